@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Sets up everything SIDERALUX 3-D needs on Debian and then runs it, its tests or its benchmarks.
+#   ./setup.sh run    build and start the viewer on the generated demo catalogues (drive D:)
+#   ./setup.sh test   build (plain and with sanitizers) and run every test
+#   ./setup.sh build  only install what is missing and build
+set -euo pipefail
+cd "$(dirname "$0")"
+here=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev)
+optional=(libsdl2-dev libsixel-dev)
+
+missing() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+install_packages() {
+  local need opt
+  need=$(missing "${packages[@]}")
+  opt=$(missing "${optional[@]}")
+  [[ -z $need && -z $opt ]] && return 0
+  local sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "setup: these Debian packages are missing: $need $opt" >&2
+      echo "setup: run this script as root or install sudo, then try again." >&2
+      exit 1
+    fi
+  fi
+  echo "setup: installing $need $opt"
+  "${sudo[@]}" apt-get update -qq || true
+  # shellcheck disable=SC2086
+  [[ -n $need ]] && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq $need
+  # The optional ones only add presenters; the build works without them.
+  # shellcheck disable=SC2086
+  [[ -n $opt ]] && { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq $opt ||
+    echo "setup: optional packages not installed ($opt); continuing without them"; }
+  return 0
+}
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-run}" in
+  build)
+    install_packages
+    build build
+    ;;
+  run)
+    install_packages
+    build build
+    shift || true
+    exec ./build/sideralux --drive "D=$here/build/demo" "$@"
+    ;;
+  test)
+    install_packages
+    build build
+    (cd build && ctest --output-on-failure -j "$jobs")
+    build build-asan -DSIDERALUX_SANITIZE=ON -DSIDERALUX_BENCH=OFF
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -LE slow)
+    ;;
+  *)
+    echo "usage: $0 [run|test|build]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,35 @@
+// The memory test before each record of a scan or a load: the operation goes on only while two
+// more records' worth fit in the budget. Every record counts 284 bytes, whatever it takes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace slx {
+
+inline constexpr std::uint64_t kRecordCost = 284;      // 280-byte image and a 4-byte link
+inline constexpr std::uint64_t kRoomNeeded = 2 * kRecordCost;  // 568
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::uint64_t bytes) : bytes_(bytes) {}
+  // SIDERALUX_MEMORY_LIMIT when set and valid, else MemAvailable from /proc/meminfo, else 1 GiB.
+  static MemoryBudget FromEnvironment();
+  // "1000", "64K", "3M", "2G" (binary multiples); nullopt for anything else.
+  static std::optional<std::uint64_t> ParseLimit(std::string_view text);
+
+  std::uint64_t Bytes() const { return bytes_; }
+  // Free bytes while `records` records are held.
+  std::uint64_t FreeWith(std::uint64_t records) const {
+    const std::uint64_t used = records * kRecordCost;
+    return used >= bytes_ ? 0 : bytes_ - used;
+  }
+  // How many more records may be obtained while `records` are held before the test fails.
+  std::uint64_t RecordsThatFit(std::uint64_t records) const;
+
+ private:
+  std::uint64_t bytes_;
+};
+
+}  // namespace slx

@@ -1,0 +1,88 @@
+// The star list: the records a scan or a load keeps, in the order they were appended.
+//
+// The list is kept as a sequence of fixed-capacity chunks, so growing it never copies the records
+// already held (a million stars stay within a few bytes of their own size) and a parallel scan can
+// hand over whole chunks in catalogue order without copying.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace slx {
+
+using ReservedBytes = std::array<std::uint8_t, 256>;
+
+// One star. The four reals are doubles (the system needs at least 40 significant bits).
+struct TStar {
+  double RA = 0;         // right ascension, degrees
+  double Dec = 0;        // declination, degrees
+  double Parallax = 0;   // as the catalogue gives it
+  double Magnitude = 0;
+  // The 256 bytes carried through star data files; null iff they are all zero (a scanned star).
+  std::unique_ptr<ReservedBytes> Reserved;
+
+  TStar() = default;
+  TStar(double ra, double dec, double parallax, double magnitude)
+      : RA(ra), Dec(dec), Parallax(parallax), Magnitude(magnitude) {}
+  TStar(TStar&&) noexcept = default;
+  TStar& operator=(TStar&&) noexcept = default;
+  TStar(const TStar& other);
+  TStar& operator=(const TStar& other);
+};
+
+// What the list holds. A header stands at the head while a scan or a load builds the list.
+enum class ListState {
+  Empty,       // nothing held
+  HeaderOnly,  // BeginStarList done, nothing appended yet
+  Building,    // header followed by appended records
+  Stars,       // DropListHeader done: the records alone (possibly none)
+};
+
+class TStarList {
+ public:
+  static constexpr std::size_t kChunkCapacity = 4096;
+  using Chunk = std::vector<TStar>;  // capacity reserved up front, never regrown
+
+  TStarList() = default;
+  TStarList(const TStarList&) = delete;
+  TStarList& operator=(const TStarList&) = delete;
+  TStarList(TStarList&&) noexcept = default;
+  TStarList& operator=(TStarList&&) noexcept = default;
+
+  ListState State() const { return state_; }
+  bool HasHeader() const { return state_ == ListState::HeaderOnly || state_ == ListState::Building; }
+  // Records appended, the header not included.
+  std::size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  // Records that count against the memory budget: the header too while it stands.
+  std::size_t RecordsHeld() const { return size_ + (HasHeader() ? 1 : 0); }
+
+  // Releases whatever is held and places a fresh header: state HeaderOnly.
+  void BeginStarList();
+  // Appends after the last record. Needs a header (HeaderOnly or Building): state Building.
+  void AppendStar(TStar star);
+  // Moves every record of `pieces` to the end, in order, without copying (parallel scan).
+  void AppendChunks(std::vector<Chunk>&& pieces);
+  // Releases the header: state Stars, the records alone. Needs a header.
+  void DropListHeader();
+  // Releases every record and the header: state Empty.
+  void FreeStarList();
+
+  // Walks the records in list order: fn(const TStar&).
+  template <typename Fn>
+  void ForEach(Fn&& fn) const {
+    for (const Chunk& chunk : chunks_)
+      for (const TStar& star : chunk) fn(star);
+  }
+  const std::vector<Chunk>& Chunks() const { return chunks_; }
+
+ private:
+  std::vector<Chunk> chunks_;
+  std::size_t size_ = 0;
+  ListState state_ = ListState::Empty;
+};
+
+}  // namespace slx
