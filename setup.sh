@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything SIDERALUX 3-D needs on Debian and then runs it, its tests or its benchmarks.
 #   ./setup.sh run    build and start the viewer on the generated demo catalogues (drive D:)
-#   ./setup.sh test   build (plain and with sanitizers) and run every test
+#   ./setup.sh test   build (plain and with sanitizers), run every test, then the fuzz targets
 #   ./setup.sh build  only install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -68,7 +68,8 @@ case "${1:-run}" in
     build build
     (cd build && ctest --output-on-failure -j "$jobs")
     build build-asan -DSIDERALUX_SANITIZE=ON -DSIDERALUX_BENCH=OFF
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -LE slow)
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+    tests/fuzz/run.sh "${SIDERALUX_FUZZ_SECONDS:-15}"
     ;;
   *)
     echo "usage: $0 [run|test|build]" >&2
