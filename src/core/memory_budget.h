@@ -8,7 +8,7 @@
 
 namespace slx {
 
-inline constexpr std::uint64_t kRecordCost = 284;      // 280-byte image and a 4-byte link
+inline constexpr std::uint64_t kRecordCost = 284;              // 280-byte image and a 4-byte link
 inline constexpr std::uint64_t kRoomNeeded = 2 * kRecordCost;  // 568
 
 class MemoryBudget {

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "core/memory_budget.h"
 #include "core/catalog_file.h"
+#include "core/memory_budget.h"
 #include "core/star_list.h"
 
 namespace slx {
 
 struct FieldOfView {
-  double RAMin = 0;     // degrees
+  double RAMin = 0;  // degrees
   double RAMax = 0;
   double DecMin = 0;
   double DecMax = 0;

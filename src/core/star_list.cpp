@@ -6,7 +6,10 @@
 namespace slx {
 
 TStar::TStar(const TStar& other)
-    : RA(other.RA), Dec(other.Dec), Parallax(other.Parallax), Magnitude(other.Magnitude),
+    : RA(other.RA),
+      Dec(other.Dec),
+      Parallax(other.Parallax),
+      Magnitude(other.Magnitude),
       Reserved(other.Reserved ? std::make_unique<ReservedBytes>(*other.Reserved) : nullptr) {}
 
 TStar& TStar::operator=(const TStar& other) {

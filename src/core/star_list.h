@@ -17,9 +17,9 @@ using ReservedBytes = std::array<std::uint8_t, 256>;
 
 // One star. The four reals are doubles (the system needs at least 40 significant bits).
 struct TStar {
-  double RA = 0;         // right ascension, degrees
-  double Dec = 0;        // declination, degrees
-  double Parallax = 0;   // as the catalogue gives it
+  double RA = 0;        // right ascension, degrees
+  double Dec = 0;       // declination, degrees
+  double Parallax = 0;  // as the catalogue gives it
   double Magnitude = 0;
   // The 256 bytes carried through star data files; null iff they are all zero (a scanned star).
   std::unique_ptr<ReservedBytes> Reserved;
@@ -53,7 +53,9 @@ class TStarList {
   TStarList& operator=(TStarList&&) noexcept = default;
 
   ListState State() const { return state_; }
-  bool HasHeader() const { return state_ == ListState::HeaderOnly || state_ == ListState::Building; }
+  bool HasHeader() const {
+    return state_ == ListState::HeaderOnly || state_ == ListState::Building;
+  }
   // Records appended, the header not included.
   std::size_t Size() const { return size_; }
   bool Empty() const { return size_ == 0; }

@@ -1,0 +1,154 @@
+#include "core/byte_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/io_error.h"
+
+namespace slx {
+namespace {
+
+constexpr std::size_t kCompressedBlock = std::size_t{256} * 1024;
+
+[[noreturn]] void ThrowErrno(int err, const std::string& path, const char* what) {
+  throw IoError(err, path,
+                std::string(what) + (path.empty() ? "" : " " + path) + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ByteSource::~ByteSource() = default;
+
+// ---- FileSource
+
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path, "cannot open");
+  return std::make_unique<FileSource>(UniqueFd(fd), path);
+}
+
+FileSource::FileSource(int fd, std::uint64_t offset, std::string path)
+    : fd_(fd), offset_(offset), path_(std::move(path)) {}
+
+FileSource::FileSource(UniqueFd fd, std::string path)
+    : owned_(std::move(fd)), fd_(owned_.Get()), offset_(0), path_(std::move(path)) {}
+
+std::size_t FileSource::Read(std::uint8_t* buf, std::size_t max) {
+  if (max == 0) return 0;
+  for (;;) {
+    const ssize_t n =
+        seekable_ ? ::pread(fd_, buf, max, static_cast<off_t>(offset_)) : ::read(fd_, buf, max);
+    if (n >= 0) {
+      offset_ += static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno == ESPIPE && seekable_) {
+      seekable_ = false;  // a pipe or a terminal: read on from where it stands
+      continue;
+    }
+    ThrowErrno(errno, path_, "cannot read");
+  }
+}
+
+// ---- GzipSource
+
+struct GzipSource::Stream {
+  z_stream z{};
+};
+
+GzipSource::GzipSource(std::unique_ptr<ByteSource> inner, std::string path)
+    : inner_(std::move(inner)),
+      stream_(std::make_unique<Stream>()),
+      in_(kCompressedBlock),
+      path_(std::move(path)) {
+  // 16 + MAX_WBITS: gzip wrapper only.
+  if (inflateInit2(&stream_->z, 16 + MAX_WBITS) != Z_OK) {
+    stream_.reset();
+    throw IoError(ENOMEM, path_, "cannot start decompression");
+  }
+}
+
+GzipSource::~GzipSource() {
+  if (stream_) inflateEnd(&stream_->z);
+}
+
+std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
+  if (finished_ || max == 0) return 0;
+  z_stream& z = stream_->z;
+  z.next_out = buf;
+  z.avail_out = static_cast<uInt>(std::min<std::size_t>(max, 1u << 30));
+  while (z.avail_out > 0) {
+    if (z.avail_in == 0 && !input_ended_) {
+      const std::size_t n = inner_->Read(in_.data(), in_.size());
+      compressed_read_ += n;
+      if (n == 0) {
+        input_ended_ = true;
+      } else {
+        z.next_in = in_.data();
+        z.avail_in = static_cast<uInt>(n);
+      }
+    }
+    if (z.avail_in == 0 && input_ended_) {
+      if (member_ended_) {  // the last member was complete: a clean end
+        finished_ = true;
+        break;
+      }
+      throw IoError(
+          EIO, path_,
+          "compressed data end unexpectedly" + (path_.empty() ? std::string() : " in " + path_));
+    }
+    if (member_ended_) {  // more bytes after a member: the next member begins
+      if (inflateReset(&z) != Z_OK) throw IoError(EIO, path_, "cannot restart decompression");
+      member_ended_ = false;
+    }
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      member_ended_ = true;
+    } else if (rc == Z_BUF_ERROR) {
+      // No progress possible with the input at hand; more input follows above.
+      if (z.avail_in != 0) throw IoError(EIO, path_, "corrupt compressed data");
+    } else if (rc != Z_OK) {
+      throw IoError(EIO, path_,
+                    std::string("corrupt compressed data") + (z.msg ? ": " : "") +
+                        (z.msg ? z.msg : "") + (path_.empty() ? "" : " in " + path_));
+    }
+  }
+  return max - z.avail_out;
+}
+
+// ---- MemorySource
+
+MemorySource::MemorySource(std::vector<std::uint8_t> bytes, std::size_t max_read)
+    : bytes_(std::move(bytes)), max_read_(max_read) {}
+
+MemorySource::MemorySource(std::span<const char> text, std::size_t max_read)
+    : bytes_(text.begin(), text.end()), max_read_(max_read) {}
+
+std::size_t MemorySource::Read(std::uint8_t* buf, std::size_t max) {
+  if (pos_ >= fail_after_) throw IoError(fail_errno_, {}, "simulated read error");
+  std::size_t n = std::min({max, max_read_, bytes_.size() - pos_});
+  if (fail_after_ != SIZE_MAX) n = std::min(n, fail_after_ - pos_);
+  std::memcpy(buf, bytes_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+}  // namespace slx

@@ -1,0 +1,112 @@
+// Byte sources: where a reader gets its bytes from, so that readers can be tested on memory and
+// fed truncated, corrupt or failing input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace slx {
+
+// A move-only owner of a POSIX file descriptor; closes it on destruction.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class ByteSource {
+ public:
+  virtual ~ByteSource();
+  // Reads up to `max` bytes into `buf`; 0 means the end. May return fewer than asked before the
+  // end. A read error throws IoError. Blocks on the underlying file.
+  virtual std::size_t Read(std::uint8_t* buf, std::size_t max) = 0;
+};
+
+// A file read with POSIX read()/pread(). Unbuffered: callers read in large blocks.
+class FileSource final : public ByteSource {
+ public:
+  // Opens `path` for reading; throws IoError (with errno) when it cannot be opened.
+  static std::unique_ptr<FileSource> Open(const std::string& path);
+  // Reads `fd`, which stays owned by the caller and must outlive the source, from `offset` on.
+  // Uses pread(), so several sources may read one descriptor at once.
+  FileSource(int fd, std::uint64_t offset, std::string path = {});
+  explicit FileSource(UniqueFd fd, std::string path = {});
+
+  std::size_t Read(std::uint8_t* buf, std::size_t max) override;
+  std::uint64_t Offset() const { return offset_; }
+
+ private:
+  UniqueFd owned_;
+  int fd_;
+  std::uint64_t offset_;
+  bool seekable_ = true;  // false once pread() told ESPIPE: then plain read()
+  std::string path_;
+};
+
+// Inflates a gzip stream (one member or several concatenated) read from `inner`. A corrupt or
+// truncated stream, or bytes after a member that do not begin another one, throw IoError(EIO).
+class GzipSource final : public ByteSource {
+ public:
+  explicit GzipSource(std::unique_ptr<ByteSource> inner, std::string path = {});
+  ~GzipSource() override;
+  GzipSource(const GzipSource&) = delete;
+  GzipSource& operator=(const GzipSource&) = delete;
+
+  std::size_t Read(std::uint8_t* buf, std::size_t max) override;
+  // Compressed bytes taken from `inner` so far (for progress against the file's size).
+  std::uint64_t CompressedBytesRead() const { return compressed_read_; }
+
+ private:
+  struct Stream;  // zlib state, kept out of this header
+  std::unique_ptr<ByteSource> inner_;
+  std::unique_ptr<Stream> stream_;
+  std::vector<std::uint8_t> in_;
+  std::uint64_t compressed_read_ = 0;
+  bool input_ended_ = false;
+  bool member_ended_ = false;  // the last member's trailer was read, nothing after it yet
+  bool finished_ = false;
+  std::string path_;
+};
+
+// Bytes held in memory (tests). Optionally returns at most `max_read` bytes per call, and throws
+// IoError(`fail_errno`) once `fail_after` bytes have been handed out, to imitate a failing disk.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::vector<std::uint8_t> bytes, std::size_t max_read = SIZE_MAX);
+  explicit MemorySource(std::span<const char> text, std::size_t max_read = SIZE_MAX);
+  void FailAfter(std::size_t bytes, int err) {
+    fail_after_ = bytes;
+    fail_errno_ = err;
+  }
+
+  std::size_t Read(std::uint8_t* buf, std::size_t max) override;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  std::size_t max_read_;
+  std::size_t fail_after_ = SIZE_MAX;
+  int fail_errno_ = 0;
+};
+
+}  // namespace slx

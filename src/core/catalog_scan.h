@@ -1,0 +1,52 @@
+// The catalogue scan: every line of the catalogue, from its first, through the keep rule, the
+// stars kept appended to the list in catalogue order, with the memory test before each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "core/byte_source.h"
+#include "core/catalog_file.h"
+#include "core/memory_budget.h"
+#include "core/sky_state.h"
+#include "core/star_list.h"
+
+namespace slx {
+
+struct ScanResult {
+  enum class Outcome {
+    Completed,    // the whole catalogue was read
+    OutOfMemory,  // a kept star found no room: the list holds the stars appended before it
+  } outcome;
+  std::int64_t count;  // stars appended to the list by this scan
+};
+
+// Called from the calling thread, at most about every 4 MiB of the file and once at the end;
+// bytes are those of the file on disk (compressed bytes for gzip).
+using ScanProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
+
+struct ScanOptions {
+  unsigned threads = 0;  // 0: one per 6 MiB of file, at most the hardware concurrency
+  // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
+  std::size_t piece_bytes = 0;
+};
+
+// Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or
+// Building; std::logic_error otherwise). Before each kept star the budget is tested exactly as
+// RoomForStar does with what the list holds; the scan stops at the first kept star that fails
+// it. On OutOfMemory the list keeps the header and the stars appended before the stop: the
+// caller frees it. Throws IoError on a read error (the list then holds what was appended before
+// the failing part; the caller frees it too). Blocks until done; a plain file is selected in
+// parallel threads, the result being identical to a line-by-line scan.
+ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+                            const MemoryBudget& budget, const ScanProgress& progress = {},
+                            const ScanOptions& options = {});
+
+// The line-by-line scan of any byte source, in the calling thread (tests, gzip, pipes).
+// `total_bytes` is passed on to `progress` (which counts the bytes read from `source`).
+ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
+                             const MemoryBudget& budget, const ScanProgress& progress = {},
+                             std::uint64_t total_bytes = 0);
+
+}  // namespace slx

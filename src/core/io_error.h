@@ -1,0 +1,21 @@
+// The one error type of the core's file access: a failed open, read or decompression.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace slx {
+
+// Thrown by byte sources, catalogue files and scans. `Errno` is the system's error number (EIO
+// for a corrupt compressed stream); the message is technical and language-neutral, for logs:
+// the user-facing text is built by the caller from `Errno` and `Path`.
+struct IoError : std::runtime_error {
+  IoError(int err, std::string path, const std::string& what)
+      : std::runtime_error(what), Errno(err), Path(std::move(path)) {}
+
+  int Errno;
+  std::string Path;  // the file concerned; empty when unknown
+};
+
+}  // namespace slx

@@ -1,0 +1,37 @@
+// Which catalogue lines become stars: four values at fixed positions, the field and magnitude
+// tests. Positions are counted from 1; a position past the end of a short line reads as a blank.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/sky_state.h"
+#include "core/star_list.h"
+
+namespace slx {
+
+// Character positions (from 1, inclusive) of the values a line gives.
+struct FieldSpan {
+  std::size_t first;
+  std::size_t last;
+};
+inline constexpr FieldSpan kRAField{52, 63};
+inline constexpr FieldSpan kDecField{65, 76};
+inline constexpr FieldSpan kParallaxField{80, 85};  // six characters: position 86 is not read
+inline constexpr FieldSpan kMagnitudeField{231, 236};
+inline constexpr FieldSpan kVMagnitudeField{42, 46};  // appended when the first source gives 0
+
+// The four values of a line, each converted with ParseReal (a failed conversion gives 0). When
+// the magnitude is 0 the 11 characters of 231-236 followed by 42-46 are converted again.
+TStar ReadLineValues(std::string_view line);
+
+// The keep rule, in this order, all strict: RA > RAMin, RA < RAMax, Dec > DecMin, Dec < DecMax,
+// Magnitude < LimitMag, Magnitude != 0.
+bool InsideField(const TStar& star, const FieldOfView& fov);
+
+// The star a line gives when it passes the keep rule (Reserved null), else nullopt. Converts
+// only what the tests need, so it is the fast path of the scan.
+std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov);
+
+}  // namespace slx

@@ -1,0 +1,160 @@
+#include "core/byte_source.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include "core/io_error.h"
+#include "core_test_util.h"
+
+namespace slx {
+namespace {
+
+using testing::Gzip;
+using testing::ScratchDir;
+
+std::string ReadAll(ByteSource& source, std::size_t block = 4096) {
+  std::string out;
+  std::vector<std::uint8_t> buf(block);
+  while (const std::size_t n = source.Read(buf.data(), buf.size()))
+    out.append(reinterpret_cast<const char*>(buf.data()), n);
+  return out;
+}
+
+// Checks that `fn` throws IoError with `err` and a message containing `text`.
+template <typename Fn>
+void ExpectIoError(Fn&& fn, int err, const std::string& text) {
+  try {
+    fn();
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Errno, err) << e.what();
+    EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+  }
+}
+
+std::string RandomText(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, ' ');
+  for (char& c : s) c = static_cast<char>('0' + rng() % 40);
+  return s;
+}
+
+TEST(GzipSource, InflatesOneMember) {
+  const std::string text = RandomText(300000, 1);
+  GzipSource source(std::make_unique<MemorySource>(Gzip(text), 1000));
+  EXPECT_EQ(ReadAll(source, 777), text);
+  EXPECT_EQ(source.Read(nullptr, 0), 0u);
+}
+
+TEST(GzipSource, ConcatenatedMembersReadAsOneText) {
+  const std::string a = RandomText(70000, 2), b = RandomText(10, 3), c = RandomText(123457, 4);
+  const std::string gz = Gzip(a) + Gzip(b) + Gzip("") + Gzip(c, 1);
+  for (std::size_t max_read : {1ul, 13ul, 65536ul, SIZE_MAX}) {
+    GzipSource source(std::make_unique<MemorySource>(gz, max_read));
+    EXPECT_EQ(ReadAll(source), a + b + c) << max_read;
+  }
+}
+
+TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
+  const std::string gz = Gzip(RandomText(100000, 5));
+  std::string corrupt = gz;
+  for (std::size_t i = 20; i < 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+  ExpectIoError(
+      [&] {
+        GzipSource source(std::make_unique<MemorySource>(corrupt), "cat.gz");
+        ReadAll(source);
+      },
+      EIO, "cat.gz");
+  ExpectIoError(
+      [&] {
+        GzipSource source(std::make_unique<MemorySource>(gz.substr(0, gz.size() - 3)), "cut.gz");
+        ReadAll(source);
+      },
+      EIO, "cut.gz");
+  ExpectIoError(
+      [&] {
+        GzipSource source(std::make_unique<MemorySource>(gz + "garbage after the member"));
+        ReadAll(source);
+      },
+      EIO, "corrupt");
+  ExpectIoError(
+      [&] {
+        GzipSource source(std::make_unique<MemorySource>(std::string("not gzip at all")));
+        ReadAll(source);
+      },
+      EIO, "corrupt");
+}
+
+TEST(GzipSource, ErrorOfTheInnerSourcePassesThrough) {
+  auto inner = std::make_unique<MemorySource>(Gzip(RandomText(500000, 6)), 4096);
+  inner->FailAfter(10000, EIO);
+  GzipSource source(std::move(inner));
+  ExpectIoError([&] { ReadAll(source); }, EIO, "read error");
+}
+
+TEST(FileSource, ReadsTheWholeFileAndReportsOpenErrors) {
+  ScratchDir dir;
+  const std::string text = RandomText(3 * 1024 * 1024 + 17, 7);
+  const std::string path = dir.Write("plain.dat", text);
+  auto source = FileSource::Open(path);
+  EXPECT_EQ(ReadAll(*source, 1 << 20), text);
+  EXPECT_EQ(source->Offset(), text.size());
+  ExpectIoError([&] { FileSource::Open(path + ".missing"); }, ENOENT, "plain.dat.missing");
+}
+
+TEST(FileSource, BorrowedDescriptorsReadIndependently) {
+  ScratchDir dir;
+  const std::string path = dir.Write("f", "0123456789");
+  UniqueFd fd(::open(path.c_str(), O_RDONLY));
+  ASSERT_TRUE(fd.Valid());
+  FileSource a(fd.Get(), 0), b(fd.Get(), 4);
+  std::uint8_t buf[3];
+  ASSERT_EQ(a.Read(buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, buf + 3), "012");
+  EXPECT_EQ(ReadAll(b), "456789");
+  EXPECT_EQ(ReadAll(a), "3456789");
+}
+
+TEST(FileSource, ReadErrorOfADirectoryDescriptor) {
+  ScratchDir dir;
+  UniqueFd fd(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(fd.Valid());
+  FileSource source(fd.Get(), 0, "the dir");
+  std::uint8_t buf[16];
+  ExpectIoError([&] { source.Read(buf, sizeof buf); }, EISDIR, "the dir");
+}
+
+TEST(UniqueFd, ClosesOnceAndMoves) {
+  ScratchDir dir;
+  const std::string path = dir.Write("f", "x");
+  int raw;
+  {
+    UniqueFd a(::open(path.c_str(), O_RDONLY));
+    raw = a.Get();
+    UniqueFd b(std::move(a));
+    EXPECT_FALSE(a.Valid());
+    EXPECT_EQ(b.Get(), raw);
+    UniqueFd c;
+    c = std::move(b);
+    EXPECT_EQ(c.Get(), raw);
+    EXPECT_NE(::fcntl(raw, F_GETFD), -1);
+  }
+  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+TEST(MemorySource, HandsOutPiecesAndFailsOnRequest) {
+  MemorySource source(std::string("abcdefgh"), 3);
+  source.FailAfter(5, ENOSPC);
+  std::uint8_t buf[8];
+  EXPECT_EQ(source.Read(buf, 8), 3u);
+  EXPECT_EQ(source.Read(buf, 8), 2u);  // stops at the failure point
+  ExpectIoError([&] { source.Read(buf, 8); }, ENOSPC, "");
+}
+
+}  // namespace
+}  // namespace slx

@@ -1,0 +1,455 @@
+#include "core/catalog_scan.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/io_error.h"
+#include "core/star_selection.h"
+#include "core_test_util.h"
+
+namespace slx {
+namespace {
+
+using testing::Gzip;
+using testing::LineFields;
+using testing::MakeLine;
+using testing::ScratchDir;
+
+const FieldOfView kDefaultField{0, 360, -90, 90, 10};
+const FieldOfView kWidestField{0, 360, -90, 90, 20};
+const MemoryBudget kPlenty(std::uint64_t{1} << 40);
+
+std::string Format(const char* fmt, double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+struct Generated {
+  std::string text;
+  std::vector<std::size_t> crs;  // offsets of every CR
+};
+
+// A catalogue with every kind of line end, long and short lines, blank fields and Ctrl-Z-free
+// text; about a third of its stars pass the default field.
+Generated GenerateCatalog(int lines, unsigned seed, bool mixed_ends = true) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> ra(-5, 365), dec(-95, 95), mag(-1.5, 14), plx(-20, 300);
+  Generated g;
+  for (int i = 0; i < lines; ++i) {
+    LineFields f;
+    f.ra = Format("%012.8f", ra(rng));
+    f.dec = Format("%+012.8f", dec(rng));
+    f.parallax = Format("%7.2f", plx(rng));
+    f.vt = Format("%6.3f", mag(rng));
+    f.v = Format("%5.2f", mag(rng));
+    switch (rng() % 16) {
+      case 0:
+        f.vt = "      ";
+        break;  // magnitude from 42-46
+      case 1:
+        f.parallax = "       ";
+        break;  // blank parallax
+      case 2:
+        f.length = 236;
+        break;  // just reaches the last field
+      case 3:
+        f.length = 233;
+        break;  // too short: VT falls back
+      case 4:
+        f.length = 600;
+        break;  // cut to 255
+      case 5:
+        f.vt = " 0.000";
+        break;
+      default:
+        break;
+    }
+    std::string line = MakeLine(f);
+    if (rng() % 50 == 0) line.clear();  // an empty line
+    g.text += line;
+    const unsigned end = mixed_ends ? rng() % 3 : 0;
+    if (end != 1) g.crs.push_back(g.text.size());
+    g.text += end == 0 ? "\r\n" : end == 1 ? "\n" : "\r";
+  }
+  return g;
+}
+
+std::vector<TStar> Stars(const TStarList& list) {
+  std::vector<TStar> out;
+  list.ForEach([&](const TStar& s) { out.push_back(s); });
+  return out;
+}
+
+void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].RA, b[i].RA) << i;
+    ASSERT_EQ(a[i].Dec, b[i].Dec) << i;
+    ASSERT_EQ(a[i].Parallax, b[i].Parallax) << i;
+    ASSERT_EQ(a[i].Magnitude, b[i].Magnitude) << i;
+    ASSERT_FALSE(a[i].Reserved);
+  }
+}
+
+struct Scanned {
+  ScanResult result;
+  std::vector<TStar> stars;
+};
+
+Scanned ScanText(std::string_view text, const FieldOfView& fov,
+                 const MemoryBudget& budget = kPlenty, std::size_t max_read = SIZE_MAX) {
+  MemorySource source(std::span<const char>(text.data(), text.size()), max_read);
+  TStarList list;
+  list.BeginStarList();
+  const ScanResult r = ScanCatalogSource(source, fov, list, budget);
+  return {r, Stars(list)};
+}
+
+Scanned ScanFile(TCatalogFile& file, const FieldOfView& fov, const ScanOptions& options = {},
+                 const MemoryBudget& budget = kPlenty) {
+  TStarList list;
+  list.BeginStarList();
+  const ScanResult r = ScanCatalogStars(file, fov, list, budget, {}, options);
+  EXPECT_EQ(list.Size(), static_cast<std::size_t>(r.count));
+  EXPECT_TRUE(list.HasHeader()) << "the caller drops the header";
+  return {r, Stars(list)};
+}
+
+// The keep rule applied line by line with nothing but std: the reference for the scans.
+std::vector<TStar> Reference(const std::string& text, const FieldOfView& fov) {
+  std::vector<TStar> out;
+  std::size_t pos = 0;
+  const std::size_t end = std::min(text.size(), text.find('\x1a'));
+  while (pos < end) {
+    std::size_t stop = pos;
+    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    std::string line = text.substr(pos, std::min<std::size_t>(stop - pos, 255));
+    if (auto star = SelectStar(line, fov)) out.push_back(std::move(*star));
+    if (stop == end) break;
+    const bool crlf = text[stop] == '\r' && stop + 1 < end && text[stop + 1] == '\n';
+    pos = stop + (crlf ? 2 : 1);
+  }
+  return out;
+}
+
+TEST(CatalogScan, SequentialScanMatchesTheLineByLineReference) {
+  const Generated g = GenerateCatalog(3000, 1);
+  const auto expected = Reference(g.text, kDefaultField);
+  ASSERT_GT(expected.size(), 500u);
+  for (std::size_t max_read : {1ul, 349ul, 4096ul, SIZE_MAX}) {
+    const Scanned s = ScanText(g.text, kDefaultField, kPlenty, max_read);
+    EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.result.count, static_cast<std::int64_t>(expected.size()));
+    ExpectSameStars(s.stars, expected);
+  }
+}
+
+TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 2);
+  auto file = TCatalogFile::Open(dir.Write("mixed.dat", g.text));
+  const Scanned sequential = ScanText(g.text, kDefaultField);
+  for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece);
+      const Scanned parallel = ScanFile(*file, kDefaultField, {threads, piece});
+      EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(parallel.result.count, sequential.result.count);
+      ExpectSameStars(parallel.stars, sequential.stars);
+    }
+  }
+}
+
+TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
+  // Pieces cut right before, at and right after every CR, so that some cut falls between a CR
+  // and its LF, and after a lone CR.
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(12, 3);
+  auto file = TCatalogFile::Open(dir.Write("cr.dat", g.text));
+  const Scanned sequential = ScanText(g.text, kWidestField);
+  ASSERT_GT(sequential.result.count, 3);
+  for (std::size_t cr : g.crs) {
+    for (std::size_t piece : {cr, cr + 1, cr + 2}) {
+      if (piece == 0) continue;
+      SCOPED_TRACE(piece);
+      const Scanned parallel = ScanFile(*file, kWidestField, {4, piece});
+      ExpectSameStars(parallel.stars, sequential.stars);
+    }
+  }
+}
+
+TEST(CatalogScan, TinyPiecesAndLinesLongerThanPieces) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(10, 4);
+  auto file = TCatalogFile::Open(dir.Write("tiny.dat", g.text));
+  const Scanned sequential = ScanText(g.text, kWidestField);
+  for (std::size_t piece : {1ul, 2ul, 3ul, 17ul, 100ul, 255ul, 256ul}) {
+    SCOPED_TRACE(piece);
+    ExpectSameStars(ScanFile(*file, kWidestField, {6, piece}).stars, sequential.stars);
+  }
+}
+
+TEST(CatalogScan, LinesLongerThanManyPieces) {
+  // A line of 3 MB among ordinary ones (its first 255 characters a star), and a file that has
+  // no line end at all.
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(200, 13);
+  const std::string huge = MakeLine({}) + std::string(3'000'000, 'x');
+  const std::string text =
+      g.text.substr(0, g.text.size() / 2) + huge + "\r\n" + g.text.substr(g.text.size() / 2) + huge;
+  auto file = TCatalogFile::Open(dir.Write("long.dat", text));
+  const Scanned sequential = ScanText(text, kWidestField);
+  ExpectSameStars(sequential.stars, Reference(text, kWidestField));
+  for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
+    SCOPED_TRACE(piece);
+    ExpectSameStars(ScanFile(*file, kWidestField, {8, piece}).stars, sequential.stars);
+  }
+  auto unbroken = TCatalogFile::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
+  EXPECT_EQ(ScanFile(*unbroken, kWidestField, {8, 4096}).result.count, 0);
+}
+
+TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
+  ScratchDir dir;
+  Generated g = GenerateCatalog(2000, 5);
+  // A Ctrl-Z in the middle of a line, then more lines that must not count.
+  const std::size_t at = g.text.size() / 2 + 100;
+  g.text.insert(at, "\x1a");
+  g.text += g.text.substr(0, 10000);  // a second Ctrl-Z-free stretch after it
+  auto file = TCatalogFile::Open(dir.Write("eof.dat", g.text));
+  const auto expected = Reference(g.text, kWidestField);
+  const Scanned before = ScanText(g.text.substr(0, at), kWidestField);
+  ExpectSameStars(before.stars, expected);
+  for (std::size_t piece : {997ul, 65536ul, 1ul << 20}) {
+    SCOPED_TRACE(piece);
+    const Scanned parallel = ScanFile(*file, kWidestField, {5, piece});
+    EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
+    ExpectSameStars(parallel.stars, expected);
+  }
+  ExpectSameStars(ScanText(g.text, kWidestField).stars, expected);
+}
+
+TEST(CatalogScan, MemoryStopAtTheExactRecord) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(3000, 6);
+  auto file = TCatalogFile::Open(dir.Write("mem.dat", g.text));
+  const auto all = Reference(g.text, kDefaultField);
+  ASSERT_GT(all.size(), 600u);
+  const auto total = static_cast<std::int64_t>(all.size());
+  // With the header held, (1 + n + 1) * 284 bytes let exactly n records in.
+  for (std::int64_t fits :
+       {std::int64_t{0}, std::int64_t{1}, std::int64_t{417}, total - 1, total, total + 1}) {
+    const MemoryBudget budget(static_cast<std::uint64_t>(fits + 2) * kRecordCost);
+    const bool stops = fits < total;
+    const std::vector<TStar> expected(all.begin(), all.begin() + std::min(fits, total));
+    SCOPED_TRACE(fits);
+    const Scanned sequential = ScanText(g.text, kDefaultField, budget);
+    EXPECT_EQ(sequential.result.outcome,
+              stops ? ScanResult::Outcome::OutOfMemory : ScanResult::Outcome::Completed);
+    EXPECT_EQ(sequential.result.count, std::min(fits, total));
+    ExpectSameStars(sequential.stars, expected);
+    for (std::size_t piece : {2000ul, 7001ul, 1ul << 20}) {
+      const Scanned parallel = ScanFile(*file, kDefaultField, {4, piece}, budget);
+      EXPECT_EQ(parallel.result.outcome, sequential.result.outcome) << piece;
+      EXPECT_EQ(parallel.result.count, sequential.result.count) << piece;
+      ExpectSameStars(parallel.stars, expected);
+    }
+    // One byte less: one record less.
+    if (fits > 0) {
+      const MemoryBudget tight(budget.Bytes() - 1);
+      EXPECT_EQ(ScanFile(*file, kDefaultField, {4, 2000}, tight).result.count,
+                std::min(fits - 1, total));
+    }
+  }
+}
+
+TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
+  const Generated g = GenerateCatalog(500, 7);
+  TStarList list;
+  list.BeginStarList();
+  for (int i = 0; i < 10; ++i) list.AppendStar(TStar());
+  MemorySource source(std::span<const char>(g.text.data(), g.text.size()));
+  // 11 records held: (11 + 5 + 1) * 284 bytes leave room for 5 more.
+  const ScanResult r = ScanCatalogSource(source, kDefaultField, list, MemoryBudget(17 * 284));
+  EXPECT_EQ(r.outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(r.count, 5);
+  EXPECT_EQ(list.Size(), 15u);
+}
+
+TEST(CatalogScan, GzipEqualsPlain) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(3000, 8);
+  auto plain = TCatalogFile::Open(dir.Write("cat.dat", g.text));
+  const std::size_t half = g.text.size() / 2;
+  // Two members, cut in the middle of a line.
+  auto gz = TCatalogFile::Open(
+      dir.Write("cat.dat.gz", Gzip(g.text.substr(0, half)) + Gzip(g.text.substr(half))));
+  ASSERT_TRUE(gz->IsGzip());
+  const Scanned a = ScanFile(*plain, kDefaultField);
+  const Scanned b = ScanFile(*gz, kDefaultField);
+  EXPECT_EQ(a.result.count, b.result.count);
+  ExpectSameStars(a.stars, b.stars);
+  // The memory stop keeps its meaning in the compressed file too.
+  const MemoryBudget budget(102 * kRecordCost);
+  const Scanned stopped = ScanFile(*gz, kDefaultField, {}, budget);
+  EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(stopped.result.count, 100);
+  ExpectSameStars(stopped.stars, std::vector<TStar>(a.stars.begin(), a.stars.begin() + 100));
+}
+
+TEST(CatalogScan, CorruptGzipIsAnIoError) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(2000, 9);
+  std::string gz = Gzip(g.text);
+  gz.resize(gz.size() * 2 / 3);
+  auto file = TCatalogFile::Open(dir.Write("cut.dat.gz", gz));
+  TStarList list;
+  list.BeginStarList();
+  try {
+    ScanCatalogStars(*file, kDefaultField, list, kPlenty);
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Errno, EIO);
+    EXPECT_EQ(e.Path, file->Path());
+  }
+}
+
+TEST(CatalogScan, ReadErrorOfTheSourcePassesThrough) {
+  const Generated g = GenerateCatalog(100, 10);
+  MemorySource source(std::span<const char>(g.text.data(), g.text.size()), 1000);
+  source.FailAfter(5000, EIO);
+  TStarList list;
+  list.BeginStarList();
+  EXPECT_THROW(ScanCatalogSource(source, kDefaultField, list, kPlenty), IoError);
+}
+
+TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(1000, 11);
+  auto file = TCatalogFile::Open(dir.Write("again.dat", g.text));
+  auto gz = TCatalogFile::Open(dir.Write("again.dat.gz", Gzip(g.text)));
+  for (TCatalogFile* f : {file.get(), gz.get()}) {
+    const Scanned first = ScanFile(*f, kDefaultField);
+    ScanFile(*f, kDefaultField, {}, MemoryBudget(10 * kRecordCost));  // a memory stop between
+    const Scanned second = ScanFile(*f, kDefaultField);
+    ASSERT_GT(first.result.count, 0);
+    EXPECT_EQ(first.result.count, second.result.count);
+    ExpectSameStars(first.stars, second.stars);
+  }
+}
+
+TEST(CatalogScan, EmptyAndLineEndOnlyFiles) {
+  ScratchDir dir;
+  for (const char* text : {"", "\r\n", "\n\n\n", "\x1a", "short line\r\n"}) {
+    auto file = TCatalogFile::Open(dir.Write("e.dat", text));
+    const Scanned s = ScanFile(*file, kWidestField, {3, 1});
+    EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.result.count, 0);
+  }
+}
+
+TEST(CatalogScan, NeedsAListWithAHeader) {
+  ScratchDir dir;
+  auto file = TCatalogFile::Open(dir.Write("h.dat", MakeLine({}) + "\r\n"));
+  TStarList list;
+  EXPECT_THROW(ScanCatalogStars(*file, kDefaultField, list, kPlenty), std::logic_error);
+  list.BeginStarList();
+  list.DropListHeader();
+  EXPECT_THROW(ScanCatalogStars(*file, kDefaultField, list, kPlenty), std::logic_error);
+  list.BeginStarList();
+  EXPECT_EQ(ScanCatalogStars(*file, kDefaultField, list, kPlenty).count, 1);
+}
+
+TEST(CatalogScan, ProgressFromTheCallingThreadEveryFewMegabytes) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(40000, 12, false);  // about 14 MB
+  auto plain = TCatalogFile::Open(dir.Write("big.dat", g.text));
+  auto gz = TCatalogFile::Open(dir.Write("big.dat.gz", Gzip(g.text, 1)));
+  for (TCatalogFile* f : {plain.get(), gz.get()}) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    const auto caller = std::this_thread::get_id();
+    TStarList list;
+    list.BeginStarList();
+    ScanCatalogStars(*f, kDefaultField, list, kPlenty,
+                     [&](std::uint64_t done, std::uint64_t total) {
+                       EXPECT_EQ(std::this_thread::get_id(), caller);
+                       calls.emplace_back(done, total);
+                     });
+    const std::uint64_t size = f->Size();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(size, size));
+    if (f == plain.get()) {
+      EXPECT_GE(calls.size(), 3u);
+    }
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].second, size);
+      EXPECT_LT(calls[i].first, calls[i + 1].first);
+      // Not more often than every 4 MiB, apart from the final call.
+      if (i + 2 < calls.size()) {
+        EXPECT_GE(calls[i + 1].first - calls[i].first, 4u << 20);
+      }
+    }
+  }
+}
+
+// ---- the real excerpt of the HIPPARCOS main catalogue
+
+bool ParseSimple(std::string_view text, double& out) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+TEST(CatalogScan, RealHipparcosExcerpt) {
+  const std::filesystem::path path =
+      std::filesystem::path(SIDERALUX_SHARED_DATA) / "hip_main_bright.dat.gz";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
+
+  // An independent count: zlib's own line reading and std::from_chars.
+  gzFile gz = gzopen(path.c_str(), "rb");
+  ASSERT_TRUE(gz);
+  char buf[1024];
+  int lines = 0, blank_vt = 0, expected = 0;
+  while (gzgets(gz, buf, sizeof buf)) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    ++lines;
+    auto field = [&](std::size_t first, std::size_t last) {
+      return std::string_view(line).substr(first - 1, last - first + 1);
+    };
+    double ra = 0, dec = 0, mag = 0;
+    ParseSimple(field(52, 63), ra);
+    ParseSimple(field(65, 76), dec);
+    if (field(231, 236).find_first_not_of(' ') == std::string_view::npos) {
+      ++blank_vt;
+      ParseSimple(field(42, 46), mag);
+    } else {
+      ParseSimple(field(231, 236), mag);
+    }
+    if (ra > 0 && ra < 360 && dec > -90 && dec < 90 && mag < 10 && mag != 0) ++expected;
+  }
+  gzclose(gz);
+  ASSERT_EQ(lines, 9933);
+  ASSERT_EQ(blank_vt, 77);
+
+  auto file = TCatalogFile::Open(path.string());
+  ASSERT_TRUE(file->IsGzip());
+  const Scanned s = ScanFile(*file, kDefaultField);
+  EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+  EXPECT_EQ(s.result.count, expected);
+  EXPECT_GT(expected, 9000);
+}
+
+}  // namespace
+}  // namespace slx

@@ -1,0 +1,92 @@
+// Helpers for the core tests: catalogue lines built at their positions, scratch files, gzip.
+#pragma once
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slx::testing {
+
+// Writes `text` into `line` from 1-based `position` on, growing the line with blanks if needed.
+inline void Place(std::string& line, std::size_t position, std::string_view text) {
+  if (line.size() < position - 1 + text.size()) line.resize(position - 1 + text.size(), ' ');
+  line.replace(position - 1, text.size(), text);
+}
+
+struct LineFields {
+  std::string ra = "180.00000000";   // 52-63
+  std::string dec = "+10.00000000";  // 65-76
+  std::string parallax = "   4.12";  // 80-86
+  std::string vt = " 7.739";         // 231-236
+  std::string v = " 6.53";           // 42-46
+  std::size_t length = 350;
+};
+
+// A catalogue line of `length` characters with `|` at the usual places and the fields set.
+inline std::string MakeLine(const LineFields& f) {
+  std::string line(f.length < 240 ? 240 : f.length, ' ');
+  line[0] = 'T';
+  for (std::size_t pos : {2, 15, 17, 29, 41, 47, 49, 51, 64, 66, 78, 87, 230, 237})
+    if (pos <= line.size()) line[pos - 1] = '|';
+  Place(line, 42, f.v);
+  Place(line, 52, f.ra);
+  Place(line, 65, f.dec);
+  Place(line, 80, f.parallax);
+  Place(line, 231, f.vt);
+  line.resize(f.length, ' ');
+  return line;
+}
+
+// A directory removed with everything in it at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "slx_core_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    const std::string file = (path_ / name).string();
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file);
+    return file;
+  }
+  std::filesystem::path Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One gzip member holding `bytes`.
+inline std::string Gzip(std::string_view bytes, int level = 6) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace slx::testing

@@ -1,0 +1,110 @@
+#include "core/star_list.h"
+
+#include <gtest/gtest.h>
+
+#include "core/memory_budget.h"
+#include "core/sky_state.h"
+
+namespace slx {
+namespace {
+
+TEST(StarList, StatesThroughAScan) {
+  TStarList list;
+  EXPECT_EQ(list.State(), ListState::Empty);
+  EXPECT_EQ(list.RecordsHeld(), 0u);
+  list.BeginStarList();
+  EXPECT_EQ(list.State(), ListState::HeaderOnly);
+  EXPECT_EQ(list.RecordsHeld(), 1u);  // the header counts against the budget
+  list.AppendStar(TStar(1, 2, 3, 4));
+  list.AppendStar(TStar(5, 6, 7, 8));
+  EXPECT_EQ(list.State(), ListState::Building);
+  EXPECT_EQ(list.Size(), 2u);
+  EXPECT_EQ(list.RecordsHeld(), 3u);
+  list.DropListHeader();
+  EXPECT_EQ(list.State(), ListState::Stars);
+  EXPECT_EQ(list.RecordsHeld(), 2u);
+  std::vector<double> ra;
+  list.ForEach([&](const TStar& s) { ra.push_back(s.RA); });
+  EXPECT_EQ(ra, (std::vector<double>{1, 5}));
+  list.FreeStarList();
+  EXPECT_EQ(list.State(), ListState::Empty);
+  EXPECT_TRUE(list.Empty());
+  EXPECT_TRUE(list.Chunks().empty());
+}
+
+TEST(StarList, DropHeaderOfAnEmptyScanLeavesNoRecord) {
+  TStarList list;
+  list.BeginStarList();
+  list.DropListHeader();
+  EXPECT_EQ(list.State(), ListState::Stars);
+  EXPECT_EQ(list.RecordsHeld(), 0u);
+  EXPECT_TRUE(list.Empty());
+}
+
+TEST(StarList, AppendingNeedsAHeader) {
+  TStarList list;
+  EXPECT_THROW(list.AppendStar(TStar()), std::logic_error);
+  EXPECT_THROW(list.DropListHeader(), std::logic_error);
+  list.BeginStarList();
+  list.DropListHeader();
+  EXPECT_THROW(list.AppendStar(TStar()), std::logic_error);
+}
+
+TEST(StarList, AppendChunksKeepsOrderAcrossChunkBoundaries) {
+  TStarList list;
+  list.BeginStarList();
+  std::vector<TStarList::Chunk> pieces(3);
+  int n = 0;
+  for (auto& piece : pieces)
+    for (std::size_t i = 0; i < TStarList::kChunkCapacity / 2 + 1; ++i)
+      piece.emplace_back(n++, 0, 0, 0);
+  pieces.insert(pieces.begin() + 1, TStarList::Chunk{});  // an empty piece is skipped
+  list.AppendChunks(std::move(pieces));
+  list.AppendStar(TStar(n++, 0, 0, 0));
+  EXPECT_EQ(list.Size(), static_cast<std::size_t>(n));
+  int expected = 0;
+  list.ForEach([&](const TStar& s) { EXPECT_EQ(s.RA, expected++); });
+  EXPECT_EQ(expected, n);
+}
+
+TEST(StarList, CopyOfAStarCopiesReserved) {
+  TStar a(1, 2, 3, 4);
+  a.Reserved = std::make_unique<ReservedBytes>();
+  (*a.Reserved)[7] = 9;
+  TStar b = a;
+  ASSERT_TRUE(b.Reserved);
+  EXPECT_NE(b.Reserved.get(), a.Reserved.get());
+  EXPECT_EQ((*b.Reserved)[7], 9);
+}
+
+TEST(RoomForStar, TrueWithExactly568FreeFalseWith567) {
+  // One header held: 284 used. 284 + 568 = 852 leaves exactly 568 free.
+  SkyState exact(MemoryBudget(852));
+  exact.StarList.BeginStarList();
+  EXPECT_TRUE(exact.RoomForStar());
+  SkyState short_by_one(MemoryBudget(851));
+  short_by_one.StarList.BeginStarList();
+  EXPECT_FALSE(short_by_one.RoomForStar());
+  // Each appended record takes its 284 bytes.
+  exact.StarList.AppendStar(TStar());
+  EXPECT_FALSE(exact.RoomForStar());
+}
+
+TEST(MemoryBudget, RecordsThatFitMatchesTheTestBeforeEachRecord) {
+  for (std::uint64_t bytes :
+       {0ull, 567ull, 568ull, 851ull, 852ull, 1135ull, 1136ull, 10000ull, 284ull * 1000 + 283}) {
+    for (std::uint64_t held : {0ull, 1ull, 5ull}) {
+      const MemoryBudget budget(bytes);
+      std::uint64_t records = held;
+      std::uint64_t appended = 0;
+      while (budget.FreeWith(records) >= kRoomNeeded) {
+        ++records;
+        ++appended;
+      }
+      EXPECT_EQ(budget.RecordsThatFit(held), appended) << bytes << " " << held;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slx

@@ -1,0 +1,182 @@
+#include "core/star_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core_test_util.h"
+
+namespace slx {
+namespace {
+
+using testing::LineFields;
+using testing::MakeLine;
+
+const FieldOfView kDefaultField{0, 360, -90, 90, 10};
+
+struct ValuesCase {
+  std::string name;
+  LineFields fields;
+  double ra, dec, parallax, magnitude;
+};
+
+class LineValues : public ::testing::TestWithParam<ValuesCase> {};
+
+TEST_P(LineValues, ReadFromTheirPositions) {
+  const ValuesCase& c = GetParam();
+  const TStar star = ReadLineValues(MakeLine(c.fields));
+  EXPECT_EQ(star.RA, c.ra);
+  EXPECT_EQ(star.Dec, c.dec);
+  EXPECT_EQ(star.Parallax, c.parallax);
+  EXPECT_EQ(star.Magnitude, c.magnitude);
+  EXPECT_FALSE(star.Reserved);
+}
+
+LineFields With(auto&& change) {
+  LineFields f;
+  change(f);
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineValues,
+    ::testing::Values(
+        ValuesCase{"Typical", {}, 180, 10, 4.1, 7.739},
+        // Six characters of parallax: "   4.12" is read as "   4.1"; a TYCHO "   12.3" as "   12."
+        ValuesCase{"TychoParallax", With([](LineFields& f) { f.parallax = "   12.3 "; }), 180, 10,
+                   12, 7.739},
+        ValuesCase{"NegativeParallax", With([](LineFields& f) { f.parallax = "  -2.50"; }), 180, 10,
+                   -2.5, 7.739},
+        ValuesCase{"BlankParallax", With([](LineFields& f) { f.parallax = "       "; }), 180, 10, 0,
+                   7.739},
+        ValuesCase{"BlankVtTakesV", With([](LineFields& f) { f.vt = "      "; }), 180, 10, 4.1,
+                   6.53},
+        ValuesCase{"BothBlank", With([](LineFields& f) {
+                     f.vt = "      ";
+                     f.v = "     ";
+                   }),
+                   180, 10, 4.1, 0},
+        // A text that reads as 0 stays in front of the second source: " 0.000 6.53" fails.
+        ValuesCase{"ZeroVtDoesNotConvertWithV", With([](LineFields& f) { f.vt = " 0.000"; }), 180,
+                   10, 4.1, 0},
+        // A VT text that does not convert, followed by V, does not convert either.
+        ValuesCase{"BadVt", With([](LineFields& f) { f.vt = "  x.xx"; }), 180, 10, 4.1, 0},
+        // A VT of "0" runs straight into V's text: "     0" + "06.53" reads 006.53.
+        ValuesCase{"VtZeroJoinsV", With([](LineFields& f) {
+                     f.vt = "     0";
+                     f.v = "06.53";
+                   }),
+                   180, 10, 4.1, 6.53},
+        ValuesCase{"BlankVtAndLeftAlignedV", With([](LineFields& f) {
+                     f.vt = "      ";
+                     f.v = "6.5  ";
+                   }),
+                   180, 10, 4.1, 0},
+        ValuesCase{"BlankRA", With([](LineFields& f) { f.ra = "            "; }), 0, 10, 4.1,
+                   7.739},
+        ValuesCase{"BadDecIsZero", With([](LineFields& f) { f.dec = "+1O.00000000"; }), 180, 0, 4.1,
+                   7.739}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
+  const std::string full = MakeLine({});
+  struct Case {
+    std::size_t length;
+    double ra, dec, parallax, magnitude;
+  };
+  for (const Case c : {
+           Case{236, 180, 10, 4.1, 7.739},  // reaches the last position read
+           Case{235, 180, 10, 4.1, 0},      // " 7.73" + a blank: a trailing blank fails
+           Case{230, 180, 10, 4.1, 6.53},   // VT all blank: V is taken
+           Case{82, 180, 10, 0, 6.53},      // parallax "  " + blanks fails
+           Case{70, 180, 0, 0, 6.53},       // Dec cut: fails
+           Case{46, 0, 0, 0, 6.53},         // V reaches its end
+           Case{44, 0, 0, 0, 0},            // " 6" + blanks: fails
+           Case{0, 0, 0, 0, 0},
+       }) {
+    SCOPED_TRACE(c.length);
+    const TStar star = ReadLineValues(std::string_view(full).substr(0, c.length));
+    EXPECT_EQ(star.RA, c.ra);
+    EXPECT_EQ(star.Dec, c.dec);
+    EXPECT_EQ(star.Parallax, c.parallax);
+    EXPECT_EQ(star.Magnitude, c.magnitude);
+  }
+}
+
+struct KeepCase {
+  std::string name;
+  FieldOfView fov;
+  std::string ra, dec, vt;
+  bool kept;
+};
+
+class KeepRule : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeepRule, StrictInsideFieldAndBrighter) {
+  const KeepCase& c = GetParam();
+  LineFields f;
+  f.ra = c.ra;
+  f.dec = c.dec;
+  f.vt = c.vt;
+  const std::string line = MakeLine(f);
+  const auto star = SelectStar(line, c.fov);
+  EXPECT_EQ(star.has_value(), c.kept);
+  EXPECT_EQ(InsideField(ReadLineValues(line), c.fov), c.kept) << "both paths agree";
+  if (star) {
+    const TStar all = ReadLineValues(line);
+    EXPECT_EQ(star->RA, all.RA);
+    EXPECT_EQ(star->Dec, all.Dec);
+    EXPECT_EQ(star->Parallax, all.Parallax);
+    EXPECT_EQ(star->Magnitude, all.Magnitude);
+    EXPECT_FALSE(star->Reserved);
+  }
+}
+
+const FieldOfView kNarrow{10, 30, -5, 5, 6};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeepRule,
+    ::testing::Values(
+        KeepCase{"Inside", kDefaultField, "180.00000000", "+10.00000000", " 7.739", true},
+        KeepCase{"RAZero", kDefaultField, "000.00000000", "+10.00000000", " 7.739", false},
+        KeepCase{"RAJustAboveZero", kDefaultField, "000.00000001", "+10.00000000", " 7.739", true},
+        KeepCase{"RA360", kDefaultField, "360.00000000", "+10.00000000", " 7.739", false},
+        KeepCase{"DecMinus90", kDefaultField, "180.00000000", "-90.00000000", " 7.739", false},
+        KeepCase{"DecPlus90", kDefaultField, "180.00000000", "+90.00000000", " 7.739", false},
+        KeepCase{"DecJustInside", kDefaultField, "180.00000000", "-89.99999999", " 7.739", true},
+        KeepCase{"MagAtLimit", kDefaultField, "180.00000000", "+10.00000000", "10.000", false},
+        KeepCase{"MagJustBrighter", kDefaultField, "180.00000000", "+10.00000000", " 9.999", true},
+        KeepCase{"NegativeMagnitude", kDefaultField, "180.00000000", "+10.00000000", "-1.440",
+                 true},
+        KeepCase{"ZeroMagnitudeNeverKept", kDefaultField, "180.00000000", "+10.00000000", " 0.000",
+                 false},
+        KeepCase{"BlankRANotKept", kDefaultField, "            ", "+10.00000000", " 7.739", false},
+        // A declination that does not convert is 0, which passes the default field.
+        KeepCase{"BadDecKept", kDefaultField, "180.00000000", "garbage", " 7.739", true},
+        KeepCase{"NarrowInside", kNarrow, "020.00000000", "+00.00000000", " 3.500", true},
+        KeepCase{"NarrowRAMin", kNarrow, "010.00000000", "+00.00000000", " 3.500", false},
+        KeepCase{"NarrowRAMax", kNarrow, "030.00000000", "+00.00000000", " 3.500", false},
+        KeepCase{"NarrowDecMin", kNarrow, "020.00000000", "-05.00000000", " 3.500", false},
+        KeepCase{"NarrowDecMax", kNarrow, "020.00000000", "+05.00000000", " 3.500", false},
+        KeepCase{"NarrowTooFaint", kNarrow, "020.00000000", "+00.00000000", " 6.000", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeepRule, VMagnitudeFallbackDecidesTheLimit) {
+  LineFields f;
+  f.vt = "      ";
+  f.v = "10.00";
+  EXPECT_FALSE(SelectStar(MakeLine(f), kDefaultField));
+  f.v = " 9.99";
+  const auto star = SelectStar(MakeLine(f), kDefaultField);
+  ASSERT_TRUE(star);
+  EXPECT_EQ(star->Magnitude, 9.99);
+}
+
+TEST(KeepRule, NaNFieldKeepsNothing) {
+  FieldOfView fov = kDefaultField;
+  fov.LimitMag = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(SelectStar(MakeLine({}), fov));
+}
+
+}  // namespace
+}  // namespace slx
