@@ -1,16 +1,46 @@
+// The main routine: reads the command line, builds the shared state and the application on the
+// terminal, runs it and ends with status 0 (or a run-time error, see run_guard.h).
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "app/run_guard.h"
+#include "app/sky_app.h"
+#include "app/version.h"
+#include "core/memory_budget.h"
+#include "core/sky_state.h"
+#include "tui/terminal_backend.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("SIDERALUX 3-D %s\n", SIDERALUX_VERSION);
+  // Only the character type comes from the locale: numbers are never read or written through it.
+  std::setlocale(LC_CTYPE, "");
+  const slx::CommandLine command_line =
+      slx::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command_line.Action) {
+    case slx::CommandLineAction::Version:
+      std::printf("%s\n", slx::ProgramVersion());
       return 0;
-    }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("Usage: sideralux [--drive L=DIR]...\n");
+    case slx::CommandLineAction::Help:
+      std::fputs(slx::UsageText().c_str(), stdout);
       return 0;
-    }
+    case slx::CommandLineAction::Error:
+      std::fprintf(stderr, "sideralux: %s\n%s", command_line.Error.c_str(),
+                   slx::UsageLine().c_str());
+      return 2;
+    case slx::CommandLineAction::Run:
+      break;
   }
-  return 0;
+  return slx::GuardedRun(
+      [&] {
+        slx::SkyState state(slx::MemoryBudget::FromEnvironment());
+        state.DataLoaded = false;
+        state.CatalogOpen = false;
+        slx::TTerminalBackend backend;
+        slx::TSkyApp app(backend, state, command_line.Options);
+        app.Run();
+        app.Done();
+      },
+      stdout);
 }

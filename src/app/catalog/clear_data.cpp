@@ -1,0 +1,16 @@
+#include "app/catalog/catalog_commands.h"
+#include "app/sky_app.h"
+#include "tui/message_box.h"
+
+namespace slx {
+
+void ClearData(AppContext& context) {
+  const std::uint16_t answer = MessageBox(context.App, "\003Chcete opravdu vymazat data z paměti?",
+                                          mfConfirmation | mfYesButton | mfNoButton);
+  // Esc and the close icon give cmCancel, which clears like Yes: only No keeps the data.
+  if (answer == cmNo) return;
+  context.State.StarList.FreeStarList();
+  context.State.DataLoaded = false;
+}
+
+}  // namespace slx

@@ -1,0 +1,17 @@
+// The star data file commands: saving the field of view and the stars, loading them back.
+#pragma once
+
+#include "app/app_context.h"
+
+namespace slx {
+
+enum class SaveOutcome {
+  Written,    // the file was written completely
+  Cancelled,  // the file-name dialog was cancelled: nothing written
+  Failed,     // writing failed (the user was told); an existing file is left as it was
+};
+
+SaveOutcome SaveData(AppContext& context);  // cmSaveData; also run by the exit command's Yes
+void LoadData(AppContext& context);         // cmLoadData
+
+}  // namespace slx

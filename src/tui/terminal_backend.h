@@ -1,0 +1,49 @@
+// The terminal backend: the screen on the controlling terminal through ncursesw, input read raw
+// from standard input and decoded by TInputTranslator (keys, SGR mouse), resize on SIGWINCH.
+//
+// The terminal is restored on every way out: Shutdown or the destructor (normal end, exceptions),
+// SIGTERM/SIGHUP/SIGINT (a flag; the next WaitEvent throws TTerminateRequest, the stack unwinds),
+// and crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT: the saved terminal modes and a reset
+// string are written from the handler, then the signal is raised again). Only one instance may
+// exist at a time, since signal dispositions are process-wide.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+
+#include "tui/backend.h"
+
+namespace slx {
+
+// No terminal to run on (not a tty, unknown TERM).
+struct TTerminalUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TTerminalBackend : public TBackend {
+ public:
+  TTerminalBackend();  // throws TTerminalUnavailable
+  ~TTerminalBackend() override;
+  TTerminalBackend(const TTerminalBackend&) = delete;
+  TTerminalBackend& operator=(const TTerminalBackend&) = delete;
+
+  TPoint ScreenSize() const override;
+  void Flush(const TScreen& screen, bool force) override;
+  // Blocks up to timeout_ms in poll(); throws TTerminateRequest after a termination signal.
+  std::optional<TEvent> WaitEvent(int timeout_ms) override;
+  void DoneVideo() override;
+  void InitVideo() override;
+  void DoneEvents() override;
+  void InitEvents() override;
+  void Shutdown() override;
+
+  // Whether the locale's character set is UTF-8 (else frames and blocks are drawn in ASCII).
+  bool Utf8() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace slx

@@ -1,0 +1,54 @@
+#include "app/app_options.h"
+
+#include <gtest/gtest.h>
+
+#include "app/version.h"
+
+namespace slx {
+namespace {
+
+struct ParseCase {
+  std::vector<std::string> args;
+  CommandLineAction action;
+  std::vector<std::string> drives;
+};
+
+class CommandLineParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParsing, GivesActionAndDrives) {
+  const CommandLine cl = ParseCommandLine(GetParam().args);
+  EXPECT_EQ(cl.Action, GetParam().action);
+  EXPECT_EQ(cl.Options.DriveArgs, GetParam().drives);
+  EXPECT_EQ(cl.Error.empty(), GetParam().action != CommandLineAction::Error) << cl.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineParsing,
+    ::testing::Values(ParseCase{{}, CommandLineAction::Run, {}},
+                      ParseCase{{"--version"}, CommandLineAction::Version, {}},
+                      ParseCase{{"--help"}, CommandLineAction::Help, {}},
+                      ParseCase{
+                          {"--drive", "D=/media/cd"}, CommandLineAction::Run, {"D=/media/cd"}},
+                      ParseCase{{"--drive=e=/srv/h", "--drive", "D=x y"},
+                                CommandLineAction::Run,
+                                {"e=/srv/h", "D=x y"}},
+                      ParseCase{{"--drive"}, CommandLineAction::Error, {}},
+                      ParseCase{{"--drive", "D"}, CommandLineAction::Error, {}},
+                      ParseCase{{"--drive", "D="}, CommandLineAction::Error, {}},
+                      ParseCase{{"--drive", "1=/x"}, CommandLineAction::Error, {}},
+                      ParseCase{{"--frobnicate"}, CommandLineAction::Error, {}},
+                      ParseCase{{"extra"}, CommandLineAction::Error, {}}));
+
+TEST(CommandLine, HelpNamesEveryOptionAndVariable) {
+  const std::string help = UsageText();
+  for (const char* word :
+       {"--drive L=DIR", "--version", "--help", "SIDERALUX_DRIVES", "SIDERALUX_MEMORY_LIMIT",
+        "SIDERALUX_GRAPHICS", "SIDERALUX_FRAMES", "SIDERALUX_KEYS"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
+}
+
+TEST(CommandLine, VersionText) { EXPECT_STREQ(ProgramVersion(), "SIDERALUX 3-D 1.0.0"); }
+
+}  // namespace
+}  // namespace slx
