@@ -1,0 +1,179 @@
+#include "gfx/graph.h"
+
+#include <utility>
+
+namespace slx {
+
+std::string_view GraphErrorMsg(int status) {
+  switch (status) {
+    case grOk:
+      return "No error";
+    case grNoInitGraph:
+      return "graphics not initialized (use InitGraph)";
+    case grNotDetected:
+      return "graphics hardware not detected";
+    case grInvalidDriver:
+      return "invalid graphics driver";
+    case grInvalidMode:
+      return "invalid graphics mode";
+    case grError:
+      return "graphics error";
+    default:
+      return "unknown graphics error";
+  }
+}
+
+TGraph::TGraph(TKeyboard& keyboard, TPresenterSource source)
+    : keyboard_(keyboard), source_(std::move(source)) {}
+
+TGraph::~TGraph() { CloseGraph(); }
+
+void TGraph::Fail(int status, std::string text) {
+  status_ = status;
+  error_text_ = std::move(text);
+}
+
+bool TGraph::StartPresenter() {
+  if (presenter_) return true;
+  TPresenterStart start = source_ ? source_() : TPresenterStart{};
+  if (!start.Presenter) {
+    Fail(grNotDetected,
+         start.Reason.empty() ? std::string("žádné grafické zařízení") : std::move(start.Reason));
+    return false;
+  }
+  presenter_ = std::move(start.Presenter);
+  return true;
+}
+
+void TGraph::DetectGraph(int& driver, int& mode) {
+  if (!StartPresenter()) {
+    driver = grNotDetected;
+    return;
+  }
+  driver = VGA;
+  mode = VGAHi;
+}
+
+void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
+  if (open_) {  // already in graphics mode: start the mode afresh on the same device
+    ResetState();
+    frame_.Fill(Black);
+    driver = VGA;
+    mode = VGAHi;
+    return;
+  }
+  if (driver == Detect) {
+    DetectGraph(driver, mode);
+    if (driver != VGA) return;
+  }
+  if (driver != VGA) {
+    Fail(grInvalidDriver, "neznámý grafický ovladač " + std::to_string(driver));
+    driver = grInvalidDriver;
+    return;
+  }
+  if (mode != VGAHi) {
+    Fail(grInvalidMode, "neznámý grafický režim " + std::to_string(mode));
+    driver = grInvalidMode;
+    return;
+  }
+  if (!StartPresenter()) {
+    driver = grNotDetected;
+    return;
+  }
+  std::string reason;
+  if (!presenter_->Open(reason)) {
+    presenter_.reset();
+    Fail(grNotDetected, std::move(reason));
+    driver = grNotDetected;
+    return;
+  }
+  open_ = true;
+  status_ = grOk;
+  error_text_.clear();
+  ResetState();
+  frame_.Fill(Black);
+}
+
+void TGraph::ResetState() {
+  color_ = White;
+  user_fill_ = false;
+  fill_color_ = White;
+  user_pattern_ = kSolidPattern;
+}
+
+int TGraph::GraphResult() { return std::exchange(status_, grOk); }
+
+bool TGraph::Drawing() {
+  if (open_) return true;
+  Fail(grNoInitGraph, std::string(GraphErrorMsg(grNoInitGraph)));
+  return false;
+}
+
+void TGraph::ClearDevice() {
+  if (Drawing()) frame_.Fill(Black);
+}
+
+void TGraph::SetColor(int color) {
+  if (!Drawing()) return;
+  if (color < 0 || color > kMaxColor) {
+    Fail(grError, "barva " + std::to_string(color) + " mimo rozsah 0..15");
+    return;
+  }
+  color_ = static_cast<std::uint8_t>(color);
+}
+
+void TGraph::GetFillPattern(std::array<std::uint8_t, 8>& pattern) const { pattern = user_pattern_; }
+
+void TGraph::SetFillPattern(const std::array<std::uint8_t, 8>& pattern, int color) {
+  if (!Drawing()) return;
+  if (color < 0 || color > kMaxColor) {
+    Fail(grError, "barva výplně " + std::to_string(color) + " mimo rozsah 0..15");
+    return;
+  }
+  user_pattern_ = pattern;
+  fill_color_ = static_cast<std::uint8_t>(color);
+  user_fill_ = true;
+}
+
+TFill TGraph::CurrentFill() const {
+  return {.Pattern = user_fill_ ? user_pattern_ : kSolidPattern,
+          .Color = fill_color_,
+          .Background = Black};
+}
+
+void TGraph::PieSlice(int x, int y, int start_angle, int end_angle, int radius) {
+  if (!Drawing()) return;
+  if (start_angle == 0 && end_angle == 360) {
+    FillDisc(frame_, x, y, radius, CurrentFill(), color_);
+  } else {
+    FillPieSlice(frame_, x, y, start_angle, end_angle, radius, CurrentFill(), color_);
+  }
+}
+
+void TGraph::OutTextXY(int x, int y, std::string_view text) {
+  if (Drawing()) DrawText(frame_, x, y, text, color_);
+}
+
+void TGraph::CloseGraph() {
+  if (presenter_) presenter_->Close();
+  presenter_.reset();
+  open_ = false;
+}
+
+int TGraph::ReadKey() {
+  return keyboard_.ReadKey([this]() -> TKeyEvent {
+    if (!open_) {
+      Fail(grNoInitGraph, std::string(GraphErrorMsg(grNoInitGraph)));
+      return kEscKey;
+    }
+    std::string reason;
+    if (!presenter_->Present(frame_, reason)) Fail(grError, std::move(reason));
+    return presenter_->WaitKey();
+  });
+}
+
+std::string_view TGraph::PresenterName() const {
+  return presenter_ ? presenter_->Name() : std::string_view{};
+}
+
+}  // namespace slx

@@ -1,0 +1,35 @@
+// The kitty graphics protocol: a frame sent as PNG, base64 in chunks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "gfx/terminal.h"
+
+namespace slx {
+
+inline constexpr std::size_t kKittyChunk = 4096;  // the protocol's limit per escape
+
+std::string Base64(std::span<const std::uint8_t> bytes);
+
+// Where and how large the picture is shown. Cols/Rows 0 mean native size at the top left.
+struct TKittyPlacement {
+  int Left = 0;  // 0-based cell of the top left corner
+  int Top = 0;
+  int Cols = 0;  // cells the picture is scaled into, 0 for the image's own size
+  int Rows = 0;
+};
+
+// The largest 4:3 area that fits the window, centred, when the terminal tells its pixel size;
+// native size otherwise.
+TKittyPlacement KittyPlacement(const TTermSize& size);
+
+// One frame inside a synchronized update: the screen cleared if `clear`, the previous picture
+// (image id 1) deleted, the cursor placed, then the PNG transmitted and shown (a=T, f=100) in
+// chunks of at most kKittyChunk base64 bytes, m=1 on every chunk but the last. Replies are
+// suppressed (q=2), and the cursor does not move (C=1).
+std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement& placement,
+                        bool clear = false);
+
+}  // namespace slx

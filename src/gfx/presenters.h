@@ -1,0 +1,43 @@
+// Choosing and starting the presenter of a graphics session.
+//
+//   kitty      pixel graphics by the kitty protocol, where the terminal answers its query
+//   sixel      sixel graphics, where the terminal's device attributes list 4
+//   window     an SDL2 window, where a display is present and SDL2 was built in
+//   blocks     half blocks in 24-bit colour, in any colour terminal
+//   offscreen  nothing shown; each frame saved as a PNG in SIDERALUX_FRAMES (if set); keys from
+//              the terminal when stdin is one, else from SIDERALUX_KEYS (see key_script.h), and
+//              Esc once that script is used up, so a batch run always ends
+//   auto       the first of kitty, sixel, window, blocks that works (the default)
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "gfx/presenter.h"
+
+namespace slx {
+
+struct TGraphConfig {
+  std::string Graphics = "auto";  // SIDERALUX_GRAPHICS; empty counts as auto
+  std::string FramesDir{};        // SIDERALUX_FRAMES; empty: offscreen frames are not saved
+  std::string Keys{};             // SIDERALUX_KEYS: the offscreen key script
+  std::string Term{};             // TERM; empty or "dumb": no colour terminal
+  bool StdinIsTty = false;        // offscreen: keys from the terminal instead of the script
+  bool Display = false;           // DISPLAY or WAYLAND_DISPLAY is set
+  int TerminalFd = -1;            // a tty to use instead of /dev/tty (not owned); -1: none
+  // How long the terminal may take to answer the graphics queries.
+  std::chrono::milliseconds ProbeTimeout{500};
+
+  static TGraphConfig FromEnvironment();
+};
+
+// Starts the presenter the configuration asks for; the reason says why none could start.
+TPresenterStart StartPresenter(const TGraphConfig& config);
+
+// The presenters of a fixed configuration (tests, batch runs).
+TPresenterSource ConfiguredPresenters(TGraphConfig config);
+
+// The presenters the environment asks for, read afresh at each detection.
+TPresenterSource EnvironmentPresenters();
+
+}  // namespace slx

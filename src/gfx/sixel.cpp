@@ -1,0 +1,126 @@
+#include "gfx/sixel.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#ifdef SIDERALUX_HAVE_SIXEL
+#include <sixel.h>
+#endif
+
+namespace slx {
+namespace {
+
+constexpr int kBand = 6;
+
+int Percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
+
+void AppendRun(std::string& out, char sixel, int count) {
+  if (count >= 4) {
+    out += '!';
+    out += std::to_string(count);
+    out += sixel;
+  } else {
+    out.append(static_cast<std::size_t>(count), sixel);
+  }
+}
+
+}  // namespace
+
+std::string EncodeSixel(const TIndexView& image) {
+  std::string out =
+      "\x1bP0;1;0q\"1;1;" + std::to_string(image.Width) + ";" + std::to_string(image.Height);
+  std::array<bool, kColorCount> used{};
+  for (const std::uint8_t p : image.Pixels) used[p & kMaxColor] = true;
+  for (int c = 0; c < kColorCount; ++c) {
+    if (!used[static_cast<std::size_t>(c)]) continue;
+    const TRgb rgb = image.Palette[static_cast<std::size_t>(c)];
+    out += '#' + std::to_string(c) + ";2;" + std::to_string(Percent(rgb.R)) + ';' +
+           std::to_string(Percent(rgb.G)) + ';' + std::to_string(Percent(rgb.B));
+  }
+
+  const auto width = static_cast<std::size_t>(image.Width);
+  // The six-bit columns of each colour in the current band.
+  std::vector<std::uint8_t> bits(kColorCount * width);
+  for (int top = 0; top < image.Height; top += kBand) {
+    std::fill(bits.begin(), bits.end(), 0);
+    std::array<bool, kColorCount> present{};
+    for (int r = 0; r < kBand && top + r < image.Height; ++r) {
+      const std::uint8_t* row = image.Pixels.data() + static_cast<std::size_t>(top + r) * width;
+      for (std::size_t x = 0; x < width; ++x) {
+        const unsigned c = row[x] & kMaxColor;
+        bits[c * width + x] |= static_cast<std::uint8_t>(1U << r);
+        present[c] = true;
+      }
+    }
+    if (top > 0) out += '-';
+    bool first = true;
+    for (int c = 0; c < kColorCount; ++c) {
+      if (!present[static_cast<std::size_t>(c)]) continue;
+      if (!first) out += '$';
+      first = false;
+      out += '#' + std::to_string(c);
+      const std::uint8_t* col = bits.data() + static_cast<std::size_t>(c) * width;
+      std::size_t end = width;
+      while (end > 0 && col[end - 1] == 0) --end;  // empty sixels at the end need not be sent
+      for (std::size_t x = 0; x < end;) {
+        std::size_t run = 1;
+        while (x + run < end && col[x + run] == col[x]) ++run;
+        AppendRun(out, static_cast<char>(63 + col[x]), static_cast<int>(run));
+        x += run;
+      }
+    }
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+#ifdef SIDERALUX_HAVE_SIXEL
+namespace {
+
+int AppendToString(char* data, int size, void* priv) {
+  static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));
+  return size;
+}
+
+struct TOutputRelease {
+  void operator()(sixel_output_t* output) const { sixel_output_unref(output); }
+};
+struct TDitherRelease {
+  void operator()(sixel_dither_t* dither) const { sixel_dither_unref(dither); }
+};
+
+// Encodes into `out`; the library objects are gone (and have flushed) when this returns.
+bool EncodeWithLibrary(const TIndexView& image, std::string& out) {
+  sixel_output_t* raw_output = nullptr;
+  if (SIXEL_FAILED(sixel_output_new(&raw_output, AppendToString, &out, nullptr))) return false;
+  const std::unique_ptr<sixel_output_t, TOutputRelease> output(raw_output);
+  sixel_dither_t* raw_dither = nullptr;
+  if (SIXEL_FAILED(sixel_dither_new(&raw_dither, kColorCount, nullptr))) return false;
+  const std::unique_ptr<sixel_dither_t, TDitherRelease> dither(raw_dither);
+  std::array<unsigned char, std::size_t{3} * kColorCount> palette{};
+  for (std::size_t c = 0; c < kColorCount; ++c) {
+    palette[3 * c] = image.Palette[c].R;
+    palette[3 * c + 1] = image.Palette[c].G;
+    palette[3 * c + 2] = image.Palette[c].B;
+  }
+  sixel_dither_set_palette(dither.get(), palette.data());
+  sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
+  // libsixel takes the pixels as non-const though it only reads them.
+  std::vector<unsigned char> pixels(image.Pixels.begin(), image.Pixels.end());
+  return !SIXEL_FAILED(
+      sixel_encode(pixels.data(), image.Width, image.Height, 8, dither.get(), output.get()));
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeSixelWithLibrary(const TIndexView& image) {
+  std::string out;
+  if (!EncodeWithLibrary(image, out)) return std::nullopt;
+  return out;
+}
+#else
+std::optional<std::string> EncodeSixelWithLibrary(const TIndexView&) { return std::nullopt; }
+#endif
+
+}  // namespace slx

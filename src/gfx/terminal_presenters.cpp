@@ -1,0 +1,254 @@
+#include "gfx/terminal_presenters.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "gfx/blocks.h"
+#include "gfx/key_script.h"
+#include "gfx/kitty.h"
+#include "gfx/png_io.h"
+#include "gfx/reduce.h"
+#include "gfx/sixel.h"
+
+namespace slx {
+namespace {
+
+// What the three terminal presenters share: the terminal, its keys, repainting the last frame
+// when the window size changes. A subclass only turns a frame into bytes.
+class TTerminalPresenter : public TPresenter {
+ public:
+  TTerminalPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed)
+      : terminal_(std::move(terminal)), keys_(*terminal_) {
+    keys_.Preload(typed);
+  }
+  ~TTerminalPresenter() override { Close(); }
+
+  bool Open(std::string& /*reason*/) override {
+    terminal_->EnterScreen();
+    open_ = true;
+    return true;
+  }
+
+  bool Present(const TFrameBuffer& frame, std::string& reason) override {
+    last_ = frame;
+    const TTermSize size = terminal_->Size();
+    const bool changed = !shown_ || size != size_;
+    size_ = size;
+    shown_ = true;
+    if (terminal_->Write(Render(last_, size_, changed))) return true;
+    reason = "zápis na terminál selhal";
+    return false;
+  }
+
+  TKeyEvent WaitKey() override {
+    return keys_.Wait([this] {
+      if (shown_ && terminal_->Size() != size_) {
+        std::string ignored;
+        Present(last_, ignored);
+      }
+    });
+  }
+
+  void Close() final {
+    if (!open_) return;
+    open_ = false;
+    if (!leave_.empty()) terminal_->Write(leave_);
+    terminal_->Restore();
+  }
+
+ protected:
+  // The bytes that show `frame` on a terminal of `size`; `changed` when the screen must be
+  // cleared first (first frame, other size).
+  virtual std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) = 0;
+
+  std::string leave_;  // written before the screen is given back
+
+ private:
+  std::unique_ptr<TTerminal> terminal_;
+  TTerminalKeys keys_;
+  bool open_ = false;
+  bool shown_ = false;  // a frame has been presented
+  TTermSize size_;      // the size the last frame was rendered for
+  TFrameBuffer last_;
+};
+
+class TBlocksPresenter final : public TTerminalPresenter {
+ public:
+  using TTerminalPresenter::TTerminalPresenter;
+  std::string_view Name() const override { return "blocks"; }
+
+ protected:
+  std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
+    return EncodeBlocks(frame, size, changed);
+  }
+};
+
+class TSixelPresenter final : public TTerminalPresenter {
+ public:
+  using TTerminalPresenter::TTerminalPresenter;
+  std::string_view Name() const override { return "sixel"; }
+
+ protected:
+  std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
+    std::string out = "\x1b[?2026h";
+    if (changed) out += "\x1b[2J";
+    out += "\x1b[H";
+    // Shrink to the window (one text row spare, so the picture never scrolls it) when the
+    // terminal tells its pixel size and the frame does not fit; native size otherwise.
+    int width = TFrameBuffer::kWidth;
+    int height = TFrameBuffer::kHeight;
+    if (size.PixelWidth > 0 && size.PixelHeight > 0 && size.Rows > 1) {
+      const int room_h = size.PixelHeight - size.PixelHeight / size.Rows;
+      if (size.PixelWidth < width || room_h < height) {
+        const double scale = std::min(static_cast<double>(size.PixelWidth) / width,
+                                      static_cast<double>(room_h) / height);
+        width = std::max(1, static_cast<int>(width * scale));
+        height = std::max(1, static_cast<int>(height * scale));
+      }
+    }
+    TIndexImage reduced;
+    TIndexView view = frame.View();
+    if (width != TFrameBuffer::kWidth || height != TFrameBuffer::kHeight) {
+      reduced = ReduceKeepingStars(view, width, height);
+      view = reduced.View();
+    }
+    std::optional<std::string> library = EncodeSixelWithLibrary(view);
+    out += library ? *library : EncodeSixel(view);
+    out += "\x1b[?2026l";
+    return out;
+  }
+};
+
+class TKittyPresenter final : public TTerminalPresenter {
+ public:
+  TKittyPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed)
+      : TTerminalPresenter(std::move(terminal), typed) {
+    leave_ = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  }
+  std::string_view Name() const override { return "kitty"; }
+
+ protected:
+  std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
+    std::string error;
+    const std::vector<std::uint8_t> png = EncodePng(frame.View(), error);
+    return EncodeKitty(png, KittyPlacement(size), changed);
+  }
+};
+
+class TOffscreenPresenter final : public TPresenter {
+ public:
+  TOffscreenPresenter(std::string frames_dir, int next_frame, std::unique_ptr<TTerminal> terminal,
+                      std::deque<TKeyEvent> script)
+      : frames_dir_(std::move(frames_dir)),
+        next_frame_(next_frame),
+        terminal_(std::move(terminal)),
+        script_(std::move(script)) {
+    if (terminal_) keys_ = std::make_unique<TTerminalKeys>(*terminal_);
+  }
+  ~TOffscreenPresenter() override { Close(); }
+
+  std::string_view Name() const override { return "offscreen"; }
+  bool Open(std::string& /*reason*/) override { return true; }
+
+  bool Present(const TFrameBuffer& frame, std::string& reason) override {
+    if (frames_dir_.empty()) return true;
+    const std::string path =
+        (std::filesystem::path(frames_dir_) / FrameFileName(next_frame_)).string();
+    ++next_frame_;
+    return WritePngFile(frame.View(), path, reason);
+  }
+
+  TKeyEvent WaitKey() override {
+    if (keys_) return keys_->Wait(nullptr);
+    if (script_.empty()) return kEscKey;
+    const TKeyEvent key = script_.front();
+    script_.pop_front();
+    return key;
+  }
+
+  void Close() override {
+    keys_.reset();
+    if (terminal_) terminal_->Restore();
+  }
+
+ private:
+  std::string frames_dir_;
+  int next_frame_;
+  std::unique_ptr<TTerminal> terminal_;  // null: keys from script_
+  std::unique_ptr<TTerminalKeys> keys_;  // reads terminal_
+  std::deque<TKeyEvent> script_;
+};
+
+// One more than the highest frame-NNNN.png in `dir`, 1 when there is none.
+int NextFrameNumber(const std::filesystem::path& dir) {
+  int highest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("frame-") || !name.ends_with(".png")) continue;
+    const std::string_view digits = std::string_view(name).substr(6, name.size() - 10);
+    int n = 0;
+    const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (err == std::errc() && end == digits.data() + digits.size()) highest = std::max(highest, n);
+  }
+  return highest + 1;
+}
+
+}  // namespace
+
+std::string FrameFileName(int n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return "frame-" + digits + ".png";
+}
+
+std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminal> terminal,
+                                               std::string_view typed) {
+  return std::make_unique<TKittyPresenter>(std::move(terminal), typed);
+}
+
+std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> terminal,
+                                               std::string_view typed) {
+  return std::make_unique<TSixelPresenter>(std::move(terminal), typed);
+}
+
+std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,
+                                                std::string_view typed) {
+  return std::make_unique<TBlocksPresenter>(std::move(terminal), typed);
+}
+
+TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
+  int next_frame = 1;
+  if (!config.FramesDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.FramesDir, ec);
+    if (ec || !std::filesystem::is_directory(config.FramesDir)) {
+      return {nullptr, "adresář pro snímky nelze vytvořit: " + config.FramesDir +
+                           (ec ? ": " + ec.message() : std::string())};
+    }
+    next_frame = NextFrameNumber(config.FramesDir);
+  }
+  if (config.StdinIsTty) {
+    std::string reason;
+    const int fd = config.TerminalFd >= 0 ? config.TerminalFd : STDIN_FILENO;
+    std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(fd, fd, reason);
+    if (!terminal || !terminal->EnterRaw(reason)) return {nullptr, reason};
+    return {std::make_unique<TOffscreenPresenter>(config.FramesDir, next_frame, std::move(terminal),
+                                                  std::deque<TKeyEvent>{}),
+            ""};
+  }
+  TKeyScript script = ParseKeyScript(config.Keys);
+  if (!script.Error.empty()) return {nullptr, "SIDERALUX_KEYS: " + script.Error};
+  return {std::make_unique<TOffscreenPresenter>(
+              config.FramesDir, next_frame, nullptr,
+              std::deque<TKeyEvent>(script.Keys.begin(), script.Keys.end())),
+          ""};
+}
+
+}  // namespace slx

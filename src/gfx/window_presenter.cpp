@@ -1,0 +1,277 @@
+#include "gfx/window_presenter.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#ifdef SIDERALUX_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace slx {
+
+#ifdef SIDERALUX_HAVE_SDL2
+
+namespace {
+
+constexpr int kWidth = TFrameBuffer::kWidth;
+constexpr int kHeight = TFrameBuffer::kHeight;
+
+std::string SdlError() { return SDL_GetError(); }
+
+std::unique_ptr<TWindowPresenter> Fail(std::string& reason) {
+  reason = "SDL: " + SdlError();
+  return nullptr;
+}
+
+// A key press as the views see it; nullopt for keys that are typed as text (they arrive as
+// SDL_TEXTINPUT) or mean nothing here.
+std::optional<TKeyEvent> MapKeyDown(const SDL_Keysym& keysym) {
+  const SDL_Keycode sym = keysym.sym;
+  const bool alt = (keysym.mod & KMOD_ALT) != 0;
+  const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+  const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+  switch (sym) {
+    case SDLK_ESCAPE:
+      return kEscKey;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return CharKey(key::Enter);
+    case SDLK_BACKSPACE:
+      return CharKey(key::Backspace);
+    case SDLK_TAB:
+      return shift ? ScanKey(scan::ShiftTab) : CharKey(key::Tab);
+    case SDLK_LEFT:
+      return ScanKey(scan::Left);
+    case SDLK_RIGHT:
+      return ScanKey(scan::Right);
+    case SDLK_UP:
+      return ScanKey(scan::Up);
+    case SDLK_DOWN:
+      return ScanKey(scan::Down);
+    case SDLK_HOME:
+      return ScanKey(scan::Home);
+    case SDLK_END:
+      return ScanKey(scan::End);
+    case SDLK_PAGEUP:
+      return ScanKey(scan::PgUp);
+    case SDLK_PAGEDOWN:
+      return ScanKey(scan::PgDn);
+    case SDLK_INSERT:
+      return ScanKey(scan::Ins);
+    case SDLK_DELETE:
+      return ScanKey(scan::Del);
+    default:
+      break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return FunctionKey(static_cast<int>(sym - SDLK_F1) + 1);
+  const bool letter = sym >= SDLK_a && sym <= SDLK_z;
+  const bool digit = sym >= SDLK_0 && sym <= SDLK_9;
+  if (alt && (letter || digit || sym == SDLK_MINUS || sym == SDLK_EQUALS))
+    return AltKey(static_cast<char>(sym));
+  if (ctrl && letter) return CharKey(static_cast<std::uint8_t>(sym - SDLK_a + 1));
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct TWindowPresenter::TSdl {
+  SDL_Window* Window = nullptr;
+  SDL_Renderer* Renderer = nullptr;
+  SDL_Texture* Texture = nullptr;
+  int Scale = 1;
+  bool Shown = false;        // between Open and Close
+  bool Presented = false;    // the texture holds a frame
+  bool SwallowText = false;  // the last key down was mapped already; drop its text event
+  std::deque<TKeyEvent> Ready;
+
+  TSdl() = default;
+  TSdl(const TSdl&) = delete;
+  TSdl& operator=(const TSdl&) = delete;
+  ~TSdl() {
+    if (Texture) SDL_DestroyTexture(Texture);
+    if (Renderer) SDL_DestroyRenderer(Renderer);
+    if (Window) SDL_DestroyWindow(Window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // nothing else uses SDL: free it all
+  }
+
+  void Repaint() {
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    if (Presented) SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+  }
+};
+
+TPresenterStart TWindowPresenter::Start(int scale) {
+  std::string reason;
+  std::unique_ptr<TWindowPresenter> window = Create(scale, reason);
+  return {std::move(window), reason};
+}
+
+std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::string& reason) {
+  // The text UI owns the signals; SDL must not install handlers of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
+  auto sdl = std::make_unique<TSdl>();
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kWidth &&
+        usable.h >= 2 * kHeight)
+      scale = 2;
+  }
+  sdl->Scale = scale;
+  sdl->Window = SDL_CreateWindow("SIDERALUX 3-D", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kWidth * scale, kHeight * scale, SDL_WINDOW_HIDDEN);
+  if (!sdl->Window) return Fail(reason);
+  sdl->Renderer = SDL_CreateRenderer(sdl->Window, -1, 0);
+  if (!sdl->Renderer) sdl->Renderer = SDL_CreateRenderer(sdl->Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl->Renderer) return Fail(reason);
+  sdl->Texture = SDL_CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  if (!sdl->Texture) return Fail(reason);
+  return std::make_unique<TWindowPresenter>(std::move(sdl));
+}
+
+TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl) : sdl_(std::move(sdl)) {}
+
+TWindowPresenter::~TWindowPresenter() { Close(); }
+
+bool TWindowPresenter::Open(std::string& /*reason*/) {
+  SDL_ShowWindow(sdl_->Window);
+  SDL_RaiseWindow(sdl_->Window);
+  SDL_StartTextInput();
+  sdl_->Shown = true;
+  sdl_->Repaint();
+  SDL_RenderPresent(sdl_->Renderer);
+  return true;
+}
+
+bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(sdl_->Texture, nullptr, &pixels, &pitch) != 0) {
+    reason = "SDL: " + SdlError();
+    return false;
+  }
+  std::uint32_t argb[kColorCount];
+  for (int c = 0; c < kColorCount; ++c) {
+    const TRgb rgb = frame.Palette()[static_cast<std::size_t>(c)];
+    argb[c] = 0xFF000000U | (std::uint32_t{rgb.R} << 16) | (std::uint32_t{rgb.G} << 8) | rgb.B;
+  }
+  for (int y = 0; y < kHeight; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    const std::uint8_t* in = frame.Row(y);
+    for (int x = 0; x < kWidth; ++x) out[x] = argb[in[x] & kMaxColor];
+  }
+  SDL_UnlockTexture(sdl_->Texture);
+  sdl_->Presented = true;
+  sdl_->Repaint();
+  SDL_RenderPresent(sdl_->Renderer);
+  return true;
+}
+
+TKeyEvent TWindowPresenter::WaitKey() {
+  while (sdl_->Ready.empty()) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) == 0) return kEscKey;  // the event system failed
+    switch (event.type) {
+      case SDL_QUIT:
+        return kEscKey;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kEscKey;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          sdl_->Repaint();
+          SDL_RenderPresent(sdl_->Renderer);
+        }
+        break;
+      case SDL_KEYDOWN: {
+        const std::optional<TKeyEvent> key = MapKeyDown(event.key.keysym);
+        sdl_->SwallowText = key.has_value();
+        if (key) sdl_->Ready.push_back(*key);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (sdl_->SwallowText) {
+          sdl_->SwallowText = false;
+          break;
+        }
+        for (const char* p = event.text.text; *p != '\0'; ++p) {
+          const auto c = static_cast<unsigned char>(*p);
+          if (c < 0x80) {
+            sdl_->Ready.push_back(CharKey(c));
+          } else if ((c & 0xC0) == 0xC0) {
+            sdl_->Ready.push_back(CharKey('?'));  // the lead byte of a character beyond ASCII
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  const TKeyEvent key = sdl_->Ready.front();
+  sdl_->Ready.pop_front();
+  return key;
+}
+
+void TWindowPresenter::Close() {
+  if (!sdl_ || !sdl_->Shown) return;
+  SDL_StopTextInput();
+  SDL_HideWindow(sdl_->Window);
+  sdl_->Shown = false;
+}
+
+int TWindowPresenter::Scale() const { return sdl_->Scale; }
+
+std::vector<TRgb> TWindowPresenter::Snapshot() const {
+  if (!sdl_->Presented) return {};
+  sdl_->Repaint();
+  const int w = kWidth * sdl_->Scale;
+  const int h = kHeight * sdl_->Scale;
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_RenderReadPixels(sdl_->Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) !=
+      0)
+    return {};
+  std::vector<TRgb> out;
+  out.reserve(argb.size());
+  for (const std::uint32_t p : argb)
+    out.push_back({static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                   static_cast<std::uint8_t>(p)});
+  return out;
+}
+
+void TWindowPresenter::RequestClose() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+#else  // built without SDL2
+
+struct TWindowPresenter::TSdl {};
+
+TPresenterStart TWindowPresenter::Start(int) { return {nullptr, "program je sestaven bez SDL2"}; }
+std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int, std::string& reason) {
+  reason = "program je sestaven bez SDL2";
+  return nullptr;
+}
+TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl) : sdl_(std::move(sdl)) {}
+TWindowPresenter::~TWindowPresenter() = default;
+bool TWindowPresenter::Open(std::string& reason) {
+  reason = "program je sestaven bez SDL2";
+  return false;
+}
+bool TWindowPresenter::Present(const TFrameBuffer&, std::string&) { return false; }
+TKeyEvent TWindowPresenter::WaitKey() { return kEscKey; }
+void TWindowPresenter::Close() {}
+int TWindowPresenter::Scale() const { return 1; }
+std::vector<TRgb> TWindowPresenter::Snapshot() const { return {}; }
+void TWindowPresenter::RequestClose() {}
+
+#endif
+
+}  // namespace slx

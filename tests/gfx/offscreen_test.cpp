@@ -1,0 +1,172 @@
+// The offscreen presenter: numbered PNG frames and scripted keys, driven through TGraph.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "gfx/graph.h"
+#include "gfx/presenters.h"
+#include "gfx/terminal_presenters.h"
+#include "png_read.h"
+
+namespace slx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "slx-gfx-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TGraphConfig Offscreen(const fs::path& frames, std::string keys) {
+  return {.Graphics = "offscreen", .FramesDir = frames.string(), .Keys = std::move(keys)};
+}
+
+void Init(TGraph& graph) {
+  int driver = Detect;
+  int mode = 0;
+  graph.InitGraph(driver, mode, "");
+  ASSERT_EQ(graph.GraphResult(), grOk) << graph.ErrorText();
+}
+
+TEST(Offscreen, EachWaitForAKeySavesADecodableFrame) {
+  TempDir dir;
+  const fs::path frames = dir.Path() / "frames";  // created on demand
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen(frames, "+<Left><Esc>")));
+  Init(graph);
+  EXPECT_EQ(graph.PresenterName(), "offscreen");
+  graph.SetColor(Red);
+  graph.PieSlice(100, 50, 0, 360, 4);
+  graph.SetColor(White);
+  graph.OutTextXY(1, 1, "Esc");
+  EXPECT_EQ(graph.ReadKey(), '+');  // frame 1
+  graph.ClearDevice();
+  graph.SetColor(Green);
+  graph.PieSlice(600, 470, 0, 360, 2);
+  EXPECT_EQ(graph.ReadKey(), 0);                                   // frame 2
+  EXPECT_EQ(graph.ReadKey(), 75);                                  // no wait, no frame
+  EXPECT_EQ(graph.ReadKey(), 27);                                  // frame 3
+  EXPECT_EQ(graph.ReadKey(), 27) << "the script is used up: Esc";  // frame 4
+  graph.CloseGraph();
+
+  EXPECT_TRUE(fs::exists(frames / "frame-0001.png"));
+  EXPECT_TRUE(fs::exists(frames / "frame-0004.png"));
+  EXPECT_FALSE(fs::exists(frames / "frame-0005.png"));
+  const test::RgbPicture first = test::ReadPngFile((frames / "frame-0001.png").string());
+  ASSERT_EQ(first.error, "");
+  ASSERT_EQ(first.width, 640);
+  ASSERT_EQ(first.height, 480);
+  EXPECT_EQ(first.At(100, 46), (TRgb{0xAA, 0, 0}));        // the red outline
+  EXPECT_EQ(first.At(100, 50), (TRgb{0xFF, 0xFF, 0xFF}));  // the solid white fill
+  EXPECT_EQ(first.At(100, 60), (TRgb{0, 0, 0}));
+  EXPECT_EQ(first.At(600, 470), (TRgb{0, 0, 0}));  // not drawn yet
+  const test::RgbPicture second = test::ReadPngFile((frames / "frame-0002.png").string());
+  ASSERT_EQ(second.error, "");
+  EXPECT_EQ(second.At(100, 50), (TRgb{0, 0, 0}));      // cleared
+  EXPECT_EQ(second.At(600, 468), (TRgb{0, 0xAA, 0}));  // the green outline
+  for (const auto& entry : fs::directory_iterator(frames))
+    EXPECT_EQ(entry.path().extension(), ".png") << "no temporary file is left";
+}
+
+TEST(Offscreen, NumberingGoesOnInTheNextSession) {
+  TempDir dir;
+  TKeyboard keyboard;
+  for (int session = 0; session < 2; ++session) {
+    TGraph graph(keyboard, ConfiguredPresenters(Offscreen(dir.Path(), "x")));
+    Init(graph);
+    EXPECT_EQ(graph.ReadKey(), 'x');
+    EXPECT_EQ(graph.ReadKey(), 27);
+  }
+  for (const char* name : {"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"})
+    EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+  EXPECT_EQ(FrameFileName(12345), "frame-12345.png");
+}
+
+TEST(Offscreen, WithoutFramesDirectoryNothingIsWritten) {
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen("", "")));
+  Init(graph);
+  EXPECT_EQ(graph.ReadKey(), 27);
+  EXPECT_EQ(graph.GraphResult(), grOk);
+}
+
+TEST(Offscreen, WrongKeyScriptIsAStartFailureWithItsReason) {
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen("", "<Escape>")));
+  int driver = Detect;
+  int mode = 0;
+  graph.DetectGraph(driver, mode);
+  EXPECT_EQ(graph.GraphResult(), grNotDetected);
+  EXPECT_NE(graph.ErrorText().find("SIDERALUX_KEYS"), std::string::npos) << graph.ErrorText();
+  EXPECT_NE(graph.ErrorText().find("<Escape>"), std::string::npos) << graph.ErrorText();
+}
+
+TEST(Offscreen, FramesDirectoryThatCannotBeMadeIsAStartFailure) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "plain-file";
+  std::ofstream(file) << "x";
+  const TPresenterStart start = StartPresenter(Offscreen(file / "frames", ""));
+  EXPECT_EQ(start.Presenter, nullptr);
+  EXPECT_NE(start.Reason.find("plain-file"), std::string::npos) << start.Reason;
+}
+
+TEST(Offscreen, FrameThatCannotBeSavedIsReported) {
+  TempDir dir;
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen(dir.Path(), "ab")));
+  Init(graph);
+  EXPECT_EQ(graph.ReadKey(), 'a');
+  fs::remove_all(dir.Path());  // the directory goes away under the running view
+  EXPECT_EQ(graph.ReadKey(), 'b');
+  EXPECT_EQ(graph.GraphResult(), grError);
+  EXPECT_NE(graph.ErrorText().find("frame-0002.png"), std::string::npos) << graph.ErrorText();
+}
+
+TEST(Presenters, UnknownKindIsRefusedWithTheChoices) {
+  const TPresenterStart start = StartPresenter({.Graphics = "vga"});
+  EXPECT_EQ(start.Presenter, nullptr);
+  EXPECT_NE(start.Reason.find("vga"), std::string::npos);
+  EXPECT_NE(start.Reason.find("blocks"), std::string::npos);
+}
+
+TEST(Presenters, KindIsReadFromTheEnvironment) {
+  TempDir dir;
+  setenv("SIDERALUX_GRAPHICS", "OFFSCREEN", 1);
+  setenv("SIDERALUX_FRAMES", dir.Path().c_str(), 1);
+  setenv("SIDERALUX_KEYS", "q", 1);
+  const TGraphConfig config = TGraphConfig::FromEnvironment();
+  EXPECT_EQ(config.Graphics, "OFFSCREEN");
+  EXPECT_EQ(config.FramesDir, dir.Path().string());
+  EXPECT_EQ(config.Keys, "q");
+  TKeyboard keyboard;
+  {
+    TGraph graph(keyboard, EnvironmentPresenters());
+    Init(graph);
+    EXPECT_EQ(graph.PresenterName(), "offscreen");
+    if (!config.StdinIsTty) {
+      EXPECT_EQ(graph.ReadKey(), 'q');
+    }
+  }
+  unsetenv("SIDERALUX_GRAPHICS");
+  unsetenv("SIDERALUX_FRAMES");
+  unsetenv("SIDERALUX_KEYS");
+}
+
+}  // namespace
+}  // namespace slx

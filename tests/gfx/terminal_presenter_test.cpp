@@ -1,0 +1,273 @@
+// The terminal presenters on a pseudo-terminal: detection by the terminal's answers, taking the
+// terminal over and giving it back, frames and keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "gfx/graph.h"
+#include "gfx/presenters.h"
+#include "gfx/terminal.h"
+
+namespace slx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal whose far end records everything the presenter writes and, when asked,
+// answers the graphics query like a terminal would.
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(std::string reply = "", winsize size = {24, 80, 0, 0})
+      : reply_(std::move(reply)) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    ioctl(slave_, TIOCSWINSZ, &size);
+    reader_ = std::thread([this] { Run(); });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+
+  int Slave() const { return slave_; }
+  void Type(std::string_view bytes) {
+    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+  // True once `marker` has been written by the presenter (waits up to two seconds).
+  bool Saw(std::string_view marker) {
+    for (int i = 0; i < 200; ++i) {
+      if (Output().find(marker) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+ private:
+  void Run() {
+    bool replied = reply_.empty();
+    while (!stop_) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0 || !(pfd.revents & POLLIN)) continue;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(n));
+      if (!replied && output_.find("\x1b[c") != std::string::npos) {
+        replied = true;
+        EXPECT_EQ(write(master_, reply_.data(), reply_.size()),
+                  static_cast<ssize_t>(reply_.size()));
+      }
+    }
+  }
+
+  std::string reply_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+TGraphConfig OnTerminal(const FakeTerminal& t, std::string kind) {
+  return {.Graphics = std::move(kind),
+          .Term = "xterm-256color",
+          .TerminalFd = t.Slave(),
+          .ProbeTimeout = 1000ms};
+}
+
+constexpr std::string_view kKittyAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c";
+constexpr std::string_view kSixelAnswer = "\x1b[?62;4;22c";
+constexpr std::string_view kPlainAnswer = "\x1b[?1;2c";
+
+struct DetectCase {
+  const char* name;
+  std::string_view reply;
+  const char* kind;
+  const char* chosen;  // presenter name, or null when the start must fail
+  const char* in_reason;
+};
+
+class Detection : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(Detection, FollowsTheTerminalsAnswer) {
+  const DetectCase& c = GetParam();
+  FakeTerminal terminal{std::string(c.reply)};
+  TGraphConfig config = OnTerminal(terminal, c.kind);
+  if (c.reply.empty()) config.ProbeTimeout = 100ms;  // a terminal that never answers
+  const TPresenterStart start = StartPresenter(config);
+  if (c.chosen) {
+    ASSERT_NE(start.Presenter, nullptr) << start.Reason;
+    EXPECT_EQ(start.Presenter->Name(), c.chosen);
+  } else {
+    EXPECT_EQ(start.Presenter, nullptr);
+    EXPECT_NE(start.Reason.find(c.in_reason), std::string::npos) << start.Reason;
+  }
+  if (std::string_view(c.kind) != "blocks") {
+    EXPECT_NE(terminal.Output().find(kProbeQuery), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Detection,
+    ::testing::Values(DetectCase{"auto_kitty", kKittyAnswer, "auto", "kitty", ""},
+                      DetectCase{"auto_sixel", kSixelAnswer, "auto", "sixel", ""},
+                      DetectCase{"auto_plain_gives_blocks", kPlainAnswer, "auto", "blocks", ""},
+                      DetectCase{"auto_silent_gives_blocks", "", "auto", "blocks", ""},
+                      DetectCase{"kitty_forced_and_there", kKittyAnswer, "kitty", "kitty", ""},
+                      DetectCase{"kitty_forced_missing", kSixelAnswer, "kitty", nullptr, "kitty"},
+                      DetectCase{"sixel_forced_and_there", kSixelAnswer, "sixel", "sixel", ""},
+                      DetectCase{"sixel_forced_missing", kPlainAnswer, "sixel", nullptr, "sixel"},
+                      DetectCase{"blocks_forced", kKittyAnswer, "blocks", "blocks", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Detection, NoColourTerminalHasNoPresenter) {
+  FakeTerminal terminal;
+  TGraphConfig config = OnTerminal(terminal, "auto");
+  config.Term = "dumb";
+  const TPresenterStart start = StartPresenter(config);
+  EXPECT_EQ(start.Presenter, nullptr);
+  EXPECT_NE(start.Reason.find("dumb"), std::string::npos) << start.Reason;
+  config.Graphics = "blocks";
+  EXPECT_EQ(StartPresenter(config).Presenter, nullptr);
+}
+
+TEST(Detection, KeysTypedDuringTheQueryAreKept) {
+  FakeTerminal terminal{"x\x1b[?1;2c"};
+  const TPresenterStart start = StartPresenter(OnTerminal(terminal, "auto"));
+  ASSERT_NE(start.Presenter, nullptr) << start.Reason;
+  std::string reason;
+  ASSERT_TRUE(start.Presenter->Open(reason));
+  EXPECT_EQ(start.Presenter->WaitKey(), CharKey('x'));
+}
+
+termios Mode(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return t;
+}
+
+TEST(BlocksSession, TakesTheTerminalShowsFramesReadsKeysAndGivesItBack) {
+  FakeTerminal terminal;
+  const termios before = Mode(terminal.Slave());
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  TKeyboard keyboard;
+  {
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, "blocks")));
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    ASSERT_EQ(graph.GraphResult(), grOk) << graph.ErrorText();
+    EXPECT_TRUE(terminal.Saw("\x1b[?1049h")) << "alternate screen";
+    EXPECT_TRUE(terminal.Saw("\x1b[?25l")) << "cursor hidden";
+    const termios raw = Mode(terminal.Slave());
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+
+    graph.PieSlice(320, 240, 0, 360, 0);  // one white pixel
+    terminal.Type("\x1b[D+");
+    EXPECT_EQ(graph.ReadKey(), 0);
+    EXPECT_EQ(graph.ReadKey(), 75);
+    EXPECT_TRUE(terminal.Saw("\u2580")) << "the frame came";
+    EXPECT_NE(terminal.Output().find("38;2;255;255;255"), std::string::npos) << "the star is white";
+    EXPECT_EQ(graph.ReadKey(), '+');
+    terminal.Type("\x1b");  // a lone Esc, known by its timeout
+    EXPECT_EQ(graph.ReadKey(), 27);
+    graph.CloseGraph();
+    EXPECT_TRUE(terminal.Saw("\x1b[?1049l")) << "main screen back";
+    EXPECT_TRUE(terminal.Saw("\x1b[?25h")) << "cursor back";
+  }
+  const termios after = Mode(terminal.Slave());
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(BlocksSession, DestroyedMidViewStillRestoresTheTerminal) {
+  FakeTerminal terminal;
+  const termios before = Mode(terminal.Slave());
+  TKeyboard keyboard;
+  {
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, "blocks")));
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    ASSERT_TRUE(graph.InGraphicsMode());
+    // A view that throws leaves through here without CloseGraph.
+  }
+  EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+  EXPECT_EQ(Mode(terminal.Slave()).c_lflag, before.c_lflag);
+}
+
+TEST(PixelSessions, SixelAndKittyFramesReachTheTerminal) {
+  struct Case {
+    std::string_view reply;
+    const char* kind;
+    const char* marker;
+  };
+  // Sixel frames may come from libsixel, whose DCS parameters differ from ours.
+  for (const Case& c :
+       {Case{kSixelAnswer, "sixel", "\x1bP"}, Case{kKittyAnswer, "kitty", "\x1b_Ga=T,f=100"}}) {
+    FakeTerminal terminal{std::string(c.reply), {24, 80, 800, 480}};
+    TKeyboard keyboard;
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, c.kind)));
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    ASSERT_EQ(graph.PresenterName(), c.kind) << graph.ErrorText();
+    terminal.Type("q");
+    EXPECT_EQ(graph.ReadKey(), 'q');
+    EXPECT_TRUE(terminal.Saw(c.marker)) << c.kind;
+    graph.CloseGraph();
+    EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+  }
+}
+
+TEST(ProbeReply, ReadsTheAnswers) {
+  struct Case {
+    std::string bytes;
+    bool answered;
+    bool kitty;
+    bool sixel;
+    std::string rest;
+  };
+  for (const Case& c : {
+           Case{"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true, false, ""},
+           Case{"\x1b[?62;4;22c", true, false, true, ""},
+           Case{"\x1b[?63;1;2;3;4;6c", true, false, true, ""},
+           Case{"\x1b[?1;2c", true, false, false, ""},
+           Case{"\x1b[?4c", true, false, false, ""},  // 4 as the level is no sixel
+           Case{"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", true, false, false, ""},
+           Case{"ab\x1b[?62;4cc", true, false, true, "abc"},
+           Case{"\x1b_Gi=31;OK\x1b\\", false, true, false, ""},
+           Case{"\x1b[?62;4", false, false, false, "\x1b[?62;4"},
+           Case{"", false, false, false, ""},
+       }) {
+    const TProbeReply reply = ParseProbeReply(c.bytes);
+    EXPECT_EQ(reply.Answered, c.answered) << c.bytes;
+    EXPECT_EQ(reply.Kitty, c.kitty) << c.bytes;
+    EXPECT_EQ(reply.Sixel, c.sixel) << c.bytes;
+    EXPECT_EQ(reply.Rest, c.rest) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace slx
