@@ -1,11 +1,67 @@
-// Stub until the catalogue dialog lands: opening does nothing yet.
+// OpenCatalog and CloseCatalog: the catalogue dialog, the path onto the drive table, the file.
+#include <memory>
+#include <optional>
+
 #include "app/catalog/catalog_commands.h"
+#include "app/catalog/catalog_dialog.h"
+#include "app/catalog/file_error_text.h"
+#include "app/sky_app.h"
+#include "core/catalog_file.h"
+#include "core/io_error.h"
+#include "tui/message_box.h"
 
 namespace slx {
 
-void OpenCatalog(AppContext&) {}
+namespace {
+
+// Shows the dialog with its defaults (HIPPARCOS, the first CD-ROM drive) and gives the choice,
+// or nullopt when it was cancelled.
+std::optional<TCatalogChoice> AskCatalog(AppContext& context) {
+  TDeskTop* desktop = context.App.Desktop();
+  if (!desktop) return std::nullopt;
+  std::unique_ptr<TDialog> dialog = MakeCatalogDialog();
+  dialog->SetData(CatalogChoiceRecord(
+      {.Catalog = kCatalogHipparcos, .Drive = context.Drives.FirstCdRomDrive()}));
+  if (desktop->ExecView(dialog) == cmCancel) return std::nullopt;
+  return CatalogChoiceFromRecord(dialog->GetData());
+}
+
+void ShowOpenError(AppContext& context, const std::string& dos_path, const std::string& linux_path,
+                   const std::string& reason) {
+  MessageBox(context.App, FileErrorText("Soubor nelze otevřít:", dos_path, linux_path, reason),
+             mfError | mfOKButton);
+}
+
+}  // namespace
+
+void OpenCatalog(AppContext& context) {
+  const std::optional<TCatalogChoice> choice = AskCatalog(context);
+  if (!choice) return;
+  const std::string name = CatalogPath(*choice);
+
+  // A catalogue that cannot be opened is reported; nothing else changes.
+  const TResolvedPath resolved = context.Drives.Resolve(name);
+  if (!resolved.Ok()) {
+    ShowOpenError(context, name, resolved.Path, ResolveReason(resolved.Error));
+    return;
+  }
+  std::unique_ptr<TCatalogFile> file;
+  try {
+    file = TCatalogFile::Open(resolved.Path);
+  } catch (const IoError& e) {
+    ShowOpenError(context, name, resolved.Path, ErrnoReason(e.Errno));
+    return;
+  }
+
+  SkyState& s = context.State;
+  s.CatalogFile = std::move(file);
+  s.CatalogName = name;
+  s.StarList.BeginStarList();
+  s.CatalogOpen = true;
+}
 
 void CloseCatalog(AppContext& context) {
+  // Closing touches neither the list nor DataLoaded nor CatalogName.
   context.State.CatalogFile.reset();
   context.State.CatalogOpen = false;
 }

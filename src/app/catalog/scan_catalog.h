@@ -1,0 +1,48 @@
+// ScanCatalog: the second step of reading the catalogue. Scans the open catalogue from its first
+// line with the field of view into a fresh star list, under a progress box, and reports.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/app_context.h"
+#include "tui/dialog.h"
+#include "tui/view.h"
+
+namespace slx {
+
+// A row of "█" that fills a row of "░" from the left as the scan reads the file.
+class TProgressBar : public TView {
+ public:
+  explicit TProgressBar(const TRect& bounds);
+  void Draw(TCanvas& canvas) override;
+  // done <= total; a total of 0 counts as finished.
+  void SetProgress(std::uint64_t done, std::uint64_t total);
+  // Filled cells for the current progress.
+  int FilledCells() const;
+
+ private:
+  std::uint64_t done_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+struct TProgressBox {
+  std::unique_ptr<TDialog> Dialog;  // "Čtení dat z katalogu" at (9, 8)-(68, 14)
+  TProgressBar* Bar;                // owned by Dialog
+};
+TProgressBox MakeProgressBox();
+
+// The progress box is redrawn at most this often while the scan runs.
+inline constexpr int kProgressRedrawMs = 100;
+
+enum class ScanOutcome {
+  Completed,    // DataLoaded set, the count reported
+  OutOfMemory,  // reported; the list freed, DataLoaded false, the catalogue still open
+  ReadError,    // reported; the list freed, DataLoaded false
+  NotOpen,      // no catalogue is open: nothing done
+};
+
+// Takes no events while it reads; the message boxes at its end are modal as usual.
+ScanOutcome ScanCatalog(AppContext& context);
+
+}  // namespace slx

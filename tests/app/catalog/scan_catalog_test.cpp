@@ -1,0 +1,321 @@
+#include "app/catalog/scan_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/catalog/catalog_commands.h"
+#include "app/catalog/catalog_test_util.h"
+#include "app/commands.h"
+#include "tui/palette.h"
+
+namespace slx::testing {
+namespace {
+
+// The enabled commands of the four flag states, as the idle step sets them.
+void ExpectCommandsFor(const AppHarness& h, bool catalog_open, bool data_loaded) {
+  EXPECT_TRUE(h.Enabled(cmAbout));
+  EXPECT_TRUE(h.Enabled(cmExitApp));
+  EXPECT_EQ(h.Enabled(cmCloseCatalog), catalog_open);
+  EXPECT_EQ(h.Enabled(cmReadCatalog), catalog_open && !data_loaded);
+  for (std::uint16_t cmd : {cmShow3D, cmSaveData, cmClearData, cmShow2D})
+    EXPECT_EQ(h.Enabled(cmd), data_loaded) << cmd;
+  for (std::uint16_t cmd : {cmOpenCatalog, cmLoadData})
+    EXPECT_EQ(h.Enabled(cmd), !catalog_open && !data_loaded) << cmd;
+}
+
+std::vector<double> ListRA(const SkyState& s) {
+  std::vector<double> ra;
+  s.StarList.ForEach([&](const TStar& star) { ra.push_back(star.RA); });
+  return ra;
+}
+
+// The message box's text rows (inside the frame, without the padding columns).
+std::vector<std::string> MessageLines(const AppHarness& h) {
+  std::vector<std::string> lines;
+  for (int y = 2; y < 6; ++y) lines.push_back(h.Text(kMessageBox.x + 3, kMessageBox.y + y, 35));
+  return lines;
+}
+
+std::string Centred(const std::string& text, int width = 35) {
+  const int len = static_cast<int>(DecodeUtf8(text).size());
+  const int left = (width - len) / 2;
+  return std::string(static_cast<std::size_t>(left), ' ') + text +
+         std::string(static_cast<std::size_t>(width - len - left), ' ');
+}
+
+struct Sky {
+  AppHarness h;
+  CatalogDrive d;
+  explicit Sky(std::string_view catalog, std::uint64_t memory = std::uint64_t{1} << 30,
+               const char* file = "hip_main.dat")
+      : h(memory) {
+    d.Put(file, catalog);
+    d.MapTo(h, 'D');
+    OpenWithDefaults(h);
+  }
+};
+
+TEST(ScanCatalog, KeepsTheStarsInsideAndReportsTheirCount) {
+  Sky s(CatalogText(kSky));
+  AppHarness& h = s.h;
+  ReadWithDefaults(h)
+      .Check([&] {
+        EXPECT_EQ(BoxRows(h, kMessageBox, 40, 1)[0], "╔═[■]════════ Information ═════════════╗")
+            << h.Dump();
+        EXPECT_TRUE(h.Shows("Data byla načtena, nalezeno 5")) << h.Dump();
+        EXPECT_TRUE(h.Shows("vyhovujících položek"));
+        // The progress box is gone before the message: its left edge shows the desktop again.
+        EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y, 1), "░");
+        // Until the box is closed nothing is handed over.
+        EXPECT_FALSE(h.State().DataLoaded);
+      })
+      .Key(kbEnter)
+      .Check([&] { ExpectCommandsFor(h, true, true); })
+      .Key(kbAltX);
+  h.Run();
+  const SkyState& st = h.State();
+  EXPECT_TRUE(st.DataLoaded);
+  EXPECT_TRUE(st.CatalogOpen);
+  EXPECT_EQ(st.StarCount, kKeptByDefault);
+  EXPECT_EQ(st.StarList.State(), ListState::Stars);
+  EXPECT_EQ(ListRA(st), (std::vector<double>{10, 100, 200, 300, 359.9}));
+  // The V magnitude stands in for a blank VT; a blank parallax reads as 0.
+  std::vector<TStar> stars;
+  st.StarList.ForEach([&](const TStar& star) { stars.push_back(star); });
+  ASSERT_EQ(stars.size(), 5u);
+  EXPECT_DOUBLE_EQ(stars[2].Magnitude, 6.53);
+  EXPECT_DOUBLE_EQ(stars[0].Parallax, 4.1);  // six characters: "   4.1" of "   4.12"
+  EXPECT_EQ(stars[3].Parallax, 0);
+}
+
+TEST(ScanCatalog, ClosingTheCatalogueAfterAReadKeepsTheData) {
+  Sky s(CatalogText(kSky));
+  AppHarness& h = s.h;
+  ReadWithDefaults(h)
+      .Key(kbEnter)
+      .Key(kbAltK)
+      .Type("z")  // Zavřít katalog
+      .Check([&] { ExpectCommandsFor(h, false, true); })
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_FALSE(h.State().CatalogOpen);
+  EXPECT_TRUE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().StarList.Size(), static_cast<std::size_t>(kKeptByDefault));
+  EXPECT_EQ(h.State().CatalogName, R"(D:\CATS\hip_main.dat)");
+}
+
+TEST(ScanCatalog, AFieldWithNoStarStillLoadsTheData) {
+  Sky s(CatalogText(kSky));
+  AppHarness& h = s.h;
+  h.Invoke([](AppContext& c) { ReadCatalog(c); })
+      .Type("20")
+      .Key(kbTab)
+      .Type("30")  // RA 20..30 holds no star
+      .Key(kbEnter)
+      .Check([&] {
+        const std::vector<std::string> want = {Centred("Data byla načtena, nalezeno 0"),
+                                               Centred("vyhovujících položek"),
+                                               std::string(35, ' '), std::string(35, ' ')};
+        EXPECT_EQ(MessageLines(h), want) << h.Dump();
+      })
+      .Key(kbEnter)
+      .Check([&] { ExpectCommandsFor(h, true, true); })
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_TRUE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().StarCount, 0);
+  EXPECT_EQ(h.State().StarList.State(), ListState::Stars);
+  EXPECT_TRUE(h.State().StarList.Empty());
+}
+
+TEST(ScanCatalog, TheProgressBoxStandsBehindTheMemoryMessage) {
+  // 10 records' worth: the header and 8 stars fit, the 9th kept star finds no room.
+  Sky s(ManyKeptText(20), 10 * kRecordCost);
+  AppHarness& h = s.h;
+  ReadWithDefaults(h)
+      .Check([&] {
+        EXPECT_EQ(MessageLines(h)[0], Centred("Málo paměti, zmenšete zorné pole")) << h.Dump();
+        EXPECT_EQ(MessageLines(h)[1], Centred("nebo snižte limitní magnitudu!"));
+        EXPECT_TRUE(h.Shows("╔═[■]═══════════ Error ════════════════╗"));
+        // The progress box's left and right parts show beside the message box.
+        EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y, 11), "╔══════════") << h.Dump();
+        EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y + 3, 11), "║       Pro");
+        EXPECT_EQ(h.Text(kProgressBox.x + 51, kProgressBox.y + 5, 8), "═══════╝");
+        EXPECT_FALSE(h.State().DataLoaded);
+      })
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y, 11), "░░░░░░░░░░░");
+        ExpectCommandsFor(h, true, false);
+      })
+      .Key(kbAltX);
+  h.Run();
+  const SkyState& st = h.State();
+  EXPECT_FALSE(st.DataLoaded);
+  EXPECT_TRUE(st.CatalogOpen);
+  EXPECT_EQ(st.StarList.State(), ListState::Empty);
+  EXPECT_EQ(st.StarList.RecordsHeld(), 0u);
+}
+
+TEST(ScanCatalog, AReadAfterAMemoryStopStartsFromTheFirstLine) {
+  Sky s(ManyKeptText(20), 10 * kRecordCost);
+  AppHarness& h = s.h;
+  ReadWithDefaults(h).Key(kbEnter).Check([&] {
+    ASSERT_EQ(h.State().StarList.State(), ListState::Empty);
+    h.State().Budget = MemoryBudget(std::uint64_t{1} << 30);
+  });
+  ReadWithDefaults(h)
+      .Check([&] { EXPECT_TRUE(h.Shows("Data byla načtena, nalezeno 20")) << h.Dump(); })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_TRUE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().StarCount, 20);
+  EXPECT_EQ(ListRA(h.State()).front(), 1.0);
+}
+
+TEST(ScanCatalog, ASecondReadAfterClearingFindsTheSameStars) {
+  Sky s(CatalogText(kSky));
+  AppHarness& h = s.h;
+  std::vector<double> first;
+  ReadWithDefaults(h)
+      .Key(kbEnter)
+      .Check([&] { first = ListRA(h.State()); })
+      .Key(kbAltD)
+      .Type("v")  // Vymazat data z paměti
+      .Type("y")
+      .Check([&] {
+        EXPECT_EQ(h.State().StarList.State(), ListState::Empty);
+        ExpectCommandsFor(h, true, false);
+      });
+  ReadWithDefaults(h)
+      .Check([&] { EXPECT_TRUE(h.Shows("Data byla načtena, nalezeno 5")) << h.Dump(); })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(first.size(), static_cast<std::size_t>(kKeptByDefault));
+  EXPECT_EQ(ListRA(h.State()), first);
+  EXPECT_EQ(h.State().StarCount, kKeptByDefault);
+}
+
+TEST(ScanCatalog, ACompressedCopyReadsLikeThePlainFile) {
+  CatalogDrive d;
+  d.Put("hip_main.dat.gz", Gzip(CatalogText(kSky, "\n")));
+  AppHarness h;
+  d.MapTo(h, 'D');
+  OpenWithDefaults(h).Check([&] {
+    ASSERT_TRUE(h.State().CatalogOpen) << h.Dump();
+    EXPECT_TRUE(h.State().CatalogFile->IsGzip());
+    EXPECT_EQ(h.State().CatalogName, R"(D:\CATS\hip_main.dat)");
+  });
+  ReadWithDefaults(h).Key(kbEnter).Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(h.State().StarCount, kKeptByDefault);
+  EXPECT_EQ(ListRA(h.State()), (std::vector<double>{10, 100, 200, 300, 359.9}));
+}
+
+TEST(ScanCatalog, AReadErrorKeepsNothingOfTheScan) {
+  // A compressed catalogue damaged in the middle: it opens, and fails part-way through.
+  std::string gz = Gzip(ManyKeptText(3000));
+  for (std::size_t i = gz.size() / 2; i < gz.size() / 2 + 64; ++i)
+    gz[i] = static_cast<char>(~gz[i]);
+  CatalogDrive d;
+  d.Put("hip_main.dat.gz", gz);
+  AppHarness h;
+  d.MapTo(h, 'D');
+  h.State().View = FieldOfView{1, 2, 3, 4, 5};
+  h.State().StarCount = 42;
+  OpenWithDefaults(h);
+  ReadWithDefaults(h)
+      .Check([&] {
+        const std::vector<std::string> lines = MessageLines(h);
+        EXPECT_EQ(lines[0], Centred("Chyba při čtení souboru:")) << h.Dump();
+        EXPECT_EQ(lines[1], Centred("D:\\CATS\\hip_main.dat"));
+        EXPECT_NE(lines[2].find("hip_main.dat.gz"), std::string::npos) << lines[2];
+        EXPECT_EQ(lines[3], Centred("chyba vstupu/výstupu"));
+      })
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_FALSE(h.Shows("Error"));
+        EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y, 11), "░░░░░░░░░░░");
+        ExpectCommandsFor(h, true, false);
+      })
+      .Key(kbAltX);
+  h.Run();
+  const SkyState& st = h.State();
+  EXPECT_FALSE(st.DataLoaded);
+  EXPECT_TRUE(st.CatalogOpen);
+  EXPECT_EQ(st.StarList.State(), ListState::Empty);
+  EXPECT_EQ(st.StarList.RecordsHeld(), 0u);
+  // As before the command.
+  EXPECT_EQ(st.StarCount, 42);
+  EXPECT_EQ(st.View.RAMin, 1);
+  EXPECT_EQ(st.View.LimitMag, 5);
+}
+
+TEST(ScanCatalog, CountsAreSixtyFourBit) {
+  // More stars than a 16-bit count holds.
+  Sky s(ManyKeptText(40000), std::uint64_t{1} << 30);
+  AppHarness& h = s.h;
+  ReadWithDefaults(h)
+      .Check([&] { EXPECT_TRUE(h.Shows("nalezeno 40000")) << h.Dump(); })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(h.State().StarCount, 40000);
+}
+
+// --- the progress box --------------------------------------------------------------------------
+
+TEST(ProgressBox, LayoutAsDrawnOnTheDesktop) {
+  AppHarness h;
+  h.Check([&] {
+     TProgressBox box = MakeProgressBox();
+     box.Bar->SetProgress(1, 4);
+     TView* shown = h.App().Desktop()->Insert(std::move(box.Dialog));
+     const std::vector<std::string> want = {
+         "╔═════════════════ Čtení dat z katalogu ══════════════════╗",
+         "║                                                         ║",
+         "║                                                         ║",
+         "║       Probíhá čtení dat z katalogu, čekejte prosím      ║",
+         "║       ███████████░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░      ║",
+         "╚═════════════════════════════════════════════════════════╝",
+     };
+     EXPECT_EQ(BoxRows(h, kProgressBox, 59, 6), want) << h.Dump();
+     h.App().Desktop()->Remove(shown);
+   }).Key(kbAltX);
+  h.Run();
+}
+
+TEST(ProgressBar, FillsWithTheBytesRead) {
+  const struct {
+    std::uint64_t done, total;
+    int filled;
+  } cases[] = {
+      {0, 1000, 0},
+      {1, 1000, 0},
+      {500, 1000, 22},
+      {999, 1000, 43},
+      {1000, 1000, 44},
+      {0, 0, 44},                                            // an empty file is read at once
+      {5000, 1000, 44},                                      // never past the end
+      {std::uint64_t{1} << 40, std::uint64_t{1} << 41, 22},  // large files do not overflow
+  };
+  for (const auto& c : cases) {
+    TProgressBar bar(TRect(0, 0, 44, 1));
+    bar.SetProgress(c.done, c.total);
+    EXPECT_EQ(bar.FilledCells(), c.filled) << c.done << "/" << c.total;
+    TScreen screen(44, 1);
+    TCanvas canvas(screen, {0, 0}, screen.Extent());
+    bar.Draw(canvas);
+    std::string want;
+    for (int x = 0; x < 44; ++x) want += x < c.filled ? "█" : "░";
+    EXPECT_EQ(screen.RowText(0), want);
+    EXPECT_EQ(screen.At(0, 0).Attr, palette::kStaticText);
+  }
+}
+
+}  // namespace
+}  // namespace slx::testing
