@@ -2,7 +2,11 @@
 // One is made by TSkyApp for its whole life; tests reach it through TSkyApp::Context().
 #pragma once
 
+#include <utility>
+
 #include "app/app_options.h"
+#include "app/display/graphics_context.h"
+#include "core/drive_table.h"
 #include "core/sky_state.h"
 
 namespace slx {
@@ -10,9 +14,16 @@ namespace slx {
 class TSkyApp;
 
 struct AppContext {
+  // A constructor rather than an aggregate, so that fields with defaults (Drives) need no
+  // initializer where the context is made.
+  AppContext(TSkyApp& app, SkyState& state, AppOptions options)
+      : App(app), State(state), Options(std::move(options)) {}
+
   TSkyApp& App;
   SkyState& State;
   AppOptions Options;
+  TDriveTable Drives;  // drive letters of the catalogue paths; main() fills it from the options
+  TGraphicsContext Graphics;  // the views' keyboard and presenters, for the whole run
 };
 
 }  // namespace slx

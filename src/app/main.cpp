@@ -9,6 +9,7 @@
 #include "app/run_guard.h"
 #include "app/sky_app.h"
 #include "app/version.h"
+#include "core/drive_table.h"
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 #include "tui/terminal_backend.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     case slx::CommandLineAction::Run:
       break;
   }
+  // SIDERALUX_DRIVES (or the CD mounts), then each --drive on top.
+  slx::TDriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
+  for (const std::string& warning : drives.Warnings)
+    std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
   return slx::GuardedRun(
       [&] {
         slx::SkyState state(slx::MemoryBudget::FromEnvironment());
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
         state.CatalogOpen = false;
         slx::TTerminalBackend backend;
         slx::TSkyApp app(backend, state, command_line.Options);
+        app.Context().Drives = std::move(drives.Table);
         app.Run();
         app.Done();
       },

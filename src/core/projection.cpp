@@ -30,10 +30,13 @@ std::optional<RowAndRadius> ProjectRowAndRadius(const TStar& star, const FieldOf
 }  // namespace
 
 std::optional<std::int32_t> Round(double v) {
-  if (!std::isfinite(v)) return std::nullopt;
-  const double r = std::round(v);  // halves away from zero
-  if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
-  return static_cast<std::int32_t>(r);
+  // Exactly the values that round into 32 bits; NaN fails both tests.
+  if (!(v > -2147483648.5 && v < 2147483647.5)) return std::nullopt;
+  // Without a call to std::round: the views round a few million values per picture. Cutting off
+  // the fraction is exact here, and so is the fraction left.
+  const auto whole = static_cast<std::int64_t>(v);
+  const double fraction = v - static_cast<double>(whole);
+  return static_cast<std::int32_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 double SkyScale(int maxX, int maxY, const FieldOfView& fov) {

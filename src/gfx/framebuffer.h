@@ -13,8 +13,8 @@
 
 namespace slx {
 
-// The standard colour numbers of the 16-colour modes.
-enum TColor : std::uint8_t {
+// The standard colour numbers of the 16-colour modes (the text layer has its own TColor).
+enum TPaletteColor : std::uint8_t {
   Black = 0,
   Blue = 1,
   Green = 2,

@@ -96,8 +96,7 @@ void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
 
 void TGraph::ResetState() {
   color_ = White;
-  user_fill_ = false;
-  fill_color_ = White;
+  fill_ = TFill{};
   user_pattern_ = kSolidPattern;
 }
 
@@ -131,22 +130,16 @@ void TGraph::SetFillPattern(const std::array<std::uint8_t, 8>& pattern, int colo
     return;
   }
   user_pattern_ = pattern;
-  fill_color_ = static_cast<std::uint8_t>(color);
-  user_fill_ = true;
-}
-
-TFill TGraph::CurrentFill() const {
-  return {.Pattern = user_fill_ ? user_pattern_ : kSolidPattern,
-          .Color = fill_color_,
-          .Background = Black};
+  fill_.Pattern = pattern;
+  fill_.Color = static_cast<std::uint8_t>(color);
 }
 
 void TGraph::PieSlice(int x, int y, int start_angle, int end_angle, int radius) {
   if (!Drawing()) return;
   if (start_angle == 0 && end_angle == 360) {
-    FillDisc(frame_, x, y, radius, CurrentFill(), color_);
+    FillDisc(frame_, x, y, radius, fill_, color_);
   } else {
-    FillPieSlice(frame_, x, y, start_angle, end_angle, radius, CurrentFill(), color_);
+    FillPieSlice(frame_, x, y, start_angle, end_angle, radius, fill_, color_);
   }
 }
 

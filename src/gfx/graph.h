@@ -118,7 +118,6 @@ class TGraph {
   bool Drawing();
   void Fail(int status, std::string text);
   void ResetState();
-  TFill CurrentFill() const;
 
   TKeyboard& keyboard_;
   TPresenterSource source_;
@@ -129,8 +128,9 @@ class TGraph {
 
   TFrameBuffer frame_;
   std::uint8_t color_ = White;
-  bool user_fill_ = false;  // false: solid fill in fill_color_
-  std::uint8_t fill_color_ = White;
+  // The fill the discs are painted with: solid white until SetFillPattern makes it the user
+  // pattern. Kept ready rather than put together for each disc (the views draw millions).
+  TFill fill_{};
   std::array<std::uint8_t, 8> user_pattern_ = kSolidPattern;
 };
 

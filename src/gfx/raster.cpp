@@ -133,7 +133,10 @@ inline bool ClipSpan(i64 a, i64 b, int& x0, int& x1) {
 }
 
 bool FillIsOutline(const TFill& fill, std::uint8_t outline) {
-  return fill.Color == outline && fill.Pattern == kSolidPattern;
+  // One word compare: comparing the arrays calls memcmp, once for every disc drawn.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, fill.Pattern.data(), sizeof bits);
+  return fill.Color == outline && bits == ~std::uint64_t{0};
 }
 
 }  // namespace

@@ -8,10 +8,9 @@ namespace {
 
 TEST(CommandDispatch, ApplicationCommandsAreClearedAfterTheirOperation) {
   AppHarness h;
-  h.State().DataLoaded = true;
   TEvent seen;
   h.Invoke([&](AppContext& ctx) {
-     TEvent e = CommandEvent(cmShow2D);  // a stub operation: returns at once
+     TEvent e = CommandEvent(cmCloseCatalog);  // nothing open: returns at once, no dialog
      ctx.App.HandleEvent(e);
      seen = e;
    }).Key(kbAltX);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "core/star_file_io.h"
 
 namespace slx {
 
@@ -12,6 +13,8 @@ enum class SaveOutcome {
 };
 
 SaveOutcome SaveData(AppContext& context);  // cmSaveData; also run by the exit command's Yes
-void LoadData(AppContext& context);         // cmLoadData
+// The same through the given system calls (tests imitate a full or forbidding disk with them).
+SaveOutcome SaveDataWith(AppContext& context, const FileWriteOps& ops);
+void LoadData(AppContext& context);  // cmLoadData
 
 }  // namespace slx

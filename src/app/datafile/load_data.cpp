@@ -1,8 +1,63 @@
-// Stub until the load command lands: loading does nothing yet.
+// LoadData: picks a star data file and loads its field of view and stars.
+#include <memory>
+#include <string>
+
 #include "app/datafile/datafile_commands.h"
+#include "app/datafile/file_errors.h"
+#include "app/sky_app.h"
+#include "core/io_error.h"
+#include "tui/file_dialog.h"
+#include "tui/message_box.h"
 
 namespace slx {
 
-void LoadData(AppContext&) {}
+void LoadData(AppContext& context) {
+  TApplication& app = context.App;
+  SkyState& state = context.State;
+  auto dialog = app.ValidView(
+      std::make_unique<TFileDialog>("*.SLX", "Otevři soubor", "~J~méno", fdOKButton, 100));
+  if (!dialog || !app.Desktop()) return;
+  if (app.Desktop()->ExecView(dialog) == cmCancel) return;
+  const std::string path = dialog->GetFileName();
+
+  // Read into temporaries: a file that cannot be opened or read changes nothing at all. The
+  // memory test counts the new list alone, as the old one would have been released first.
+  FieldOfView view = state.View;
+  TStarList stars;
+  stars.BeginStarList();
+  UniqueFd file;
+  try {
+    file = OpenStarFile(path);
+  } catch (const IoError& e) {
+    ShowDataFileError(app, "Soubor nelze otevřít:", path, FailureFromErrno(e.Errno));
+    return;
+  }
+  ReadResult result;
+  try {
+    result = ReadStarFile(file, path, view, stars, state.Budget);
+  } catch (const IoError& e) {
+    ShowDataFileError(app, "Chyba při čtení souboru:", path, FailureFromErrno(e.Errno));
+    return;
+  }
+  file = UniqueFd();  // closed: a read-only descriptor has nothing left to lose
+
+  if (result.Outcome == ReadOutcome::OutOfMemory) {
+    MessageBox(app, "\003Málo paměti, uvolněte některé programy a zkuste to znovu!",
+               mfError | mfOKButton);
+    stars.FreeStarList();
+    state.StarList.FreeStarList();
+    state.View = view;  // the header was read before the records
+    state.DataLoaded = false;
+    return;
+  }
+  stars.DropListHeader();
+  state.View = view;
+  state.StarList = std::move(stars);
+  MessageBox(
+      app,
+      "\003Data byla načtena, nalezeno " + std::to_string(result.Records) + " vyhovujících položek",
+      mfInformation | mfOKButton);
+  state.DataLoaded = true;
+}
 
 }  // namespace slx

@@ -1,8 +1,47 @@
-// Stub until the save command lands: behaves as if the file-name dialog were cancelled.
+// SaveData: asks for a file name and writes the field of view and the star list to it.
+#include <memory>
+#include <string>
+#include <variant>
+
 #include "app/datafile/datafile_commands.h"
+#include "app/datafile/file_errors.h"
+#include "app/sky_app.h"
+#include "tui/button.h"
+#include "tui/dialog.h"
+#include "tui/input_line.h"
+#include "tui/label.h"
 
 namespace slx {
+namespace {
 
-SaveOutcome SaveData(AppContext&) { return SaveOutcome::Cancelled; }
+std::unique_ptr<TDialog> MakeSaveDialog() {
+  auto dialog = std::make_unique<TDialog>(TRect(18, 7, 61, 15), "Uložit data z paměti do souboru");
+  TInputLine* name = dialog->Insert(std::make_unique<TInputLine>(TRect(21, 2, 35, 3), 12));
+  dialog->Insert(std::make_unique<TLabel>(TRect(6, 2, 20, 3), "Jméno souboru", name));
+  dialog->Insert(std::make_unique<TButton>(TRect(7, 5, 19, 7), "~O~K", cmOK, bfDefault));
+  dialog->Insert(std::make_unique<TButton>(TRect(23, 5, 35, 7), "~Z~rusit", cmCancel, bfNormal));
+  dialog->SelectNext(false);
+  return dialog;
+}
+
+}  // namespace
+
+SaveOutcome SaveData(AppContext& context) { return SaveDataWith(context, FileWriteOps::System()); }
+
+SaveOutcome SaveDataWith(AppContext& context, const FileWriteOps& ops) {
+  TDeskTop* desktop = context.App.Desktop();
+  if (!desktop) return SaveOutcome::Cancelled;
+  auto dialog = MakeSaveDialog();
+  dialog->SetData(TDataRecord{std::string("*.SLX")});
+  if (desktop->ExecView(dialog) == cmCancel) return SaveOutcome::Cancelled;
+  // The name exactly as typed: not trimmed, no extension added, relative to the current
+  // directory.
+  const std::string name = std::get<std::string>(dialog->GetData().at(0));
+  const WriteResult written = WriteStarFile(name, context.State.View, context.State.StarList, ops);
+  if (written.Ok()) return SaveOutcome::Written;
+  // Nothing was replaced: the old file and the stars in memory are as they were.
+  ShowDataFileError(context.App, "Soubor nelze uložit:", name, written.Failure);
+  return SaveOutcome::Failed;
+}
 
 }  // namespace slx

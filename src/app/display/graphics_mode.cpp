@@ -1,0 +1,56 @@
+#include "app/display/graphics_mode.h"
+
+#include <string>
+
+#include "app/sky_app.h"
+#include "tui/message_box.h"
+
+namespace slx {
+namespace {
+
+void ResumeText(TSkyApp& app) {
+  app.InitVideo();
+  app.InitEvents();
+  app.Redraw();
+}
+
+// No graphics: the data stay, the user is told why, and the desktop comes back.
+void ReportGraphicsFailure(TSkyApp& app, int status, const std::string& reason) {
+  ResumeText(app);
+  const std::string why = reason.empty() ? std::string(GraphErrorMsg(status)) : reason;
+  MessageBox(app, "\x03" "Chyba grafiky\n" + why, mfError | mfOKButton);
+}
+
+}  // namespace
+
+std::unique_ptr<TGraph> EnterGraphics(AppContext& context) {
+  TSkyApp& app = context.App;
+  app.DoneVideo();
+  app.DoneEvents();
+  auto graph = std::make_unique<TGraph>(context.Graphics.Keyboard, context.Graphics.Presenters);
+  int driver = Detect;
+  int mode = 0;
+  graph->DetectGraph(driver, mode);
+  int status = graph->GraphResult();
+  if (status == grOk) {
+    graph->InitGraph(driver, mode, "");
+    status = graph->GraphResult();
+    // A failed InitGraph leaves nothing to draw on: every drawing call would fail.
+    if (status == grOk && !graph->InGraphicsMode()) status = grNoInitGraph;
+  }
+  if (status != grOk) {
+    const std::string reason = graph->ErrorText();
+    graph.reset();  // the device, if any was taken, is given back before the text returns
+    ReportGraphicsFailure(app, status, reason);
+    return nullptr;
+  }
+  graph->ClearDevice();
+  return graph;
+}
+
+void LeaveGraphics(AppContext& context, TGraph& graph) {
+  graph.CloseGraph();
+  ResumeText(context.App);
+}
+
+}  // namespace slx

@@ -1,0 +1,353 @@
+// LoadData: the file dialog, what a load makes of files of every length, the memory stop, and
+// the files that cannot be opened or read (an error box; nothing changes at all).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "app/app_harness.h"
+#include "app/commands.h"
+#include "app/datafile/datafile_commands.h"
+#include "app/datafile/datafile_test_util.h"
+#include "core/star_file_format.h"
+#include "core/star_file_io.h"
+
+namespace slx::testing {
+namespace {
+
+using namespace datafile;
+
+// The file dialog, 52x20, centred on the 80x23 desktop: screen (14, 2). Its name line's text
+// starts at (18, 5).
+constexpr TPoint kFileDialog{14, 2};
+constexpr TPoint kCancelButton{56, 8};
+constexpr TPoint kCloseIcon{17, 2};
+
+const FieldOfView kBefore{1, 2, 3, 4, 5};
+
+// The state LoadData finds: a catalogue opened and closed without a scan left a header.
+void PrepareEmpty(AppHarness& h) {
+  h.State().StarList.BeginStarList();
+  h.State().View = kBefore;
+}
+
+void ExpectUnchanged(AppHarness& h) {
+  EXPECT_EQ(h.State().StarList.State(), ListState::HeaderOnly);
+  EXPECT_FALSE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().View.RAMin, kBefore.RAMin);
+  EXPECT_EQ(h.State().View.LimitMag, kBefore.LimitMag);
+}
+
+std::string BoxLine(AppHarness& h, int line) {
+  return Trim(h.Text(kBoxText.x, kBoxText.y + line, kBoxTextWidth));
+}
+
+// A star data file of `n` records: field {10, 20, -30, 40, 6}, RA 100 + i, Reserved of record 1
+// filled with 0x5A.
+void MakeStarFile(const std::filesystem::path& path, int n) {
+  TStarList list;
+  list.BeginStarList();
+  for (int i = 0; i < n; ++i) {
+    TStar s(100 + i, -5, 0.25, 3);
+    if (i == 1) {
+      s.Reserved = std::make_unique<ReservedBytes>();
+      s.Reserved->fill(0x5A);
+    }
+    list.AppendStar(std::move(s));
+  }
+  list.DropListHeader();
+  ASSERT_TRUE(WriteStarFile(path.string(), {10, 20, -30, 40, 6}, list).Ok());
+}
+
+TEST(LoadData, DialogListsTheStarFilesOfTheCurrentDirectory) {
+  WorkDir dir;
+  WriteBytes(dir.Path("one.slx"), {});
+  WriteBytes(dir.Path("TWO.SLX"), {});
+  WriteBytes(dir.Path("three.txt"), {});
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Key(kbAltD)
+      .Type("n")
+      .Check([&] {
+        EXPECT_NE(h.Text(kFileDialog.x, kFileDialog.y, 52).find(" Otevři soubor "),
+                  std::string::npos)
+            << h.Dump();
+        EXPECT_EQ(h.Text(16, 4, 6), " Jméno");
+        EXPECT_EQ(Trim(h.Text(18, 5, 30)), "*.SLX");
+        EXPECT_EQ(Trim(h.Text(18, 8, 20)), "../");
+        EXPECT_EQ(Trim(h.Text(18, 9, 20)), "one.slx");
+        EXPECT_EQ(Trim(h.Text(18, 10, 20)), "TWO.SLX");
+        EXPECT_EQ(Trim(h.Text(18, 11, 20)), "");
+        EXPECT_NE(h.Text(53, 5, 10).find("OK"), std::string::npos);
+        EXPECT_NE(h.Text(53, 8, 10).find("Cancel"), std::string::npos);
+      })
+      .Key(kbEsc)
+      .Key(kbAltX);
+  h.Run();
+  ExpectUnchanged(h);
+}
+
+TEST(LoadData, CancelChangesNothing) {
+  for (const auto& [name, cancel] :
+       std::vector<std::pair<const char*, std::function<void(AppHarness&)>>>{
+           {"Esc", [](AppHarness& h) { h.Key(kbEsc); }},
+           {"CancelButton", [](AppHarness& h) { h.Click(kCancelButton.x, kCancelButton.y); }},
+           {"CloseIcon", [](AppHarness& h) { h.Click(kCloseIcon.x, kCloseIcon.y); }}}) {
+    SCOPED_TRACE(name);
+    WorkDir dir;
+    MakeStarFile(dir.Path("a.slx"), 2);
+    AppHarness h;
+    PrepareEmpty(h);
+    h.Invoke([](AppContext& c) { LoadData(c); }).Type("a.slx");
+    cancel(h);
+    h.Check([&] { EXPECT_FALSE(h.Shows("Otevři soubor")) << h.Dump(); }).Key(kbAltX);
+    h.Run();
+    ExpectUnchanged(h);
+  }
+}
+
+// Files of every length, loaded through the dialog.
+struct LengthCase {
+  const char* name;
+  std::size_t size;  // of a 4-record file cut to this length
+  std::uint64_t count;
+  bool field_from_file;
+};
+
+class LoadedLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(LoadedLengths, ReportTheCountAndLoadTheData) {
+  const LengthCase& c = GetParam();
+  WorkDir dir;
+  MakeStarFile(dir.Path("full.slx"), 4);
+  Bytes bytes = ReadBytes(dir.Path("full.slx"));
+  bytes.resize(c.size);
+  WriteBytes(dir.Path("cut.slx"), bytes);
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Key(kbAltD)
+      .Type("n")
+      .Type("cut.slx")
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_TRUE(h.Shows("Information")) << h.Dump();
+        EXPECT_EQ(
+            BoxLine(h, 0) + " " + BoxLine(h, 1),
+            "Data byla načtena, nalezeno " + std::to_string(c.count) + " vyhovujících položek");
+        EXPECT_FALSE(h.State().DataLoaded) << "set when the box has been closed";
+      })
+      .Key(kbEnter)
+      .Check([&] {
+        // The views, save and clear are on offer now; loading and opening are not.
+        EXPECT_TRUE(h.Enabled(cmShow2D));
+        EXPECT_TRUE(h.Enabled(cmSaveData));
+        EXPECT_FALSE(h.Enabled(cmLoadData));
+      })
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_TRUE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().StarList.State(), ListState::Stars);
+  EXPECT_EQ(h.State().StarList.Size(), c.count);
+  EXPECT_EQ(h.State().View.RAMin, c.field_from_file ? 10 : kBefore.RAMin);
+  EXPECT_EQ(h.State().View.LimitMag, c.field_from_file ? 6 : kBefore.LimitMag);
+  std::vector<double> ra;
+  h.State().StarList.ForEach([&](const TStar& s) { ra.push_back(s.RA); });
+  for (std::size_t i = 0; i < ra.size(); ++i) EXPECT_EQ(ra[i], 100.0 + i) << "file order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LoadedLengths,
+    ::testing::Values(LengthCase{"Empty", 0, 0, false}, LengthCase{"HeaderOnly", 30, 0, true},
+                      LengthCase{"TwoBlocks", 30 + 2 * 280, 2, true},
+                      LengthCase{"FourBlocks", 30 + 4 * 280, 4, true},
+                      LengthCase{"TwoBlocksAndAPiece", 30 + 2 * 280 + 7, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadData, ANameWithoutExtensionGetsSlxAndCaseIsForgiven) {
+  WorkDir dir;
+  MakeStarFile(dir.Path("stars.SLX"), 2);
+  MakeStarFile(dir.Path("Other.slx"), 3);
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& c) { LoadData(c); })
+      .Type("stars")
+      .Key(kbEnter)
+      .Check([&] { EXPECT_EQ(BoxLine(h, 0), "Data byla načtena, nalezeno 2") << h.Dump(); })
+      .Key(kbEnter)
+      .Invoke([](AppContext& c) {
+        c.State.DataLoaded = false;
+        LoadData(c);
+      })
+      .Type("OTHER")
+      .Key(kbEnter)
+      .Check([&] { EXPECT_EQ(BoxLine(h, 0), "Data byla načtena, nalezeno 3") << h.Dump(); })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(h.State().StarList.Size(), 3u);
+}
+
+TEST(LoadData, KeepsReservedSoASaveGivesTheSameFile) {
+  WorkDir dir;
+  MakeStarFile(dir.Path("orig.slx"), 5);
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& c) { LoadData(c); })
+      .Type("orig.slx")
+      .Key(kbEnter)
+      .Key(kbEnter)
+      .Invoke([](AppContext& c) { SaveData(c); })
+      .Type("copy.slx")
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(ReadBytes(dir.Path("copy.slx")), ReadBytes(dir.Path("orig.slx")));
+}
+
+// Files that cannot be loaded: the box names the file and the reason, nothing changes.
+struct FailCase {
+  const char* name;
+  std::function<std::string(WorkDir&)> prepare;  // gives the text to type
+  const char* file;                              // the name the box shows, in the directory
+  const char* heading;
+  const char* reason;
+};
+
+class UnloadableFiles : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(UnloadableFiles, ShowWhyAndChangeNothing) {
+  const FailCase& c = GetParam();
+  WorkDir dir;
+  const std::string typed = c.prepare(dir);
+  if (typed.empty()) GTEST_SKIP() << "this system cannot produce the failure";
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& ctx) { LoadData(ctx); })
+      .Type(typed)
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_TRUE(h.Shows("Error")) << h.Dump();
+        EXPECT_EQ(BoxLine(h, 0), c.heading);
+        EXPECT_EQ(BoxLine(h, 2), c.reason);
+        const std::string shown = BoxLine(h, 1);
+        const std::string full = (dir.Path() / c.file).string();
+        if (full.size() <= static_cast<std::size_t>(kBoxTextWidth)) {
+          EXPECT_EQ(shown, full);
+        } else {
+          EXPECT_NE(shown.find("…"), std::string::npos) << shown;
+          EXPECT_TRUE(full.ends_with(shown.substr(shown.find("…") + std::string("…").size())));
+        }
+      })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  ExpectUnchanged(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnloadableFiles,
+    ::testing::Values(FailCase{"Missing", [](WorkDir&) { return std::string("missing.slx"); },
+                               "missing.slx", "Soubor nelze otevřít:", "soubor neexistuje"},
+                      FailCase{"MissingWithoutExtension",
+                               [](WorkDir&) { return std::string("nothing"); }, "nothing.SLX",
+                               "Soubor nelze otevřít:", "soubor neexistuje"},
+                      FailCase{"ReadError",
+                               [](WorkDir& d) {
+                                 // Reading this process's memory at address 0 fails with EIO.
+                                 const int fd = ::open("/proc/self/mem", O_RDONLY);
+                                 char byte;
+                                 const bool eio =
+                                     fd >= 0 && ::pread(fd, &byte, 1, 0) < 0 && errno == EIO;
+                                 if (fd >= 0) ::close(fd);
+                                 if (!eio) return std::string();
+                                 std::filesystem::create_symlink("/proc/self/mem",
+                                                                 d.Path("mem.slx"));
+                                 return std::string("mem.slx");
+                               },
+                               "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadData, ALongPathIsShortenedToFitTheBox) {
+  WorkDir dir;
+  const std::string deep = "a-directory-with-a-long-name/and-one-more-below-it";
+  std::filesystem::create_directories(dir.Path(deep));
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& c) { LoadData(c); })
+      .Type(deep + "/not-there.slx")
+      .Key(kbEnter)
+      .Check([&] {
+        for (int y = 8; y < 17; ++y) {
+          EXPECT_EQ(h.Text(20, y, 1), y == 8 ? "╔" : y == 16 ? "╚" : "║");
+          EXPECT_EQ(h.Text(59, y, 1), y == 8 ? "╗" : y == 16 ? "╝" : "║") << h.Dump();
+        }
+        EXPECT_EQ(BoxLine(h, 0), "Soubor nelze otevřít:");
+        const std::string shown = BoxLine(h, 1);
+        EXPECT_EQ(DecodeUtf8(shown).size(), static_cast<std::size_t>(kBoxTextWidth)) << shown;
+        EXPECT_TRUE(shown.ends_with("-it/not-there.slx")) << shown;
+        EXPECT_EQ(BoxLine(h, 2), "soubor neexistuje");
+      })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  ExpectUnchanged(h);
+}
+
+TEST(LoadData, LackOfMemoryFreesTheListAndKeepsTheFileField) {
+  WorkDir dir;
+  MakeStarFile(dir.Path("five.slx"), 5);
+  // Room for the header and three records: the test before the fourth fails.
+  AppHarness h(kRoomNeeded + 3 * kRecordCost);
+  PrepareEmpty(h);
+  h.Key(kbAltD)
+      .Type("n")
+      .Type("five.slx")
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_TRUE(h.Shows("Error")) << h.Dump();
+        EXPECT_EQ(BoxLine(h, 0) + " " + BoxLine(h, 1),
+                  "Málo paměti, uvolněte některé programy a zkuste to znovu!");
+      })
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_TRUE(h.Enabled(cmLoadData));
+        EXPECT_TRUE(h.Enabled(cmOpenCatalog));
+        EXPECT_FALSE(h.Enabled(cmSaveData));
+      })
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(h.State().StarList.State(), ListState::Empty);
+  EXPECT_FALSE(h.State().DataLoaded);
+  EXPECT_EQ(h.State().View.RAMin, 10) << "the header was read before the records";
+  EXPECT_EQ(h.State().View.LimitMag, 6);
+}
+
+TEST(LoadData, TheNameLineOffersTheNamesOfEarlierLoads) {
+  WorkDir dir;
+  MakeStarFile(dir.Path("first.slx"), 1);
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& c) { LoadData(c); })
+      .Type("first.slx")
+      .Key(kbEnter)
+      .Key(kbEnter)
+      .Invoke([](AppContext& c) {
+        c.State.DataLoaded = false;
+        LoadData(c);
+      })
+      .Key(kbDown)
+      .Check([&] { EXPECT_EQ(Trim(h.Text(18, 7, 30)), "first.slx") << h.Dump(); })
+      .Key(kbEnter)  // takes the entry
+      .Key(kbEnter)  // opens it
+      .Check([&] { EXPECT_EQ(BoxLine(h, 0), "Data byla načtena, nalezeno 1") << h.Dump(); })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_TRUE(h.State().DataLoaded);
+}
+
+}  // namespace
+}  // namespace slx::testing

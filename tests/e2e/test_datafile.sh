@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The data-file commands end to end: the demo catalogue (drive D) scanned with the proposed field,
+# a save under the refused proposal "*.SLX" answered with a box, the stars saved, cleared and
+# loaded back from the file with the same count; a second save gives the same bytes.
+source "$(dirname "$0")/lib.sh"
+
+demo=${SIDERALUX_DEMO_DIR:-$(dirname "$E2E_BINARY")/demo}
+[[ -f $demo/CATS/hip_main.dat ]] || { echo "e2e: no demo catalogue in $demo" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-e2e-data.XXXXXX")
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+cd "$work"  # the program saves into, and the file dialog lists, its current directory
+
+count_on_screen() { e2e_screen | grep -o 'nalezeno [0-9]*' | head -1 | cut -d' ' -f2; }
+
+e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --drive "D=$demo"
+e2e_wait_for "Alt-X Konec"
+
+# --- scan the demo HIPPARCOS catalogue, then close it ----------------------------------------------
+e2e_keys M-k
+e2e_wait_for "Otevřít katalog"
+e2e_type o
+e2e_wait_for "Volba katalogu"
+e2e_keys Enter
+e2e_wait_gone "Volba katalogu"
+e2e_keys M-k
+e2e_wait_for "Číst data z katalogu"
+e2e_type d
+e2e_wait_for "Parametry zorného pole"
+e2e_keys Enter
+e2e_wait_for "Data byla načtena, nalezeno" 30
+scanned=$(count_on_screen)
+[[ $scanned =~ ^[0-9]+$ && $scanned -gt 0 ]] || e2e_fail "no count after the scan: '$scanned'"
+e2e_keys Enter
+e2e_wait_gone "Data byla načtena"
+e2e_keys M-k
+e2e_wait_for "Zavřít katalog"
+e2e_type z
+e2e_wait_gone "Zavřít katalog"
+
+# --- the proposal cannot be a file name: a box, and the program goes on -----------------------------
+e2e_keys M-d
+e2e_wait_for "Ulož data z paměti na disk"
+e2e_type u
+e2e_wait_for "Uložit data z paměti do souboru"
+e2e_expect "Jméno souboru  *.SLX"
+e2e_keys Enter
+e2e_wait_for "Soubor nelze uložit:"
+e2e_expect "neplatné jméno souboru"
+e2e_keys Enter
+e2e_wait_gone "Soubor nelze uložit:"
+[[ -z $(ls -A "$work") ]] || e2e_fail "something was written: $(ls -A "$work")"
+
+# --- save, clear, load back -------------------------------------------------------------------------
+e2e_keys M-d
+e2e_wait_for "Ulož data z paměti na disk"
+e2e_type u
+e2e_wait_for "Uložit data z paměti do souboru"
+e2e_type E2E.SLX
+e2e_keys Enter
+e2e_wait_gone "Uložit data z paměti do souboru"
+sleep 0.3
+[[ -f $work/E2E.SLX ]] || e2e_fail "no file E2E.SLX"
+size=$(stat -c %s "$work/E2E.SLX")
+[[ $size -eq $((30 + 280 * scanned)) ]] || e2e_fail "E2E.SLX has $size bytes for $scanned stars"
+
+e2e_keys M-d
+e2e_wait_for "Vymazat data z paměti"
+e2e_type v
+e2e_wait_for "Chcete opravdu vymazat data z"
+e2e_type y
+e2e_wait_gone "Chcete opravdu"
+
+e2e_keys M-d
+e2e_wait_for "Načíst data z disku do paměti"
+e2e_type n
+e2e_wait_for "Otevři soubor"
+e2e_expect "E2E.SLX"
+e2e_expect "$work/*.SLX"
+e2e_type e2e  # no extension, other case: the dialog finds E2E.SLX
+e2e_keys Enter
+e2e_wait_for "Data byla načtena, nalezeno"
+loaded=$(count_on_screen)
+[[ $loaded == "$scanned" ]] || e2e_fail "loaded $loaded stars, scanned $scanned"
+e2e_keys Enter
+e2e_wait_gone "Data byla načtena"
+
+# --- a second save of the loaded data gives the same file -----------------------------------------
+e2e_keys M-d
+e2e_wait_for "Ulož data z paměti na disk"
+e2e_type u
+e2e_wait_for "Uložit data z paměti do souboru"
+e2e_type COPY.SLX
+e2e_keys Enter
+e2e_wait_gone "Uložit data z paměti do souboru"
+sleep 0.3
+cmp -s "$work/E2E.SLX" "$work/COPY.SLX" || e2e_fail "COPY.SLX differs from E2E.SLX"
+
+e2e_keys M-x
+status=$(e2e_wait_exit)
+[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_terminal_restored
+echo "e2e datafile: ok ($scanned stars)"
