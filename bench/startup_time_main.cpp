@@ -1,0 +1,127 @@
+// startup_time: starts the viewer on a pseudo-terminal of 80x25, waits until the status line,
+// the last row of the desktop, has reached the terminal, and quits it with Alt-X. Prints the best
+// time from the start of the process to the drawn desktop, in seconds, over the runs.
+//
+//   startup_time [--runs N] [SIDERALUX]
+//
+// SIDERALUX defaults to the viewer built next to this program (../sideralux). Exit status 0 with
+// the time on standard output; 1 when the viewer did not draw its desktop or did not end.
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kDesktopDrawn = "Konec";  // in the status line
+constexpr int kTimeoutMs = 5000;
+
+std::string ViewerNextToMe(const char* argv0) {
+  std::string self = argv0;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) self.assign(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = self.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+  return dir + "/../sideralux";
+}
+
+// Reads from the terminal until `needle` has been seen or the time is up.
+bool ReadUntil(int fd, std::string_view needle, std::string& seen, int timeout_ms) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[65536];
+  while (seen.find(needle) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One start: the seconds to the drawn desktop, or nothing when it failed.
+std::optional<double> TimeOneStart(const std::string& viewer) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(viewer.c_str(), viewer.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  const bool drawn = ReadUntil(master, kDesktopDrawn, seen, kTimeoutMs);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (drawn) {
+    const char alt_x[] = "\x1bx";
+    if (write(master, alt_x, 2) != 2) kill(pid, SIGTERM);
+  } else {
+    kill(pid, SIGTERM);
+  }
+  // Keep draining so the viewer never blocks on a full terminal while it restores it.
+  std::string rest;
+  ReadUntil(master, "\x01never\x01", rest, 2000);
+  int status = 0;
+  const Clock::time_point give_up = Clock::now() + std::chrono::seconds(2);
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < give_up) usleep(1000);
+  close(master);
+  if (done != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+  }
+  if (!drawn || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string viewer;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (!arg.empty() && arg[0] != '-') {
+      viewer = arg;
+    } else {
+      std::fputs("usage: startup_time [--runs N] [SIDERALUX]\n", stderr);
+      return 2;
+    }
+  }
+  if (viewer.empty()) viewer = ViewerNextToMe(argv[0]);
+  std::optional<double> best;
+  for (int i = 0; i < runs; ++i) {
+    const std::optional<double> t = TimeOneStart(viewer);
+    if (!t) {
+      std::fprintf(stderr, "startup_time: %s did not draw its desktop and quit\n", viewer.c_str());
+      return 1;
+    }
+    if (!best || *t < *best) best = t;
+  }
+  std::printf("%.6f\n", best.value_or(0.0));
+  return 0;
+}
