@@ -33,13 +33,13 @@ namespace {
 // and width. Exactly one `|` stands between two neighbouring fields; the last field runs to the
 // end of the line.
 
-struct FieldSpec {
+struct FieldColumns {
   std::string_view name;
   int first;  // position of the field's first character, counted from 1
   int width;
 };
 
-constexpr auto kHipFields = std::to_array<FieldSpec>({
+constexpr auto kHipFields = std::to_array<FieldColumns>({
     {"Catalog", 1, 1},    {"HIP", 3, 12},       {"Proxy", 16, 1},      {"RAhms", 18, 11},
     {"DEdms", 30, 11},    {"Vmag", 42, 5},      {"VarFlag", 48, 1},    {"r_Vmag", 50, 1},
     {"RAdeg", 52, 12},    {"DEdeg", 65, 12},    {"AstroRef", 78, 1},   {"Plx", 80, 7},
@@ -63,7 +63,7 @@ constexpr auto kHipFields = std::to_array<FieldSpec>({
 });
 constexpr int kHipLineLength = 450;
 
-constexpr auto kTycFields = std::to_array<FieldSpec>({
+constexpr auto kTycFields = std::to_array<FieldColumns>({
     {"Catalog", 1, 1},   {"TYC", 3, 12},       {"Proxy", 16, 1},      {"RAhms", 18, 11},
     {"DEdms", 30, 11},   {"Vmag", 42, 5},      {"Spare48", 48, 1},    {"r_Vmag", 50, 1},
     {"RAdeg", 52, 12},   {"DEdeg", 65, 12},    {"AstroRef", 78, 1},   {"Plx", 80, 7},
@@ -83,7 +83,7 @@ constexpr auto kTycFields = std::to_array<FieldSpec>({
 constexpr int kTycLineLength = 350;
 
 template <std::size_t N>
-consteval bool TilesLine(const std::array<FieldSpec, N>& fields, int length) {
+consteval bool TilesLine(const std::array<FieldColumns, N>& fields, int length) {
   if (fields[0].first != 1) return false;
   for (std::size_t i = 1; i < N; ++i)
     if (fields[i].first != fields[i - 1].first + fields[i - 1].width + 1) return false;
@@ -94,7 +94,7 @@ static_assert(TilesLine(kTycFields, kTycLineLength));
 
 // Index of a field by name; an unknown name does not compile.
 template <std::size_t N>
-consteval int FieldIndex(const std::array<FieldSpec, N>& fields, std::string_view name) {
+consteval int FieldIndex(const std::array<FieldColumns, N>& fields, std::string_view name) {
   for (std::size_t i = 0; i < N; ++i)
     if (fields[i].name == name) return static_cast<int>(i);
   throw "unknown field name";
@@ -113,8 +113,8 @@ static_assert(kTycFields[FieldIndex(kTycFields, "Plx")].first == 80);
 static_assert(kTycFields[FieldIndex(kTycFields, "VTmag")].first == 231);
 
 // A line with every field blank and the separators in place.
-std::string LineTemplate(std::span<const FieldSpec> fields) {
-  const FieldSpec& last = fields.back();
+std::string LineTemplate(std::span<const FieldColumns> fields) {
+  const FieldColumns& last = fields.back();
   std::string line(static_cast<std::size_t>(last.first + last.width - 1), ' ');
   for (std::size_t i = 0; i + 1 < fields.size(); ++i)
     line[static_cast<std::size_t>(fields[i].first + fields[i].width - 1)] = '|';
@@ -190,13 +190,13 @@ struct NumberFormat {
 
 class LineWriter {
  public:
-  LineWriter(std::span<const FieldSpec> fields, char* line) : fields_(fields), line_(line) {}
+  LineWriter(std::span<const FieldColumns> fields, char* line) : fields_(fields), line_(line) {}
 
   // Writes `scaled` / 10^decimals right-aligned. A value too wide for the field is clamped to the
   // widest one that fits; a negative below one drops its leading zero when needed ("-.19").
   void Scaled(int field, std::int64_t scaled, NumberFormat format) {
-    const FieldSpec& spec = fields_[static_cast<std::size_t>(field)];
-    const int width = format.width > 0 ? format.width : spec.width;
+    const FieldColumns& column = fields_[static_cast<std::size_t>(field)];
+    const int width = format.width > 0 ? format.width : column.width;
     const bool negative = scaled < 0;
     std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
@@ -241,7 +241,7 @@ class LineWriter {
   }
   static char Digit(std::uint64_t d) { return static_cast<char>('0' + d); }
 
-  std::span<const FieldSpec> fields_;
+  std::span<const FieldColumns> fields_;
   char* line_;
 };
 
@@ -859,8 +859,8 @@ bool WriteCatalogue(Catalogue c, const Profile& profile, std::uint64_t seed, boo
   });
 
   const std::string blank =
-      LineTemplate(c == Catalogue::Hip ? std::span<const FieldSpec>(kHipFields)
-                                       : std::span<const FieldSpec>(kTycFields));
+      LineTemplate(c == Catalogue::Hip ? std::span<const FieldColumns>(kHipFields)
+                                       : std::span<const FieldColumns>(kTycFields));
   const std::string_view line_end = crlf ? "\r\n" : "\n";
   std::int64_t hip = 0;
   TycId tyc{0, 0, 1};
