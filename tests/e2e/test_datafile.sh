@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The data-file commands end to end: the demo catalogue (drive D) scanned with the proposed field,
 # a save under the refused proposal "*.SLX" answered with a box, the stars saved, cleared and
-# loaded back from the file with the same count; a second save gives the same bytes.
+# loaded back from the file with the same count; a second save gives the same bytes. Then a
+# second run with a tiny SIDERALUX_MEMORY_LIMIT stops the load of that file for lack of memory.
 source "$(dirname "$0")/lib.sh"
 
 demo=${SIDERALUX_DEMO_DIR:-$(dirname "$E2E_BINARY")/demo}
@@ -11,6 +12,17 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 cd "$work"  # the program saves into, and the file dialog lists, its current directory
 
 count_on_screen() { e2e_screen | grep -o 'nalezeno [0-9]*' | head -1 | cut -d' ' -f2; }
+
+# wait_for_file FILE: the save renames its temporary file over FILE when all is written.
+wait_for_file() {
+  local waited=0
+  until [[ -f $1 ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 100 ]] && e2e_fail "no file $1"
+  done
+  return 0
+}
 
 e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --drive "D=$demo"
 e2e_wait_for "Alt-X Konec"
@@ -58,8 +70,7 @@ e2e_wait_for "Uložit data z paměti do souboru"
 e2e_type E2E.SLX
 e2e_keys Enter
 e2e_wait_gone "Uložit data z paměti do souboru"
-sleep 0.3
-[[ -f $work/E2E.SLX ]] || e2e_fail "no file E2E.SLX"
+wait_for_file "$work/E2E.SLX"
 size=$(stat -c %s "$work/E2E.SLX")
 [[ $size -eq $((30 + 280 * scanned)) ]] || e2e_fail "E2E.SLX has $size bytes for $scanned stars"
 
@@ -92,11 +103,36 @@ e2e_wait_for "Uložit data z paměti do souboru"
 e2e_type COPY.SLX
 e2e_keys Enter
 e2e_wait_gone "Uložit data z paměti do souboru"
-sleep 0.3
+wait_for_file "$work/COPY.SLX"
 cmp -s "$work/E2E.SLX" "$work/COPY.SLX" || e2e_fail "COPY.SLX differs from E2E.SLX"
 
 e2e_keys M-x
 status=$(e2e_wait_exit)
 [[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
 e2e_expect_terminal_restored
+
+# --- too little memory for the file: the box, then nothing loaded and loading still on offer -------
+e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+  --env SIDERALUX_MEMORY_LIMIT=2K -- --drive "D=$demo"
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-d
+e2e_wait_for "Načíst data z disku do paměti"
+e2e_type n
+e2e_wait_for "Otevři soubor"
+e2e_type E2E.SLX
+e2e_keys Enter
+e2e_wait_for "Málo paměti, uvolněte některé"
+e2e_expect "Error"
+e2e_keys Enter
+e2e_wait_gone "Málo paměti"
+e2e_keys M-d
+e2e_wait_for "Načíst data z disku do paměti"
+e2e_type n  # still on offer: no data were loaded
+e2e_wait_for "Otevři soubor"
+e2e_keys Escape
+e2e_wait_gone "Otevři soubor"
+e2e_keys M-x
+status=$(e2e_wait_exit)
+[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+cmp -s "$work/E2E.SLX" "$work/COPY.SLX" || e2e_fail "the failed load changed E2E.SLX"
 echo "e2e datafile: ok ($scanned stars)"

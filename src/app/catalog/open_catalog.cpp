@@ -4,11 +4,10 @@
 
 #include "app/catalog/catalog_commands.h"
 #include "app/catalog/catalog_dialog.h"
-#include "app/catalog/file_error_text.h"
+#include "app/file_error_box.h"
 #include "app/sky_app.h"
 #include "core/catalog_file.h"
 #include "core/io_error.h"
-#include "tui/message_box.h"
 
 namespace slx {
 
@@ -26,12 +25,6 @@ std::optional<TCatalogChoice> AskCatalog(AppContext& context) {
   return CatalogChoiceFromRecord(dialog->GetData());
 }
 
-void ShowOpenError(AppContext& context, const std::string& dos_path, const std::string& linux_path,
-                   const std::string& reason) {
-  MessageBox(context.App, FileErrorText("Soubor nelze otevřít:", dos_path, linux_path, reason),
-             mfError | mfOKButton);
-}
-
 }  // namespace
 
 void OpenCatalog(AppContext& context) {
@@ -42,14 +35,15 @@ void OpenCatalog(AppContext& context) {
   // A catalogue that cannot be opened is reported; nothing else changes.
   const TResolvedPath resolved = context.Drives.Resolve(name);
   if (!resolved.Ok()) {
-    ShowOpenError(context, name, resolved.Path, ResolveReason(resolved.Error));
+    ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path,
+                  ResolveReason(resolved.Error));
     return;
   }
   std::unique_ptr<TCatalogFile> file;
   try {
     file = TCatalogFile::Open(resolved.Path);
   } catch (const IoError& e) {
-    ShowOpenError(context, name, resolved.Path, ErrnoReason(e.Errno));
+    ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path, ErrnoReason(e.Errno));
     return;
   }
 

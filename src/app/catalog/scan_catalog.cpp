@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/catalog/file_error_text.h"
+#include "app/file_error_box.h"
 #include "app/sky_app.h"
 #include "core/catalog_scan.h"
 #include "core/io_error.h"
@@ -104,10 +104,8 @@ ScanOutcome ScanCatalog(AppContext& context) {
   try {
     result = ScanCatalogStars(*s.CatalogFile, s.View, s.StarList, s.Budget, on_progress);
   } catch (const IoError& e) {
-    MessageBox(app,
-               FileErrorText("Chyba při čtení souboru:", s.CatalogName, s.CatalogFile->Path(),
-                             ErrnoReason(e.Errno)),
-               mfError | mfOKButton);
+    ShowFileError(app, kReadErrorHeadline, s.CatalogName, s.CatalogFile->Path(),
+                  ErrnoReason(e.Errno));
     // Nothing of a scan that failed half-way is kept.
     s.StarList.FreeStarList();
     s.DataLoaded = false;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/datafile/datafile_commands.h"
-#include "app/datafile/file_errors.h"
+#include "app/file_error_box.h"
 #include "app/sky_app.h"
 #include "core/io_error.h"
 #include "tui/file_dialog.h"
@@ -27,37 +27,38 @@ void LoadData(AppContext& context) {
   stars.BeginStarList();
   UniqueFd file;
   try {
-    file = OpenStarFile(path);
+    file = OpenStarFile(path);  // read-only
   } catch (const IoError& e) {
-    ShowDataFileError(app, "Soubor nelze otevřít:", path, FailureFromErrno(e.Errno));
+    ShowFileError(app, kCannotOpenHeadline, path, FailureReason(FailureFromErrno(e.Errno)));
     return;
   }
   ReadResult result;
   try {
     result = ReadStarFile(file, path, view, stars, state.Budget);
   } catch (const IoError& e) {
-    ShowDataFileError(app, "Chyba při čtení souboru:", path, FailureFromErrno(e.Errno));
+    ShowFileError(app, kReadErrorHeadline, path, FailureReason(FailureFromErrno(e.Errno)));
     return;
   }
-  file = UniqueFd();  // closed: a read-only descriptor has nothing left to lose
+  // The file was read to its end: from here on the load goes through, and the header counts
+  // from before the first record on.
+  state.View = view;
 
   if (result.Outcome == ReadOutcome::OutOfMemory) {
     MessageBox(app, "\003Málo paměti, uvolněte některé programy a zkuste to znovu!",
                mfError | mfOKButton);
     stars.FreeStarList();
     state.StarList.FreeStarList();
-    state.View = view;  // the header was read before the records
     state.DataLoaded = false;
     return;
   }
-  stars.DropListHeader();
-  state.View = view;
   state.StarList = std::move(stars);
   MessageBox(
       app,
       "\003Data byla načtena, nalezeno " + std::to_string(result.Records) + " vyhovujících položek",
       mfInformation | mfOKButton);
   state.DataLoaded = true;
+  file = UniqueFd();  // closed; a read-only descriptor has nothing left to flush
+  state.StarList.DropListHeader();
 }
 
 }  // namespace slx

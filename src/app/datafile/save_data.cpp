@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/datafile/datafile_commands.h"
-#include "app/datafile/file_errors.h"
+#include "app/file_error_box.h"
 #include "app/sky_app.h"
 #include "tui/button.h"
 #include "tui/dialog.h"
@@ -40,7 +40,7 @@ SaveOutcome SaveDataWith(AppContext& context, const FileWriteOps& ops) {
   const WriteResult written = WriteStarFile(name, context.State.View, context.State.StarList, ops);
   if (written.Ok()) return SaveOutcome::Written;
   // Nothing was replaced: the old file and the stars in memory are as they were.
-  ShowDataFileError(context.App, "Soubor nelze uložit:", name, written.Failure);
+  ShowFileError(context.App, kCannotSaveHeadline, name, FailureReason(written.Failure));
   return SaveOutcome::Failed;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/core_test_util.h"
 #include "core/sky_state.h"
+#include "tui/geometry.h"
 
 namespace slx::testing::datafile {
 

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "app/app_harness.h"
 #include "app/commands.h"
 #include "app/datafile/datafile_commands.h"
 #include "app/datafile/datafile_test_util.h"
+#include "core/byte_source.h"
 #include "tui/palette.h"
 
 namespace slx::testing {
@@ -249,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    if (++*calls == 2)
                                      return ::write(fd, buf, n / 3);  // short, no error
                                    return ::write(fd, buf, n);
+                                 };
+                               },
+                               "disk je plný"},
+                      DiskCase{"DevFull",
+                               [](FileWriteOps& o) {
+                                 // The kernel's own full disk: every write into /dev/full
+                                 // fails with ENOSPC.
+                                 auto full = std::make_shared<UniqueFd>(
+                                     ::open("/dev/full", O_WRONLY | O_CLOEXEC));
+                                 o.Write = [full](int, const void* buf, std::size_t n) {
+                                   return ::write(full->Get(), buf, n);
                                  };
                                },
                                "disk je plný"},
