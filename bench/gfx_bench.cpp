@@ -2,6 +2,7 @@
 // encoding of a frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -89,8 +90,13 @@ const slx::TFrameBuffer& Frame() {
   static const slx::TFrameBuffer frame = [] {
     Session s;
     const std::vector<Star>& stars = Stars();
+    std::array<std::uint8_t, 8> pattern{};
     for (std::size_t i = 0; i < 5000; ++i) {
-      s.graph.SetColor(i % 2 ? slx::Red : slx::Green);
+      // Outline and fill in one colour, as the anaglyph draws its images.
+      const std::uint8_t color = i % 2 ? slx::Red : slx::Green;
+      s.graph.SetColor(color);
+      s.graph.GetFillPattern(pattern);
+      s.graph.SetFillPattern(pattern, color);
       s.graph.PieSlice(stars[i].x, stars[i].y, 0, 360, stars[i].r / 2);
     }
     s.graph.SetColor(slx::White);

@@ -23,8 +23,8 @@ std::string_view GraphErrorMsg(int status) {
   }
 }
 
-TGraph::TGraph(TKeyboard& keyboard, TPresenterSource source)
-    : keyboard_(keyboard), source_(std::move(source)) {}
+TGraph::TGraph(TKeyboard& keyboard, TPresenterSource source, TStopCheck stop)
+    : keyboard_(keyboard), source_(std::move(source)), stop_(std::move(stop)) {}
 
 TGraph::~TGraph() { CloseGraph(); }
 
@@ -42,6 +42,7 @@ bool TGraph::StartPresenter() {
     return false;
   }
   presenter_ = std::move(start.Presenter);
+  presenter_->SetStopCheck(stop_);
   return true;
 }
 
@@ -159,6 +160,7 @@ int TGraph::ReadKey() {
       Fail(grNoInitGraph, std::string(GraphErrorMsg(grNoInitGraph)));
       return kEscKey;
     }
+    if (stop_ && stop_()) return kEscKey;
     std::string reason;
     if (!presenter_->Present(frame_, reason)) Fail(grError, std::move(reason));
     return presenter_->WaitKey();

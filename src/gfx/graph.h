@@ -49,8 +49,9 @@ std::string_view GraphErrorMsg(int status);
 
 class TGraph {
  public:
-  // `source` is asked for a presenter when the session detects its device.
-  TGraph(TKeyboard& keyboard, TPresenterSource source);
+  // `source` is asked for a presenter when the session detects its device. `stop` (may be
+  // empty) is handed to that presenter: once it says true, ReadKey gives Esc without waiting.
+  TGraph(TKeyboard& keyboard, TPresenterSource source, TStopCheck stop = {});
   TGraph(const TGraph&) = delete;
   TGraph& operator=(const TGraph&) = delete;
   ~TGraph();  // CloseGraph
@@ -105,7 +106,8 @@ class TGraph {
 
   // Presents the frame drawn so far and waits for a key: its character, or 0 and then, at the
   // next call and without waiting, its scan code. Outside graphics mode (grNoInitGraph) a key
-  // still pending is returned, else Esc.
+  // still pending is returned, else Esc. Esc as well, without presenting, once the stop check
+  // says true (also while waiting).
   int ReadKey();
 
   bool InGraphicsMode() const { return open_; }
@@ -121,6 +123,7 @@ class TGraph {
 
   TKeyboard& keyboard_;
   TPresenterSource source_;
+  TStopCheck stop_;
   std::unique_ptr<TPresenter> presenter_;  // set from a successful detection until CloseGraph
   bool open_ = false;                      // InitGraph succeeded, CloseGraph not yet called
   int status_ = grOk;

@@ -10,11 +10,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gfx/framebuffer.h"
 #include "gfx/keys.h"
 
 namespace slx {
+
+// Asked while a view waits for a key: true once the program has been told to end (a termination
+// signal). The wait then gives Esc, so the view ends and the text interface can act on it.
+using TStopCheck = std::function<bool()>;
 
 class TPresenter {
  public:
@@ -34,11 +39,20 @@ class TPresenter {
   virtual bool Present(const TFrameBuffer& frame, std::string& reason) = 0;
 
   // Blocks until the next key. A device that has gone away (a closed window, a hung-up terminal,
-  // an exhausted key script) gives Esc, so a view always ends.
+  // an exhausted key script) gives Esc, so a view always ends; so does the stop check once it
+  // says true (looked at whenever the wait is woken, at least every fifth of a second).
   virtual TKeyEvent WaitKey() = 0;
 
   // Gives the device back. Safe to call more than once.
   virtual void Close() = 0;
+
+  void SetStopCheck(TStopCheck check) { stop_check_ = std::move(check); }
+
+ protected:
+  bool StopRequested() const { return stop_check_ && stop_check_(); }
+
+ private:
+  TStopCheck stop_check_;  // empty: never stop
 };
 
 // What starting a presenter gave: the presenter, or the reason why none could start.

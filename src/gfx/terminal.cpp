@@ -200,7 +200,7 @@ void TTerminalKeys::Preload(std::string_view bytes) {
   for (const TKeyEvent& key : decoder_.Feed(bytes, milliseconds{0})) ready_.push_back(key);
 }
 
-TKeyEvent TTerminalKeys::Wait(const std::function<void()>& idle) {
+TKeyEvent TTerminalKeys::Wait(const std::function<bool()>& idle) {
   while (ready_.empty()) {
     const std::optional<milliseconds> left = decoder_.TimeLeft();
     const milliseconds timeout = left ? std::min(*left, kIdlePeriod) : kIdlePeriod;
@@ -210,7 +210,7 @@ TKeyEvent TTerminalKeys::Wait(const std::function<void()>& idle) {
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     for (const TKeyEvent& key : decoder_.Feed(bytes, elapsed)) ready_.push_back(key);
     if (closed && ready_.empty()) return kEscKey;  // hung up: the view must end
-    if (bytes.empty() && ready_.empty() && idle) idle();
+    if (bytes.empty() && ready_.empty() && idle && !idle()) return kEscKey;
   }
   const TKeyEvent key = ready_.front();
   ready_.pop_front();

@@ -118,9 +118,11 @@ class TTerminalKeys {
   void Preload(std::string_view bytes);
 
   // Blocks until the next key; a terminal that went away gives Esc. `idle` is called about every
-  // kIdlePeriod while nothing arrives (the presenters look for a changed window size there).
+  // kIdlePeriod while nothing arrives, and at once when a signal interrupts the wait (the
+  // presenters look for a changed window size and a stop request there); when it returns false
+  // the wait ends with Esc.
   static constexpr std::chrono::milliseconds kIdlePeriod{200};
-  TKeyEvent Wait(const std::function<void()>& idle);
+  TKeyEvent Wait(const std::function<bool()>& idle);
 
  private:
   TTerminal& terminal_;

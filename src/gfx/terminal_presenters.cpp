@@ -48,10 +48,12 @@ class TTerminalPresenter : public TPresenter {
 
   TKeyEvent WaitKey() override {
     return keys_.Wait([this] {
+      if (StopRequested()) return false;
       if (shown_ && terminal_->Size() != size_) {
         std::string ignored;
         Present(last_, ignored);
       }
+      return true;
     });
   }
 
@@ -165,7 +167,7 @@ class TOffscreenPresenter final : public TPresenter {
   }
 
   TKeyEvent WaitKey() override {
-    if (keys_) return keys_->Wait(nullptr);
+    if (keys_) return keys_->Wait([this] { return !StopRequested(); });
     if (script_.empty()) return kEscKey;
     const TKeyEvent key = script_.front();
     script_.pop_front();

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kWidth = TFrameBuffer::kWidth;
 constexpr int kHeight = TFrameBuffer::kHeight;
+constexpr int kStopPollMs = 200;  // how long a wait for a key goes without looking for a stop
 
 std::string SdlError() { return SDL_GetError(); }
 
@@ -177,7 +178,11 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
 TKeyEvent TWindowPresenter::WaitKey() {
   while (sdl_->Ready.empty()) {
     SDL_Event event;
-    if (SDL_WaitEvent(&event) == 0) return kEscKey;  // the event system failed
+    // With a timeout, so that a stop request is seen while no event comes.
+    if (SDL_WaitEventTimeout(&event, kStopPollMs) == 0) {
+      if (StopRequested() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return kEscKey;  // or no events
+      continue;
+    }
     switch (event.type) {
       case SDL_QUIT:
         return kEscKey;

@@ -1,5 +1,6 @@
 #include "tui/application.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "tui/palette.h"
@@ -11,6 +12,19 @@ TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) { SetOptions(ofSelectab
 void TDeskTop::Draw(TCanvas& c) {
   c.Fill(GetExtent(), palette::kDesktopPattern, palette::kDesktop);
   DrawChildren(c);
+}
+
+void TDeskTop::KeepOnDesk(TView& window) const {
+  const TRect b = window.GetBounds();
+  const TPoint d = Size();
+  const int dx = std::min(std::max(0, b.b.x - d.x), b.a.x);
+  const int dy = std::min(std::max(0, b.b.y - d.y), b.a.y);
+  if (dx || dy) window.MoveTo({b.a.x - dx, b.a.y - dy});
+}
+
+void TDeskTop::PlaceInserted(TView& view) {
+  TGroup::PlaceInserted(view);
+  KeepOnDesk(view);
 }
 
 TApplication::TApplication(TBackend& backend)
@@ -182,13 +196,7 @@ void TApplication::ApplyResize(TPoint size) {
   if (desktop_) {
     desktop_->SetBounds(TRect(0, menu_bar_ ? 1 : 0, size.x, status_line_ ? size.y - 1 : size.y));
     // Keep windows on the desktop where they can be, so none is lost off screen.
-    const TPoint d = desktop_->Size();
-    for (const auto& child : desktop_->Children()) {
-      TRect b = child->GetBounds();
-      const int dx = std::min(std::max(0, b.b.x - d.x), b.a.x);
-      const int dy = std::min(std::max(0, b.b.y - d.y), b.a.y);
-      if (dx || dy) child->MoveTo({b.a.x - dx, b.a.y - dy});
-    }
+    for (const auto& child : desktop_->Children()) desktop_->KeepOnDesk(*child);
   }
   force_flush_ = true;
 }

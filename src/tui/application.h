@@ -22,6 +22,14 @@ class TDeskTop : public TGroup {
  public:
   explicit TDeskTop(const TRect& bounds);
   void Draw(TCanvas& canvas) override;
+  // Moves `window` so that it lies on the desktop, as far as it fits: a window larger than the
+  // desktop keeps its top left corner on it.
+  void KeepOnDesk(TView& window) const;
+
+ protected:
+  // On a desktop smaller than a window's bounds (a small terminal) the window is moved onto it
+  // when it opens, as it is when the terminal shrinks under an open one.
+  void PlaceInserted(TView& view) override;
 };
 
 class TApplication : public TGroup {

@@ -30,6 +30,9 @@ class TBackend {
   virtual void InitEvents() {}
   // Gives the device back to its normal state for good; idempotent.
   virtual void Shutdown() {}
+  // True once a signal asked the program to end; the next WaitEvent throws TTerminateRequest.
+  // For the graphics views, which wait for keys without WaitEvent.
+  virtual bool TerminationRequested() const { return false; }
 };
 
 // Thrown out of the event loop when SIGTERM, SIGHUP or SIGINT asked the program to end; the main

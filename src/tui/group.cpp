@@ -15,13 +15,17 @@ TGroup::~TGroup() {
   }
 }
 
+void TGroup::PlaceInserted(TView& view) {
+  if ((view.Options() & ofCentered) == ofCentered) {
+    const TPoint size = view.Size();
+    view.MoveTo({(Size().x - size.x) / 2, (Size().y - size.y) / 2});
+  }
+}
+
 void TGroup::InsertView(std::unique_ptr<TView> view) {
   if (!view) return;
   view->owner_ = this;
-  if ((view->Options() & ofCentered) == ofCentered) {
-    const TPoint size = view->Size();
-    view->MoveTo({(Size().x - size.x) / 2, (Size().y - size.y) / 2});
-  }
+  PlaceInserted(*view);
   children_.push_back(std::move(view));
   RedrawNow();
 }

@@ -15,7 +15,7 @@ class TGroup : public TView {
   explicit TGroup(const TRect& bounds);
   ~TGroup() override;
 
-  // Takes ownership; returns the view for further set-up. A view with ofCentered is centred.
+  // Takes ownership; returns the view for further set-up. Where it goes is PlaceInserted's call.
   template <class V>
   V* Insert(std::unique_ptr<V> view) {
     V* raw = view.get();
@@ -73,6 +73,8 @@ class TGroup : public TView {
   const std::vector<std::unique_ptr<TView>>& Children() const { return children_; }
 
  protected:
+  // Positions a view being inserted: the default centres one with ofCentered.
+  virtual void PlaceInserted(TView& view);
   void DrawChildren(TCanvas& canvas);
   // Sends a focused event (key, command) through pre-process, current and post-process views.
   void RouteFocused(TEvent& event);

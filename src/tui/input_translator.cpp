@@ -1,10 +1,15 @@
 #include "tui/input_translator.h"
 
+#include <algorithm>
+
 #include "tui/text.h"
 
 namespace slx {
 
 namespace {
+
+// The largest number a sequence parameter is read as.
+constexpr int kMaxParameter = 1 << 16;
 
 // Length of the UTF-8 sequence a lead byte starts, 0 for a byte that cannot start one.
 std::size_t Utf8Length(unsigned char b) {
@@ -188,7 +193,9 @@ std::size_t TInputTranslator::ParseCsi(bool flush, std::vector<TEvent>& out) {
     bool have = false;
     for (char c : p) {
       if (c >= '0' && c <= '9') {
-        cur = cur * 10 + (c - '0');
+        // Saturates far above any key number or screen cell: a terminal (or a paste) may send
+        // any number of digits, and an overflowing int would decode as some other key.
+        cur = std::min(cur * 10 + (c - '0'), kMaxParameter);
         have = true;
       } else if (c == ';') {
         nums.push_back(have ? cur : 0);

@@ -297,6 +297,8 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
   }
 }
 
+bool TTerminalBackend::TerminationRequested() const { return g_terminate_signal != 0; }
+
 void TTerminalBackend::DoneVideo() { impl_->Stop(); }
 
 void TTerminalBackend::InitVideo() {

@@ -36,6 +36,7 @@ class TTerminalBackend : public TBackend {
   void DoneEvents() override;
   void InitEvents() override;
   void Shutdown() override;
+  bool TerminationRequested() const override;
 
   // Whether the locale's character set is UTF-8 (else frames and blocks are drawn in ASCII).
   bool Utf8() const;

@@ -3,7 +3,9 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--env NAME=VALUE]... [-- ARGS...]   start the program (one session at a time)
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [-- ARGS...]
+#                                                   start the program (one session at a time;
+#                                                   80x25 unless --size says otherwise)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -14,7 +16,12 @@
 #   e2e_expect TEXT / e2e_expect_not TEXT           check the screen now
 #   e2e_wait_exit [SECONDS]                         wait for the program to end; prints status
 #   e2e_signal SIGNAL                               send a signal to the program (by its pid)
-#   e2e_expect_terminal_restored                    terminal modes as before, main screen back
+#   e2e_expect_terminal_restored [--resized]        terminal modes as before, main screen back
+#                                                   (--resized: after the window was resized)
+#   e2e_resize COLUMNS ROWS                         resize the terminal (the program gets SIGWINCH)
+#   e2e_count DIR GLOB                              how many files in DIR match GLOB
+#   e2e_wait_count DIR GLOB N [SECONDS]             wait until at least N files in DIR match GLOB
+#   e2e_wait_size FILE BYTES [SECONDS]              wait until FILE exists with BYTES bytes
 #   e2e_fail MESSAGE                                fail, showing the screen
 #
 # SIDERALUX_BINARY names the program (ctest sets it). Each session writes into E2E_DIR: the exit
@@ -48,9 +55,10 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=()
+  local envs=() args=() size=80x25
   while [[ $# -gt 0 ]]; do
     case $1 in
+      --size) size=$2; shift 2 ;;
       --env) envs+=("$2"); shift 2 ;;
       --) shift; args=("$@"); break ;;
       *) args+=("$1"); shift ;;
@@ -70,13 +78,14 @@ e2e_start() {
   local script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   script+=" echo \$? > '$E2E_DIR/status'; stty -a > '$E2E_DIR/stty.after'; echo E2E-SHELL-BACK;"
   script+=" sleep 3600"
-  _tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash -c $(printf '%q' "$script")"
+  _tmux new-session -d -s "$E2E_SESSION" -x "${size%x*}" -y "${size#*x}" \
+    "bash -c $(printf '%q' "$script")"
 }
 
 e2e_screen() { _tmux capture-pane -p -t "$E2E_SESSION"; }
 e2e_row() { e2e_screen | sed -n "$(($1 + 1))p"; }
 e2e_keys() { _tmux send-keys -t "$E2E_SESSION" "$@"; }
-e2e_type() { _tmux send-keys -t "$E2E_SESSION" -l "$1"; }
+e2e_type() { _tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
 e2e_click() {  # SGR mouse press and release
   local x=$(($1 + 1)) y=$(($2 + 1))
   _tmux send-keys -t "$E2E_SESSION" -l $'\e'"[<0;${x};${y}M"$'\e'"[<0;${x};${y}m"
@@ -127,9 +136,49 @@ e2e_signal() {
 
 e2e_expect_terminal_restored() {
   e2e_wait_for E2E-SHELL-BACK 5
+  [[ $(_tmux display -p -t "$E2E_SESSION" '#{alternate_on}') == 0 ]] ||
+    e2e_fail "the alternate screen is still on after the program ended"
+  if [[ ${1:-} == --resized ]]; then
+    # The size is the terminal's, not a mode; and tmux itself carries the alternate screen's
+    # cells over into the main one when the window grew meanwhile, so the text proves nothing.
+    diff <(sed 's/rows [0-9]*; columns [0-9]*;//' "$E2E_DIR/stty.before") \
+      <(sed 's/rows [0-9]*; columns [0-9]*;//' "$E2E_DIR/stty.after") >&2 ||
+      e2e_fail "terminal modes differ after the program ended"
+    return 0
+  fi
   diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" >&2 ||
     e2e_fail "terminal modes differ after the program ended"
   # The program ran on the alternate screen; the shell's screen must be back.
   e2e_expect_not "Konec"
   e2e_expect_not "░░░"
+}
+
+e2e_resize() { _tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"; }
+
+e2e_count() {
+  local n=0 f
+  for f in "$1"/$2; do [[ -e $f ]] && n=$((n + 1)); done
+  echo "$n"
+}
+
+e2e_wait_count() {
+  local dir=$1 glob=$2 want=$3 limit=${4:-10} waited=0
+  until [[ $(e2e_count "$dir" "$glob") -ge $want ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge $((limit * 10)) ]] &&
+      e2e_fail "timed out waiting for $want files $glob in $dir (have $(e2e_count "$dir" "$glob"))"
+  done
+  return 0
+}
+
+e2e_wait_size() {
+  local file=$1 want=$2 limit=${3:-10} waited=0
+  until [[ -f $file && $(stat -c %s "$file") -eq $want ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge $((limit * 10)) ]] &&
+      e2e_fail "timed out waiting for $file of $want bytes ($(stat -c %s "$file" 2>&1))"
+  done
+  return 0
 }

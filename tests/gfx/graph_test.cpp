@@ -262,6 +262,27 @@ TEST(ReadKey, PendingScanCodeSurvivesIntoTheNextSession) {
   EXPECT_FALSE(keyboard.KeyPending());
 }
 
+// A termination signal while a view is open: the view must end instead of waiting for keys.
+TEST(ReadKey, AStopRequestGivesEscWithoutWaitingOrPresenting) {
+  TMemoryDevice device;
+  TKeyboard keyboard;
+  bool stop = false;
+  TGraph graph(keyboard, MemoryPresenters(device), [&stop] { return stop; });
+  int driver = Detect;
+  int mode = 0;
+  graph.InitGraph(driver, mode, "");
+  device.Keys = {CharKey('+'), ScanKey(scan::Left), CharKey('x')};
+  EXPECT_EQ(graph.ReadKey(), '+');
+  EXPECT_EQ(graph.ReadKey(), 0);
+  stop = true;
+  EXPECT_EQ(graph.ReadKey(), 75) << "the scan code of a key already read still comes";
+  EXPECT_EQ(graph.ReadKey(), 27);
+  EXPECT_EQ(graph.ReadKey(), 27);
+  EXPECT_EQ(device.KeysRead, 2);
+  EXPECT_EQ(device.Frames.size(), 2u);
+  EXPECT_EQ(device.Keys.size(), 1u) << "the keys typed stay unread";
+}
+
 TEST(Keyboard, SplitsEachEventInOnePlace) {
   TKeyboard keyboard;
   const std::vector<TKeyEvent> events = {CharKey('a'), ScanKey(scan::Up), CharKey(27),

@@ -217,6 +217,26 @@ TEST(BlocksSession, DestroyedMidViewStillRestoresTheTerminal) {
   EXPECT_EQ(Mode(terminal.Slave()).c_lflag, before.c_lflag);
 }
 
+TEST(BlocksSession, AStopRequestEndsTheWaitForAKey) {
+  FakeTerminal terminal;
+  TKeyboard keyboard;
+  // Says "stop" from its second call on: the first is made before the frame is presented, the
+  // later ones by the presenter while it waits.
+  std::atomic<int> checks{0};
+  TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, "blocks")),
+               [&checks] { return checks.fetch_add(1) >= 1; });
+  int driver = Detect;
+  int mode = 0;
+  graph.InitGraph(driver, mode, "");
+  ASSERT_EQ(graph.GraphResult(), grOk) << graph.ErrorText();
+  graph.PieSlice(320, 240, 0, 360, 0);
+  EXPECT_EQ(graph.ReadKey(), 27) << "no key was typed";
+  EXPECT_GE(checks.load(), 2);
+  EXPECT_TRUE(terminal.Saw("\u2580")) << "the frame was shown before the wait";
+  graph.CloseGraph();
+  EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+}
+
 TEST(PixelSessions, SixelAndKittyFramesReachTheTerminal) {
   struct Case {
     std::string_view reply;

@@ -21,7 +21,8 @@ std::optional<ScreenDisc> GreenImage(const TStar& star, const std::optional<Scre
   const auto offset = Round(depth * star.Parallax);
   if (!offset) return std::nullopt;
   const std::int64_t xg = std::int64_t{*offset} + red->x;
-  if (xg < std::numeric_limits<std::int16_t>::min() || xg > std::numeric_limits<std::int16_t>::max())
+  if (xg < std::numeric_limits<std::int16_t>::min() ||
+      xg > std::numeric_limits<std::int16_t>::max())
     return std::nullopt;
   return ScreenDisc{static_cast<std::int16_t>(xg), red->y, red->r};
 }

@@ -18,7 +18,7 @@ void ResumeText(TSkyApp& app) {
 void ReportGraphicsFailure(TSkyApp& app, int status, const std::string& reason) {
   ResumeText(app);
   const std::string why = reason.empty() ? std::string(GraphErrorMsg(status)) : reason;
-  MessageBox(app, "\x03" "Chyba grafiky\n" + why, mfError | mfOKButton);
+  MessageBox(app, "\003Chyba grafiky\n" + why, mfError | mfOKButton);
 }
 
 }  // namespace
@@ -27,7 +27,9 @@ std::unique_ptr<TGraph> EnterGraphics(AppContext& context) {
   TSkyApp& app = context.App;
   app.DoneVideo();
   app.DoneEvents();
-  auto graph = std::make_unique<TGraph>(context.Graphics.Keyboard, context.Graphics.Presenters);
+  // A termination signal ends the view (as Esc would); the event loop then ends the program.
+  auto graph = std::make_unique<TGraph>(context.Graphics.Keyboard, context.Graphics.Presenters,
+                                        [&app] { return app.Backend().TerminationRequested(); });
   int driver = Detect;
   int mode = 0;
   graph->DetectGraph(driver, mode);

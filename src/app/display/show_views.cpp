@@ -52,6 +52,7 @@ void Show3D(AppContext& context) {
         break;
       case '-':
         graph->ClearDevice();
+        // Never reaches 0: the smallest real divided by 1.5 rounds back to itself.
         depth_factor /= kDepthStep;
         break;
       default:  // drawn again over the same picture: nothing changes

@@ -1,12 +1,13 @@
 // The anaglyph: both images of each star, the green offset through "+" and "-", the keys, and
 // the caption.
+#include "app/display/anaglyph.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/display/anaglyph.h"
 #include "app/display/view_harness.h"
 
 namespace slx::testing {
@@ -24,9 +25,9 @@ std::string ExpectedImages(int xg) {
 struct OffsetCase {
   const char* name;
   double parallax;
-  const char* keys;        // typed before the Esc that ends the view (an empty device gives Esc)
-  std::size_t frames;      // pictures presented, one per key waited for
-  int green_x;             // the green image's centre in the last picture
+  const char* keys;    // typed before the Esc that ends the view (an empty device gives Esc)
+  std::size_t frames;  // pictures presented, one per key waited for
+  int green_x;         // the green image's centre in the last picture
 };
 
 class AnaglyphOffsets : public ::testing::TestWithParam<OffsetCase> {};
@@ -149,8 +150,24 @@ TEST(Anaglyph, CaptionIsDrawnOverTheStars) {
   EXPECT_GT(glyph, 0);
 }
 
+TEST(Anaglyph, CaptionReadsBackInWhiteInEveryPicture) {
+  ViewHarness v;
+  // Stars under the caption's first letters and elsewhere.
+  v.Load({.RAMin = 0, .RAMax = 10, .DecMin = 0, .DecMax = 20, .LimitMag = 6},
+         {TStar(10 - 5.0 / 24, 475.0 / 24, 3, 1), TStar(5, 10, -4, 3.5)});
+  v.device.Type("+-x");
+  v.RunViews({Show3D});
+  ASSERT_EQ(v.device.Frames.size(), 4u);
+  const std::string caption = "Esc = konec        +,- = upravit prostorovy vjem";
+  for (const TFrameBuffer& f : v.device.Frames) {
+    EXPECT_EQ(ReadText(f, 1, 1, static_cast<int>(caption.size()), White), caption);
+    EXPECT_EQ(CountColor(f, White), CountColor(TextOnly(caption, White), White));
+  }
+}
+
 TEST(Anaglyph, CaptionHasEightBlanksBetweenItsTwoParts) {
-  EXPECT_EQ(kAnaglyphCaption, "Esc = konec" + std::string(8, ' ') + "+,- = upravit prostorovy vjem");
+  EXPECT_EQ(kAnaglyphCaption,
+            "Esc = konec" + std::string(8, ' ') + "+,- = upravit prostorovy vjem");
 }
 
 TEST(Anaglyph, ScanCodeLeftByTheMapIsTheFirstKey) {

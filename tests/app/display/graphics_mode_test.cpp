@@ -1,11 +1,12 @@
 // Leaving the text interface for a view and coming back: the hand-over, the repaint, and what
 // happens when no graphics device can start.
+#include "app/display/graphics_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/display/graphics_mode.h"
 #include "app/display/view_harness.h"
 
 namespace slx::testing {

@@ -52,18 +52,23 @@ TEST_P(UnprojectableField, MapDrawsNoStarsButThePrompt) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, UnprojectableField,
     ::testing::Values(
-        FieldCase{"ReversedRA", {.RAMin = 30, .RAMax = 10, .DecMin = -5, .DecMax = 5, .LimitMag = 6}},
-        FieldCase{"ReversedDec", {.RAMin = 10, .RAMax = 30, .DecMin = 5, .DecMax = -5, .LimitMag = 6}},
-        FieldCase{"BothReversed", {.RAMin = 30, .RAMax = 10, .DecMin = 5, .DecMax = -5, .LimitMag = 6}},
+        FieldCase{"ReversedRA",
+                  {.RAMin = 30, .RAMax = 10, .DecMin = -5, .DecMax = 5, .LimitMag = 6}},
+        FieldCase{"ReversedDec",
+                  {.RAMin = 10, .RAMax = 30, .DecMin = 5, .DecMax = -5, .LimitMag = 6}},
+        FieldCase{"BothReversed",
+                  {.RAMin = 30, .RAMax = 10, .DecMin = 5, .DecMax = -5, .LimitMag = 6}},
         FieldCase{"EmptyRA", {.RAMin = 20, .RAMax = 20, .DecMin = -5, .DecMax = 5, .LimitMag = 6}},
         FieldCase{"EmptyDec", {.RAMin = 10, .RAMax = 30, .DecMin = 0, .DecMax = 0, .LimitMag = 6}},
         FieldCase{"AllZero", {}},
-        FieldCase{"NaNBound", {.RAMin = kNaN, .RAMax = 30, .DecMin = -5, .DecMax = 5, .LimitMag = 6}},
+        FieldCase{"NaNBound",
+                  {.RAMin = kNaN, .RAMax = 30, .DecMin = -5, .DecMax = 5, .LimitMag = 6}},
         FieldCase{"InfiniteBounds",
                   {.RAMin = -kInf, .RAMax = kInf, .DecMin = -kInf, .DecMax = kInf, .LimitMag = 6}},
         // Ranges too wide for a real: the difference overflows and the scale becomes 0.
-        FieldCase{"RangesOverflow",
-                  {.RAMin = -1e308, .RAMax = 1e308, .DecMin = -1e308, .DecMax = 1e308, .LimitMag = 6}},
+        FieldCase{
+            "RangesOverflow",
+            {.RAMin = -1e308, .RAMax = 1e308, .DecMin = -1e308, .DecMax = 1e308, .LimitMag = 6}},
         // Ranges so narrow that the scale is infinite.
         FieldCase{"ScaleInfinite",
                   {.RAMin = 0, .RAMax = 5e-324, .DecMin = 0, .DecMax = 5e-324, .LimitMag = 6}}),
@@ -71,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Stars whose place or radius cannot be a screen coordinate: neither image is drawn.
 const std::vector<TStar> kUndrawableStars = {
-    TStar(1e300, 0, 1, 3),   TStar(-kInf, 0, 1, 3),  TStar(kNaN, 0, 1, 3),
-    TStar(20, 1e300, 1, 3),  TStar(20, -1e300, 1, 3), TStar(20, kNaN, 1, 3),
-    TStar(20, 0, 1, -1e300), TStar(20, 0, 1, kNaN),   TStar(20, 0, 1, 1e6),
+    TStar(1e300, 0, 1, 3), TStar(-kInf, 0, 1, 3), TStar(kNaN, 0, 1, 3), TStar(20, 1e300, 1, 3),
+    TStar(20, -1e300, 1, 3), TStar(20, kNaN, 1, 3), TStar(20, 0, 1, -1e300), TStar(20, 0, 1, kNaN),
+    TStar(20, 0, 1, 1e6),
     // A radius of 40000 pixels does not fit 16 bits; a negative one has no disc.
-    TStar(20, 0, 1, -39993), TStar(20, 0, 1, 8),      TStar(20, 1200, 0, 3)};
+    TStar(20, 0, 1, -39993), TStar(20, 0, 1, 8), TStar(20, 1200, 0, 3)};
 
 TEST(HostileStars, AddNothingToEitherView) {
   ViewHarness hostile;
@@ -142,6 +147,7 @@ struct DepthCase {
   const char* name;
   int pluses;
   int minuses;
+  bool minuses_first = false;
 };
 
 class UnboundedDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -156,8 +162,12 @@ TEST_P(UnboundedDepth, OffsetsBeyondTheScreenAreNotDrawn) {
   // x 160, y 383) has its green image pushed ever further right, beyond 16 bits, beyond 32 bits,
   // and past the largest real.
   v.Load(kExampleField, {TStar(20, 0, 0, 3.5), TStar(25, -2, 12.6, 3.5)});
-  for (int i = 0; i < GetParam().pluses; ++i) device.Keys.push_back(CharKey('+'));
-  for (int i = 0; i < GetParam().minuses; ++i) device.Keys.push_back(CharKey('-'));
+  const auto press = [&device](char key, int times) {
+    for (int i = 0; i < times; ++i) device.Keys.push_back(CharKey(static_cast<std::uint8_t>(key)));
+  };
+  if (GetParam().minuses_first) press('-', GetParam().minuses);
+  press('+', GetParam().pluses);
+  if (!GetParam().minuses_first) press('-', GetParam().minuses);
   v.RunViews({Show3D});
   EXPECT_EQ(device.Frames, GetParam().pluses + GetParam().minuses + 1);
   const TFrameBuffer& f = device.Latest;
@@ -171,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Presses, UnboundedDepth,
                                            DepthCase{"BeyondThirtyTwoBits", 60, 0},
                                            DepthCase{"BeyondTheLargestReal", 2000, 0},
                                            // "-" still works after that many: 1.5^1970 is huge.
-                                           DepthCase{"BackFromTheLargestReal", 2000, 30}),
+                                           DepthCase{"BackFromTheLargestReal", 2000, 30},
+                                           // And "+" after so many "-" that the factor is the
+                                           // smallest real: 2000 of them lift it to about 2^96.
+                                           DepthCase{"BackFromTheSmallestReal", 2000, 3000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnboundedDepth, MinusManyTimesMergesTheImages) {

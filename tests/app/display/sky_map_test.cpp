@@ -1,12 +1,13 @@
 // The flat sky map: where each star lands and how large, the empty band, the prompt, the key that
 // ends it and the scan code it may leave behind.
+#include "app/display/sky_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "app/display/sky_map.h"
 #include "app/display/view_harness.h"
 
 namespace slx::testing {
@@ -141,6 +142,18 @@ TEST(SkyMap, PromptIsDrawnOverTheStars) {
     }
   EXPECT_GT(glyph, 0);
   EXPECT_GT(disc, 0);
+}
+
+TEST(SkyMap, PromptReadsBackInRedFromTheTopLeftCorner) {
+  ViewHarness v;
+  // A bright star under the first letters (at (5, 4), radius 6) and the worked examples.
+  v.Load(kTallField, {TStar(10 - 5.0 / 24, 475.0 / 24, 0, 1), TStar(5, 10, 0, 3.5)});
+  v.RunViews({Show2D});
+  const TFrameBuffer& f = v.Frame(0);
+  const std::string prompt = "Pro pokracovani stiskni libovolnou klavesu...";
+  EXPECT_EQ(ReadText(f, 1, 1, static_cast<int>(prompt.size()), Red), prompt);
+  // Nothing else is red: only the prompt's pixels.
+  EXPECT_EQ(CountColor(f, Red), CountColor(TextOnly(prompt, Red), Red));
 }
 
 TEST(SkyMap, OneKeyEndsTheView) {

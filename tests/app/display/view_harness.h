@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/display/display_commands.h"
 #include "app/app_harness.h"
+#include "app/display/display_commands.h"
+#include "gfx/font.h"
 #include "gfx/framebuffer.h"
 #include "gfx/memory_presenter.h"
 #include "gfx/raster.h"
@@ -60,6 +61,28 @@ inline TFrameBuffer TextOnly(std::string_view text, std::uint8_t color) {
   TFrameBuffer frame;
   DrawText(frame, 1, 1, text, color);
   return frame;
+}
+
+// The text in the `length` character cells from (x, y), read back from the pixels of `color`:
+// each 8x8 cell is compared with every glyph of the font; '?' for a cell that matches none.
+inline std::string ReadText(const TFrameBuffer& frame, int x, int y, int length,
+                            std::uint8_t color) {
+  std::string text;
+  for (int cell = 0; cell < length; ++cell) {
+    TGlyph seen{};
+    for (int gy = 0; gy < kGlyphHeight; ++gy)
+      for (int gx = 0; gx < kGlyphWidth; ++gx) {
+        const int px = x + cell * kGlyphWidth + gx;
+        const int py = y + gy;
+        if (TFrameBuffer::Inside(px, py) && frame.At(px, py) == color)
+          seen[static_cast<std::size_t>(gy)] |= static_cast<std::uint8_t>(0x80 >> gx);
+      }
+    char found = '?';
+    for (int c = 32; c <= 126; ++c)
+      if (*FontGlyph(static_cast<unsigned char>(c)) == seen) found = static_cast<char>(c);
+    text += found;
+  }
+  return text;
 }
 
 inline int CountColor(const TFrameBuffer& frame, std::uint8_t color) {

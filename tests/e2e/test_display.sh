@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The sky views end to end on the half-block presenter: the demo HIPPARCOS catalogue read with the
+# default field, the flat map in white, the anaglyph in red and green, "+" changing the depth and
+# "-" bringing the first picture back, Esc returning to a desktop repainted exactly as it was; a
+# termination signal while a view is open still ends the program with the terminal restored; and
+# with no graphics to be had, an error box and the desktop back with the data still loaded.
+source "$(dirname "$0")/lib.sh"
+
+demo=${SIDERALUX_DEMO_DIR:-$(dirname "$E2E_BINARY")/demo}
+[[ -f $demo/CATS/hip_main.dat ]] || { echo "e2e: no demo catalogue in $demo" >&2; exit 1; }
+
+# The screen with its colours (24-bit ones come back as 38;2;R;G;B and 48;2;R;G;B).
+screen_colours() { _tmux capture-pane -p -e -t "$E2E_SESSION"; }
+
+red='2;170;0;0m'
+green='2;0;170;0m'
+white='2;255;255;255m'
+
+# stable_screen: the screen with its colours once it has stopped changing (a frame may reach the
+# terminal in several writes).
+stable_screen() {
+  local shot next tries=0
+  shot=$(screen_colours)
+  while true; do
+    sleep 0.15
+    next=$(screen_colours)
+    [[ $next == "$shot" ]] && break
+    shot=$next
+    tries=$((tries + 1))
+    [[ $tries -ge 50 ]] && e2e_fail "the screen does not settle"
+  done
+  printf '%s\n' "$shot"
+}
+
+# wait_picture: waits until the screen is a picture (no desktop, no status line) and prints it.
+wait_picture() {
+  local waited=0 shot
+  while true; do
+    shot=$(screen_colours)
+    if ! grep -qF "Alt-X Konec" <<<"$shot" && grep -qF "▀" <<<"$shot"; then
+      stable_screen
+      return
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 100 ]] && e2e_fail "no picture came"
+  done
+}
+
+# wait_changed BEFORE: waits until the screen differs from BEFORE, then prints it.
+wait_changed() {
+  local before=$1 waited=0
+  while [[ $(screen_colours) == "$before" ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 100 ]] && e2e_fail "the screen did not change"
+  done
+  stable_screen
+}
+
+start_with_data() {  # [GRAPHICS]
+  e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+    --env "SIDERALUX_GRAPHICS=${1:-blocks}" -- --drive "D=$demo"
+  e2e_wait_for "Alt-X Konec"
+  e2e_keys M-k
+  e2e_wait_for "Otevřít katalog"
+  e2e_type o
+  e2e_wait_for "Volba katalogu"
+  e2e_keys Enter
+  e2e_wait_gone "Volba katalogu"
+  e2e_keys M-k
+  e2e_wait_for "Číst data z katalogu"
+  e2e_type d
+  e2e_wait_for "Parametry zorného pole"
+  e2e_keys Enter
+  e2e_wait_for "Data byla načtena, nalezeno" 30
+  e2e_keys Enter
+  e2e_wait_gone "Data byla načtena"
+}
+
+start_with_data
+desktop=$(stable_screen)
+
+# --- the flat map: white stars, a red prompt; any key returns ---------------------------------------
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 2-D"
+e2e_type 2
+map=$(wait_picture)
+grep -qF -- "$white" <<<"$map" || e2e_fail "no white stars on the map"
+grep -qF -- "$red" <<<"$map" || e2e_fail "no red prompt on the map"
+grep -qF -- "$green" <<<"$map" && e2e_fail "green on the flat map"
+e2e_type a
+e2e_wait_for "Alt-X Konec"
+[[ $(stable_screen) == "$desktop" ]] || e2e_fail "the desktop differs after the map"
+
+# --- the anaglyph: red and green images, "+" and "-", Esc ------------------------------------------
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+first=$(wait_picture)
+grep -qF -- "$red" <<<"$first" || e2e_fail "no red images"
+grep -qF -- "$green" <<<"$first" || e2e_fail "no green images"
+grep -qF -- "$white" <<<"$first" || e2e_fail "no white caption"
+
+e2e_type +
+deeper=$(wait_changed "$first")
+grep -qF -- "$green" <<<"$deeper" || e2e_fail "no green images after +"
+
+e2e_type -
+back=$(wait_changed "$deeper")
+[[ $back == "$first" ]] || e2e_fail "+ then - did not give the first picture back"
+
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+[[ $(stable_screen) == "$desktop" ]] || e2e_fail "the desktop differs after the anaglyph"
+
+# The menus answer again and the data are still there: both views are offered.
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_keys Escape
+e2e_wait_gone "Zobrazit data 3-D"
+
+e2e_keys M-x
+status=$(e2e_wait_exit)
+[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_terminal_restored
+
+# --- a termination signal while the anaglyph waits for a key ----------------------------------------
+_tmux kill-session -t "$E2E_SESSION"
+start_with_data
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+wait_picture >/dev/null
+e2e_signal TERM
+status=$(e2e_wait_exit 5)
+[[ $status == 143 ]] || e2e_fail "exit status $status after SIGTERM in the view"
+e2e_expect_terminal_restored
+
+# --- no graphics to be had: an error box, and the desktop back with the data -----------------------
+_tmux kill-session -t "$E2E_SESSION"
+start_with_data none
+desktop=$(stable_screen)
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+e2e_wait_for "Chyba grafiky"
+e2e_expect "Error"
+e2e_expect "SIDERALUX_GRAPHICS=none"
+e2e_keys Enter
+e2e_wait_gone "Chyba grafiky"
+[[ $(stable_screen) == "$desktop" ]] || e2e_fail "the desktop differs after the error box"
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 2-D"
+e2e_type 2  # still offered: the data are loaded
+e2e_wait_for "Chyba grafiky"
+e2e_keys Enter
+e2e_wait_gone "Chyba grafiky"
+e2e_keys M-x
+status=$(e2e_wait_exit)
+[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_terminal_restored
+
+echo "e2e display: ok"
