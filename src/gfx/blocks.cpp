@@ -47,7 +47,8 @@ TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout) 
   return ReduceKeepingStars(frame.View(), layout.Cols, 2 * layout.Rows);
 }
 
-std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear) {
+std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear,
+                         TBlockGlyphs glyphs) {
   const TBlocksLayout layout = BlocksLayout(size);
   std::string out;
   out.reserve(static_cast<std::size_t>(layout.Cols) * layout.Rows * 8 + 64);
@@ -64,8 +65,12 @@ std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool 
     AppendNumber(out, layout.Left + 1);
     out += 'H';
     for (int col = 0; col < layout.Cols; ++col) {
-      const int top = image.At(col, 2 * row);
-      const int bottom = image.At(col, 2 * row + 1);
+      int top = image.At(col, 2 * row);
+      int bottom = image.At(col, 2 * row + 1);
+      if (glyphs == TBlockGlyphs::Spaces) {
+        if (bottom == Black) bottom = top;
+        top = bottom;
+      }
       const bool need_fg = top != bottom && top != fg;
       const bool need_bg = bottom != bg;
       if (need_fg || need_bg) {

@@ -24,9 +24,14 @@ TBlocksLayout BlocksLayout(const TTermSize& size);
 // The frame reduced to the layout's half-cell pixels (Cols x 2*Rows), no star lost.
 TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout);
 
+// What a cell is drawn with: "▀" needs a UTF-8 locale; elsewhere a coloured space shows the two
+// half pixels merged, a star winning over the black sky.
+enum class TBlockGlyphs { HalfBlocks, Spaces };
+
 // One frame as a single write: synchronized update on, cursor placed for each row, the cells, the
 // attributes reset, synchronized update off. With `clear` the whole screen is cleared first (the
 // first frame, or the terminal size changed).
-std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear);
+std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear,
+                         TBlockGlyphs glyphs = TBlockGlyphs::HalfBlocks);
 
 }  // namespace slx

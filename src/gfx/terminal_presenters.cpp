@@ -1,8 +1,10 @@
 #include "gfx/terminal_presenters.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <deque>
 #include <filesystem>
@@ -87,8 +89,13 @@ class TBlocksPresenter final : public TTerminalPresenter {
 
  protected:
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
-    return EncodeBlocks(frame, size, changed);
+    return EncodeBlocks(frame, size, changed, glyphs_);
   }
+
+ private:
+  // The text interface falls back to ASCII in the same locales.
+  TBlockGlyphs glyphs_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? TBlockGlyphs::HalfBlocks
+                                                                          : TBlockGlyphs::Spaces;
 };
 
 class TSixelPresenter final : public TTerminalPresenter {

@@ -151,7 +151,8 @@ expect_ascii() {
   fi
 }
 touch "hvězdy.slx" $'esc\e[31m.slx'
-e2e_start --env LANG=C --env LC_ALL=C --env SIDERALUX_DRIVES= -- --drive "D=$demo"
+e2e_start --env LANG=C --env LC_ALL=C --env SIDERALUX_DRIVES= --env SIDERALUX_GRAPHICS=blocks \
+  -- --drive "D=$demo"
 e2e_wait_for "Alt-X Konec"
 expect_ascii "desktop"
 e2e_keys M-k
@@ -198,6 +199,16 @@ scan_ascii() {
   e2e_wait_gone "Data byla nactena"
 }
 scan_ascii
+# The view drawn in the terminal keeps to ASCII too: coloured spaces instead of half blocks.
+e2e_keys M-z
+e2e_type 3
+e2e_wait_gone "Alt-X Konec"
+sleep 0.5
+expect_ascii "3-D view"
+tmux -L "$E2E_SOCKET" capture-pane -p -e -t "$E2E_SESSION" | grep -q '48;2;' ||
+  e2e_fail "no coloured cells in the 3-D view"
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
 e2e_keys M-d
 e2e_type u
 e2e_wait_for "Ulozit data z pameti do souboru"

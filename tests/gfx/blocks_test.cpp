@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "gfx/reduce.h"
@@ -157,6 +158,16 @@ TEST_P(OnePixelStar, StaysVisibleInItsCell) {
   EXPECT_EQ(cell.ch, "\u2580");
   EXPECT_EQ(cy % 2 == 0 ? cell.fg : cell.bg, rgb);
   EXPECT_EQ(cy % 2 == 0 ? cell.bg : cell.fg, (TRgb{0, 0, 0}));
+
+  // Without UTF-8 the cell is a space whose background is the star, and every byte is ASCII.
+  const std::string ascii = EncodeBlocks(frame, {80, 24, 0, 0}, true, TBlockGlyphs::Spaces);
+  EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  CellScreen plain(80, 24);
+  plain.Feed(ascii);
+  const CellScreen::Cell& merged = plain.At(layout.Left + cx, layout.Top + cy / 2);
+  EXPECT_EQ(merged.ch, " ");
+  EXPECT_EQ(merged.bg, rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OnePixelStar,

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -166,7 +168,20 @@ termios Mode(int fd) {
   return t;
 }
 
-TEST(BlocksSession, TakesTheTerminalShowsFramesReadsKeysAndGivesItBack) {
+// The half blocks are drawn only in a UTF-8 locale, as on the user's terminal.
+class BlocksSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(BlocksSession, TakesTheTerminalShowsFramesReadsKeysAndGivesItBack) {
   FakeTerminal terminal;
   const termios before = Mode(terminal.Slave());
   ASSERT_TRUE(before.c_lflag & ICANON);
@@ -201,7 +216,7 @@ TEST(BlocksSession, TakesTheTerminalShowsFramesReadsKeysAndGivesItBack) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
-TEST(BlocksSession, DestroyedMidViewStillRestoresTheTerminal) {
+TEST_F(BlocksSession, DestroyedMidViewStillRestoresTheTerminal) {
   FakeTerminal terminal;
   const termios before = Mode(terminal.Slave());
   TKeyboard keyboard;
@@ -217,7 +232,7 @@ TEST(BlocksSession, DestroyedMidViewStillRestoresTheTerminal) {
   EXPECT_EQ(Mode(terminal.Slave()).c_lflag, before.c_lflag);
 }
 
-TEST(BlocksSession, AStopRequestEndsTheWaitForAKey) {
+TEST_F(BlocksSession, AStopRequestEndsTheWaitForAKey) {
   FakeTerminal terminal;
   TKeyboard keyboard;
   // Says "stop" from its second call on: the first is made before the frame is presented, the
