@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -95,7 +95,7 @@ class TBlocksPresenter final : public TTerminalPresenter {
  private:
   // The text interface falls back to ASCII in the same locales.
   TBlockGlyphs glyphs_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? TBlockGlyphs::HalfBlocks
-                                                                          : TBlockGlyphs::Spaces;
+                                                                         : TBlockGlyphs::Spaces;
 };
 
 class TSixelPresenter final : public TTerminalPresenter {

@@ -1,4 +1,5 @@
-// ParseReal on arbitrary text: a failure gives 0, a success a finite value that a 6-byte real holds.
+// ParseReal on arbitrary text: a failure gives 0, a success a finite value that a 6-byte real
+// holds.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

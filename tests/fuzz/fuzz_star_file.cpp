@@ -19,7 +19,9 @@ struct Decoded {
 Decoded Decode(std::span<const std::uint8_t> file, std::size_t piece) {
   Decoded out;
   slx::StarFileDecoder decoder;
-  auto on_header = [&](std::span<const std::uint8_t> bytes) { slx::ApplyHeaderBytes(out.fov, bytes); };
+  auto on_header = [&](std::span<const std::uint8_t> bytes) {
+    slx::ApplyHeaderBytes(out.fov, bytes);
+  };
   auto on_star = [&](slx::TStar star) {
     out.stars.push_back(std::move(star));
     return true;

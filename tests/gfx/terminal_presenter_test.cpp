@@ -10,8 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "gfx/graph.h"
