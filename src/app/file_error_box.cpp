@@ -56,6 +56,8 @@ std::string FailureReason(FileFailure failure) {
       return ErrnoReason(ENOENT);
     case FileFailure::AccessDenied:
       return ErrnoReason(EACCES);
+    case FileFailure::NotRegularFile:
+      return "není to obyčejný soubor";
     case FileFailure::DiskFull:
       return ErrnoReason(ENOSPC);
     case FileFailure::ReadOnly:

@@ -274,7 +274,7 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
   if (exists) {
     if (S_ISDIR(st.st_mode)) return Refuse(FileFailure::IsDirectory, EISDIR);
     // Renaming over a device or a FIFO would replace the node itself.
-    if (!S_ISREG(st.st_mode)) return Refuse(FileFailure::AccessDenied, EPERM);
+    if (!S_ISREG(st.st_mode)) return Refuse(FileFailure::NotRegularFile, EPERM);
     // A file that may not be written is not replaced behind its owner's back.
     if (::access(target.c_str(), W_OK) != 0) return Fail(errno);
     mode = st.st_mode & 07777;

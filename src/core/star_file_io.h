@@ -30,6 +30,7 @@ enum class FileFailure {
   NoSuchDirectory,  // a directory on the way is missing or is no directory (ENOTDIR; ENOENT
                     // while creating)
   AccessDenied,     // EACCES, EPERM
+  NotRegularFile,   // the target of a save is a device, a FIFO or a socket
   DiskFull,         // ENOSPC, EDQUOT, EFBIG, or a write that stored fewer bytes than asked
   ReadOnly,         // EROFS
   Io,               // EIO and anything rarer

@@ -105,6 +105,7 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
   for (const auto& [err, reason] : reasons)
     EXPECT_EQ(FailureReason(FailureFromErrno(err)), reason) << err;
   EXPECT_EQ(FailureReason(FileFailure::None), "");
+  EXPECT_EQ(FailureReason(FileFailure::NotRegularFile), "není to obyčejný soubor");
 }
 
 TEST(ResolveReason, EveryFailureHasItsWords) {

@@ -641,7 +641,7 @@ TEST(HostileSaves, ALinkToTheFullDeviceIsRefusedAndStaysALink) {
     const SaveRun run = SaveAs(h, name);
     EXPECT_EQ(run.outcome, SaveOutcome::Failed);
     // A device is never replaced by a file: the save does not write to it at all.
-    EXPECT_EQ(run.reason, "přístup odepřen");
+    EXPECT_EQ(run.reason, "není to obyčejný soubor");
     ExpectDataKept(h);
     EXPECT_TRUE(fs::is_symlink(dir.Path("full.slx")));
     EXPECT_EQ(fs::read_symlink(dir.Path("full.slx")), "/dev/full");

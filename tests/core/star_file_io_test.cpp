@@ -394,7 +394,7 @@ TEST(WriteStarFile, RefusesNamesBeforeCreatingAnything) {
                         {"new/", FileFailure::InvalidName},
                         {"nodir/x.slx", FileFailure::NoSuchDirectory},
                         {"old.slx/x.slx", FileFailure::NoSuchDirectory},
-                        {"pipe", FileFailure::AccessDenied},
+                        {"pipe", FileFailure::NotRegularFile},
                         {std::string(300, 'n'), FileFailure::InvalidName}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
