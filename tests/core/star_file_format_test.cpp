@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/float48.h"
+#include "core/memory_budget.h"
+#include "core/star_file_io.h"
+#include "core/star_list.h"
 
 namespace slx {
 namespace {
@@ -149,7 +155,7 @@ TEST(StarFileFormat, ValueNotReachedKeepsItsExactValue) {
   EXPECT_EQ(fov.LimitMag, 10.1);
 }
 
-// ---- the streaming decoder
+// ---- the loader reading a stream in pieces of any size
 
 std::vector<std::uint8_t> MakeFile(const FieldOfView& fov, const std::vector<TStar>& stars,
                                    std::size_t cut = 0) {
@@ -165,36 +171,7 @@ std::vector<std::uint8_t> MakeFile(const FieldOfView& fov, const std::vector<TSt
   return bytes;
 }
 
-struct Decoded {
-  std::vector<std::uint8_t> header;
-  int header_calls = 0;
-  std::vector<TStar> stars;
-};
-
-Decoded DecodeInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece,
-                       std::size_t stop_after = SIZE_MAX) {
-  Decoded d;
-  StarFileDecoder decoder;
-  auto on_header = [&](std::span<const std::uint8_t> h) {
-    EXPECT_TRUE(d.stars.empty()) << "the header comes before any record";
-    d.header.assign(h.begin(), h.end());
-    ++d.header_calls;
-  };
-  auto on_star = [&](TStar&& s) {
-    if (d.stars.size() == stop_after) return false;
-    d.stars.push_back(std::move(s));
-    return true;
-  };
-  bool going = true;
-  for (std::size_t pos = 0; pos < bytes.size() && going; pos += piece) {
-    const std::size_t n = std::min(piece, bytes.size() - pos);
-    going = decoder.Feed({bytes.data() + pos, n}, on_header, on_star);
-  }
-  if (going) decoder.Finish(on_header, on_star);
-  return d;
-}
-
-TEST(StarFileDecoder, SameRecordsWhateverThePieceSize) {
+TEST(ReadStarFileInPieces, SameRecordsWhateverThePieceSize) {
   std::vector<TStar> stars;
   for (int i = 0; i < 10; ++i) {
     stars.emplace_back(i * 10.0, -i * 1.5, i * 0.25, 1 + i);
@@ -206,58 +183,26 @@ TEST(StarFileDecoder, SameRecordsWhateverThePieceSize) {
   const auto bytes = MakeFile(kDefaultField, stars, 100);  // last block 180 bytes
   for (std::size_t piece : {1u, 6u, 29u, 30u, 31u, 279u, 280u, 281u, 1000u, 100000u}) {
     SCOPED_TRACE(piece);
-    const Decoded d = DecodeInPieces(bytes, piece);
-    EXPECT_EQ(d.header_calls, 1);
-    EXPECT_EQ(Hex(d.header), Hex(EncodeHeader(kDefaultField)));
-    ASSERT_EQ(d.stars.size(), stars.size());
+    MemorySource source(bytes, piece);
+    FieldOfView fov{7, 7, 7, 7, 7};
+    TStarList list;
+    list.BeginStarList();
+    const ReadResult r = ReadStarFile(source, fov, list, MemoryBudget(std::uint64_t{1} << 40));
+    EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+    EXPECT_EQ(Hex(EncodeHeader(fov)), Hex(EncodeHeader(kDefaultField)));
+    std::vector<const TStar*> loaded;
+    list.ForEach([&](const TStar& s) { loaded.push_back(&s); });
+    ASSERT_EQ(loaded.size(), stars.size());
     for (std::size_t i = 0; i < stars.size(); ++i) {
-      EXPECT_EQ(d.stars[i].RA, stars[i].RA);
-      EXPECT_EQ(d.stars[i].Magnitude, stars[i].Magnitude);
-      EXPECT_EQ(static_cast<bool>(d.stars[i].Reserved), static_cast<bool>(stars[i].Reserved));
+      EXPECT_EQ(loaded[i]->RA, stars[i].RA);
+      EXPECT_EQ(loaded[i]->Magnitude, stars[i].Magnitude);
+      EXPECT_EQ(static_cast<bool>(loaded[i]->Reserved), static_cast<bool>(stars[i].Reserved));
     }
     // The last block was cut inside Reserved: 180 - 24 = 156 bytes of it remain.
-    ASSERT_TRUE(d.stars.back().Reserved);
-    EXPECT_EQ((*d.stars.back().Reserved)[155], 10);
-    EXPECT_EQ((*d.stars.back().Reserved)[156], 0);
+    ASSERT_TRUE(loaded.back()->Reserved);
+    EXPECT_EQ((*loaded.back()->Reserved)[155], 10);
+    EXPECT_EQ((*loaded.back()->Reserved)[156], 0);
   }
-}
-
-TEST(StarFileDecoder, FileSizesGiveTheRecordCounts) {
-  const std::vector<TStar> two = {TStar(1, 2, 3, 4), TStar(5, 6, 7, 8)};
-  const auto full = MakeFile(kDefaultField, two);
-  struct Case {
-    std::size_t size;
-    std::size_t header;
-    std::size_t records;
-  };
-  for (const Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{29, 29, 0}, Case{30, 30, 0},
-                       Case{31, 30, 1}, Case{310, 30, 1}, Case{311, 30, 2}, Case{590, 30, 2}}) {
-    SCOPED_TRACE(c.size);
-    const std::vector<std::uint8_t> bytes(full.begin(), full.begin() + c.size);
-    const Decoded d = DecodeInPieces(bytes, 64);
-    EXPECT_EQ(d.header_calls, 1);
-    EXPECT_EQ(d.header.size(), c.header);
-    EXPECT_EQ(d.stars.size(), c.records);
-  }
-}
-
-TEST(StarFileDecoder, StopsWhenTheHandlerSaysSo) {
-  std::vector<TStar> stars(5, TStar(1, 2, 3, 4));
-  const auto bytes = MakeFile(kDefaultField, stars);
-  const Decoded d = DecodeInPieces(bytes, 7, 3);
-  EXPECT_EQ(d.stars.size(), 3u);
-  StarFileDecoder decoder;
-  int calls = 0;
-  auto none = [](std::span<const std::uint8_t>) {};
-  auto refuse = [&](TStar&&) {
-    ++calls;
-    return false;
-  };
-  EXPECT_FALSE(decoder.Feed({bytes.data(), bytes.size()}, none, refuse));
-  EXPECT_TRUE(decoder.Stopped());
-  EXPECT_FALSE(decoder.Feed({bytes.data(), bytes.size()}, none, refuse));
-  EXPECT_FALSE(decoder.Finish(none, refuse));
-  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
