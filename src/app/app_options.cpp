@@ -1,16 +1,8 @@
 #include "app/app_options.h"
 
-#include <cctype>
+#include "core/drive_table.h"
 
 namespace slx {
-
-namespace {
-
-bool IsDriveMapping(const std::string& s) {
-  return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == '=';
-}
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
@@ -38,7 +30,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else {
       return fail("unknown option '" + a + "'");
     }
-    if (!IsDriveMapping(value))
+    // The drive table's own rule, so that nothing accepted here is ignored there.
+    if (!ParseDriveMapping(value))
       return fail("option --drive needs L=DIR (a drive letter, '=', a directory), not '" + value +
                   "'");
     cl.Options.DriveArgs.push_back(value);

@@ -1,6 +1,7 @@
 #include "core/byte_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,11 +15,6 @@ namespace slx {
 namespace {
 
 constexpr std::size_t kCompressedBlock = std::size_t{256} * 1024;
-
-[[noreturn]] void ThrowErrno(int err, const std::string& path, const char* what) {
-  throw IoError(err, path,
-                std::string(what) + (path.empty() ? "" : " " + path) + ": " + std::strerror(err));
-}
 
 }  // namespace
 
@@ -34,13 +30,27 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+UniqueFd OpenForReading(const std::string& path, mode_t& mode) {
+  // O_NONBLOCK only for the open itself.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) ThrowIoError(errno, path, "cannot open");
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) ThrowIoError(errno, path, "cannot stat");
+  if (S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, path, "cannot open");
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    ThrowIoError(errno, path, "cannot open");
+  mode = st.st_mode;
+  return fd;
+}
+
 ByteSource::~ByteSource() = default;
 
 // ---- FileSource
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, path, "cannot open");
+  if (fd < 0) ThrowIoError(errno, path, "cannot open");
   return std::make_unique<FileSource>(UniqueFd(fd), path);
 }
 
@@ -64,7 +74,7 @@ std::size_t FileSource::Read(std::uint8_t* buf, std::size_t max) {
       seekable_ = false;  // a pipe or a terminal: read on from where it stands
       continue;
     }
-    ThrowErrno(errno, path_, "cannot read");
+    ThrowIoError(errno, path_, "cannot read");
   }
 }
 
@@ -93,8 +103,10 @@ GzipSource::~GzipSource() {
 std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
   if (finished_ || max == 0) return 0;
   z_stream& z = stream_->z;
+  // zlib counts in 32 bits: a larger request is served in part.
+  const auto want = static_cast<uInt>(std::min<std::size_t>(max, 1u << 30));
   z.next_out = buf;
-  z.avail_out = static_cast<uInt>(std::min<std::size_t>(max, 1u << 30));
+  z.avail_out = want;
   while (z.avail_out > 0) {
     if (z.avail_in == 0 && !input_ended_) {
       const std::size_t n = inner_->Read(in_.data(), in_.size());
@@ -131,7 +143,7 @@ std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
                         (z.msg ? z.msg : "") + (path_.empty() ? "" : " in " + path_));
     }
   }
-  return max - z.avail_out;
+  return want - z.avail_out;
 }
 
 // ---- MemorySource

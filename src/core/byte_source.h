@@ -2,6 +2,8 @@
 // fed truncated, corrupt or failing input.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,11 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Opens `path` read-only and stores its st_mode in `mode`. The open cannot hang on a FIFO
+// without writer (the descriptor blocks again afterwards, and such a FIFO reads as empty). Throws
+// IoError with errno; EISDIR for a directory.
+UniqueFd OpenForReading(const std::string& path, mode_t& mode);
 
 class ByteSource {
  public:

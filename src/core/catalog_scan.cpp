@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -98,10 +97,7 @@ std::size_t PRead(int fd, std::uint8_t* buf, std::size_t max, std::uint64_t offs
   for (;;) {
     const ssize_t n = ::pread(fd, buf, max, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) {
-      const int err = errno;
-      throw IoError(err, path, "cannot read " + path + ": " + std::strerror(err));
-    }
+    if (errno != EINTR) ThrowIoError(errno, path, "cannot read");
   }
 }
 

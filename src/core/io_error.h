@@ -1,8 +1,10 @@
 // The one error type of the core's file access: a failed open, read or decompression.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace slx {
@@ -17,5 +19,13 @@ struct IoError : std::runtime_error {
   int Errno;
   std::string Path;  // the file concerned; empty when unknown
 };
+
+// Throws IoError(err, path) with the message "<what> <path>: <the system's text for err>" (the
+// path left out when empty).
+[[noreturn]] inline void ThrowIoError(int err, const std::string& path, std::string_view what) {
+  std::string message(what);
+  if (!path.empty()) message += " " + path;
+  throw IoError(err, path, message + ": " + std::strerror(err));
+}
 
 }  // namespace slx

@@ -41,6 +41,9 @@ inline std::optional<ScreenDisc> ProjectStar(const TStar& star, const FieldOfVie
 inline std::optional<std::int16_t> GreenX(const TStar& star, const FieldOfView& fov, double scale,
                                           double depth);
 
+// GreenX for a star whose red x, Round((RAMax - RA) * scale), is known already.
+inline std::optional<std::int16_t> GreenXFrom(std::int32_t red_x, const TStar& star, double depth);
+
 // The green image: the disc of ProjectStar moved to GreenX. nullopt when y or r is not drawable,
 // or GreenX is nullopt (independently of whether the red x fits).
 inline std::optional<ScreenDisc> ProjectGreenStar(const TStar& star, const FieldOfView& fov,
@@ -92,14 +95,19 @@ inline std::optional<ScreenDisc> ProjectStar(const TStar& star, const FieldOfVie
   return ScreenDisc{static_cast<std::int16_t>(*x), yr->y, yr->r};
 }
 
-inline std::optional<std::int16_t> GreenX(const TStar& star, const FieldOfView& fov, double scale,
-                                          double depth) {
+inline std::optional<std::int16_t> GreenXFrom(std::int32_t red_x, const TStar& star, double depth) {
   const auto offset = Round(depth * star.Parallax);
-  const auto x = Round((fov.RAMax - star.RA) * scale);
-  if (!offset || !x) return std::nullopt;
-  const std::int64_t sum = static_cast<std::int64_t>(*offset) + *x;
+  if (!offset) return std::nullopt;
+  const std::int64_t sum = static_cast<std::int64_t>(*offset) + red_x;
   if (!projection_detail::FitsScreen(sum)) return std::nullopt;
   return static_cast<std::int16_t>(sum);
+}
+
+inline std::optional<std::int16_t> GreenX(const TStar& star, const FieldOfView& fov, double scale,
+                                          double depth) {
+  const auto x = Round((fov.RAMax - star.RA) * scale);
+  if (!x) return std::nullopt;
+  return GreenXFrom(*x, star, depth);
 }
 
 inline std::optional<ScreenDisc> ProjectGreenStar(const TStar& star, const FieldOfView& fov,

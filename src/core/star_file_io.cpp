@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -325,22 +324,8 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
 }
 
 UniqueFd OpenStarFile(const std::string& path) {
-  // O_NONBLOCK only for the open itself, so that a FIFO without writer cannot hang the program.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const int err = errno;
-    throw IoError(err, path, "cannot open " + path + ": " + std::strerror(err));
-  }
-  UniqueFd owned(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    throw IoError(err, path, "cannot stat " + path + ": " + std::strerror(err));
-  }
-  if (S_ISDIR(st.st_mode)) throw IoError(EISDIR, path, "cannot load a directory: " + path);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return owned;
+  mode_t mode = 0;
+  return OpenForReading(path, mode);
 }
 
 namespace {
@@ -534,10 +519,6 @@ int PreadFull(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset, st
   return 0;
 }
 
-[[noreturn]] void ThrowReadError(int err, const std::string& path) {
-  throw IoError(err, path, "cannot read " + path + ": " + std::strerror(err));
-}
-
 // A regular file of `size` bytes: the pieces are read and decoded by all threads at once, each
 // piece with its own pread, and appended in order. A file that turns out shorter than its size
 // (cut while it is read) ends at the first piece that came back short, as a stream would.
@@ -547,7 +528,7 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   std::array<std::uint8_t, kHeaderSize> header{};
   std::size_t header_len = 0;
   if (const int err = PreadFull(fd, header.data(), kHeaderSize, 0, header_len); err != 0)
-    ThrowReadError(err, path);
+    ThrowIoError(err, path, "cannot read");
   ApplyHeaderBytes(fov, {header.data(), header_len});
   if (header_len < kHeaderSize) return result;
 
@@ -594,7 +575,7 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   std::vector<TStarList::Chunk> chunks;
   chunks.reserve(pieces.size());
   for (Piece& piece : pieces) {
-    if (piece.err != 0) ThrowReadError(piece.err, path);
+    if (piece.err != 0) ThrowIoError(piece.err, path, "cannot read");
     if (piece.error) std::rethrow_exception(piece.error);
     result.Records += piece.chunk.size();
     chunks.push_back(std::move(piece.chunk));

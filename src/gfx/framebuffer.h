@@ -66,6 +66,19 @@ inline constexpr TPalette kDefaultPalette = {{
     {0xFF, 0xFF, 0xFF},  // white
 }};
 
+// The palette as bytes R, G, B colour after colour: the colour map the PNG and sixel libraries
+// take.
+constexpr std::array<std::uint8_t, std::size_t{3} * kColorCount> PaletteBytes(
+    const TPalette& palette) {
+  std::array<std::uint8_t, std::size_t{3} * kColorCount> bytes{};
+  for (std::size_t c = 0; c < kColorCount; ++c) {
+    bytes[3 * c] = palette[c].R;
+    bytes[3 * c + 1] = palette[c].G;
+    bytes[3 * c + 2] = palette[c].B;
+  }
+  return bytes;
+}
+
 // A read-only look at a palette image of any size, row-major, `width` bytes per row. The
 // encoders take this, so tests can feed them tiny images; the frame buffer gives one of itself.
 struct TIndexView {

@@ -98,7 +98,6 @@ void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
 void TGraph::ResetState() {
   color_ = White;
   fill_ = TFill{};
-  user_pattern_ = kSolidPattern;
 }
 
 int TGraph::GraphResult() { return std::exchange(status_, grOk); }
@@ -122,7 +121,7 @@ void TGraph::SetColor(int color) {
   color_ = static_cast<std::uint8_t>(color);
 }
 
-void TGraph::GetFillPattern(std::array<std::uint8_t, 8>& pattern) const { pattern = user_pattern_; }
+void TGraph::GetFillPattern(std::array<std::uint8_t, 8>& pattern) const { pattern = fill_.Pattern; }
 
 void TGraph::SetFillPattern(const std::array<std::uint8_t, 8>& pattern, int color) {
   if (!Drawing()) return;
@@ -130,7 +129,6 @@ void TGraph::SetFillPattern(const std::array<std::uint8_t, 8>& pattern, int colo
     Fail(grError, "barva výplně " + std::to_string(color) + " mimo rozsah 0..15");
     return;
   }
-  user_pattern_ = pattern;
   fill_.Pattern = pattern;
   fill_.Color = static_cast<std::uint8_t>(color);
 }

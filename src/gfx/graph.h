@@ -132,9 +132,9 @@ class TGraph {
   TFrameBuffer frame_;
   std::uint8_t color_ = White;
   // The fill the discs are painted with: solid white until SetFillPattern makes it the user
-  // pattern. Kept ready rather than put together for each disc (the views draw millions).
+  // pattern (its Pattern is the user pattern). Kept ready rather than put together for each disc
+  // (the views draw millions).
   TFill fill_{};
-  std::array<std::uint8_t, 8> user_pattern_ = kSolidPattern;
 };
 
 }  // namespace slx

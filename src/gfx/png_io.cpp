@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,12 +33,7 @@ std::vector<std::uint8_t> EncodePng(const TIndexView& image, std::string& error)
   png.Image.format = PNG_FORMAT_RGB_COLORMAP;
   png.Image.colormap_entries = kColorCount;
   png.Image.flags = PNG_IMAGE_FLAG_FAST;
-  std::array<std::uint8_t, std::size_t{3} * kColorCount> colormap{};
-  for (std::size_t c = 0; c < kColorCount; ++c) {
-    colormap[3 * c] = image.Palette[c].R;
-    colormap[3 * c + 1] = image.Palette[c].G;
-    colormap[3 * c + 2] = image.Palette[c].B;
-  }
+  const auto colormap = PaletteBytes(image.Palette);
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(png.Image, size, 0, image.Pixels.data(), 0,
                                        colormap.data())) {

@@ -98,12 +98,8 @@ bool EncodeWithLibrary(const TIndexView& image, std::string& out) {
   sixel_dither_t* raw_dither = nullptr;
   if (SIXEL_FAILED(sixel_dither_new(&raw_dither, kColorCount, nullptr))) return false;
   const std::unique_ptr<sixel_dither_t, TDitherRelease> dither(raw_dither);
-  std::array<unsigned char, std::size_t{3} * kColorCount> palette{};
-  for (std::size_t c = 0; c < kColorCount; ++c) {
-    palette[3 * c] = image.Palette[c].R;
-    palette[3 * c + 1] = image.Palette[c].G;
-    palette[3 * c + 2] = image.Palette[c].B;
-  }
+  // libsixel takes the palette as non-const too.
+  auto palette = PaletteBytes(image.Palette);
   sixel_dither_set_palette(dither.get(), palette.data());
   sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
   // libsixel takes the pixels as non-const though it only reads them.

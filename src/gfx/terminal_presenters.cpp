@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -152,8 +153,8 @@ class TKittyPresenter final : public TTerminalPresenter {
 
 class TOffscreenPresenter final : public TPresenter {
  public:
-  TOffscreenPresenter(std::string frames_dir, int next_frame, std::unique_ptr<TTerminal> terminal,
-                      std::deque<TKeyEvent> script)
+  TOffscreenPresenter(std::string frames_dir, std::int64_t next_frame,
+                      std::unique_ptr<TTerminal> terminal, std::deque<TKeyEvent> script)
       : frames_dir_(std::move(frames_dir)),
         next_frame_(next_frame),
         terminal_(std::move(terminal)),
@@ -188,21 +189,23 @@ class TOffscreenPresenter final : public TPresenter {
 
  private:
   std::string frames_dir_;
-  int next_frame_;
+  std::int64_t next_frame_;
   std::unique_ptr<TTerminal> terminal_;  // null: keys from script_
   std::unique_ptr<TTerminalKeys> keys_;  // reads terminal_
   std::deque<TKeyEvent> script_;
 };
 
-// One more than the highest frame-NNNN.png in `dir`, 1 when there is none.
-int NextFrameNumber(const std::filesystem::path& dir) {
-  int highest = 0;
+// One more than the highest frame-NNNN.png in `dir`, 1 when there is none. Numbers of up to 18
+// digits count: far enough below the 64-bit limit that counting on from them cannot overflow.
+std::int64_t NextFrameNumber(const std::filesystem::path& dir) {
+  std::int64_t highest = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with("frame-") || !name.ends_with(".png")) continue;
     const std::string_view digits = std::string_view(name).substr(6, name.size() - 10);
-    int n = 0;
+    if (digits.size() > 18) continue;
+    std::int64_t n = 0;
     const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (err == std::errc() && end == digits.data() + digits.size()) highest = std::max(highest, n);
   }
@@ -211,7 +214,7 @@ int NextFrameNumber(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::string FrameFileName(int n) {
+std::string FrameFileName(std::int64_t n) {
   std::string digits = std::to_string(n);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   return "frame-" + digits + ".png";
@@ -233,7 +236,7 @@ std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> termi
 }
 
 TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
-  int next_frame = 1;
+  std::int64_t next_frame = 1;
   if (!config.FramesDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config.FramesDir, ec);

@@ -1,6 +1,7 @@
 // The presenters that draw in the terminal (kitty, sixel, blocks) and the offscreen one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,6 @@ std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> termi
 TPresenterStart StartOffscreenPresenter(const TGraphConfig& config);
 
 // The frame file name of number n: frame-0001.png for 1.
-std::string FrameFileName(int n);
+std::string FrameFileName(std::int64_t n);
 
 }  // namespace slx

@@ -72,13 +72,7 @@ class TFileList : public TListBox {
   void SetState(std::uint16_t flag, bool enable) override {
     const bool was = GetState(sfSelected);
     TListBox::SetState(flag, enable);
-    if (flag == sfSelected && enable && !was && Owner()) {
-      TEvent e;
-      e.What = evBroadcast;
-      e.Command = cmListFocusChanged;
-      e.InfoPtr = this;
-      Owner()->HandleEvent(e);
-    }
+    if (flag == sfSelected && enable && !was) Tell(cmListFocusChanged);
   }
 };
 

@@ -53,12 +53,10 @@ void TInputLine::MakeCursorVisible() {
   first_ = std::max(0, first_);
 }
 
-void TInputLine::DeleteSelection() {
-  if (!HasSelection()) return;
-  data_.erase(static_cast<std::size_t>(sel_start_),
-              static_cast<std::size_t>(sel_end_ - sel_start_));
-  cur_ = sel_start_;
-  sel_start_ = sel_end_ = 0;
+std::u32string TInputLine::WithoutSelection() const {
+  std::u32string t = data_;
+  t.erase(static_cast<std::size_t>(sel_start_), static_cast<std::size_t>(sel_end_ - sel_start_));
+  return t;
 }
 
 bool TInputLine::TryEdit(std::u32string candidate, int new_cursor) {
@@ -130,10 +128,7 @@ void TInputLine::HandleEvent(TEvent& event) {
       break;
     case kbBack:
       if (HasSelection()) {
-        std::u32string t = data_;
-        t.erase(static_cast<std::size_t>(sel_start_),
-                static_cast<std::size_t>(sel_end_ - sel_start_));
-        TryEdit(std::move(t), sel_start_);
+        TryEdit(WithoutSelection(), sel_start_);
       } else if (cur_ > 0) {
         std::u32string t = data_;
         t.erase(static_cast<std::size_t>(cur_ - 1), 1);
@@ -142,10 +137,7 @@ void TInputLine::HandleEvent(TEvent& event) {
       break;
     case kbDel:
       if (HasSelection()) {
-        std::u32string t = data_;
-        t.erase(static_cast<std::size_t>(sel_start_),
-                static_cast<std::size_t>(sel_end_ - sel_start_));
-        TryEdit(std::move(t), sel_start_);
+        TryEdit(WithoutSelection(), sel_start_);
       } else if (cur_ < n) {
         std::u32string t = data_;
         t.erase(static_cast<std::size_t>(cur_), 1);
@@ -155,13 +147,8 @@ void TInputLine::HandleEvent(TEvent& event) {
     default:
       if (event.KeyCode != kbNoKey || event.CharCode < 0x20) return;  // not text: leave it
       {
-        std::u32string t = data_;
-        int pos = cur_;
-        if (HasSelection()) {
-          t.erase(static_cast<std::size_t>(sel_start_),
-                  static_cast<std::size_t>(sel_end_ - sel_start_));
-          pos = sel_start_;
-        }
+        std::u32string t = WithoutSelection();
+        const int pos = HasSelection() ? sel_start_ : cur_;
         const char32_t ch = VisibleChar(event.CharCode);
         if (!insert_ && !HasSelection() && pos < static_cast<int>(t.size()))
           t[static_cast<std::size_t>(pos)] = ch;

@@ -40,7 +40,8 @@ class TInputLine : public TView {
   void SelectAll();
 
  private:
-  void DeleteSelection();
+  // The text with the selected part taken out (all of it when nothing is selected).
+  std::u32string WithoutSelection() const;
   void MakeCursorVisible();
   // Applies an edit, or undoes it when the validator refuses the result.
   bool TryEdit(std::u32string candidate, int new_cursor);

@@ -10,6 +10,9 @@ namespace {
 
 // The largest number a sequence parameter is read as.
 constexpr int kMaxParameter = 1 << 16;
+// An unfinished sequence longer than this is dropped: a terminal's are far shorter, and bytes that
+// never end one must not pile up (each read would scan them all again).
+constexpr std::size_t kMaxSequence = 64;
 
 // Length of the UTF-8 sequence a lead byte starts, 0 for a byte that cannot start one.
 std::size_t Utf8Length(unsigned char b) {
@@ -176,7 +179,7 @@ std::size_t TInputTranslator::ParseCsi(bool flush, std::vector<TEvent>& out) {
   while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 &&
          static_cast<unsigned char>(b[i]) <= 0x3F)
     ++i;
-  if (i >= b.size()) return flush ? b.size() : 0;
+  if (i >= b.size()) return flush || b.size() > kMaxSequence ? b.size() : 0;
   const char final = b[i];
   if (static_cast<unsigned char>(final) < 0x40 || static_cast<unsigned char>(final) > 0x7E)
     return i;  // malformed: drop what came before the odd byte

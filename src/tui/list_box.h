@@ -26,11 +26,14 @@ class TListBox : public TView {
   void FocusItem(int index);                    // clamped to the items; tells the owner
   int TopItem() const { return top_; }
 
+ protected:
+  // Broadcasts `command` to the owner with this list as InfoPtr.
+  void Tell(std::uint16_t command);
+
  private:
   int Rows() const { return std::max(1, Size().y); }
   bool HasScrollBar() const { return static_cast<int>(items_.size()) > Rows(); }
   void ScrollBy(int delta);
-  void Tell(std::uint16_t command);
 
   std::vector<std::string> items_;
   std::vector<std::u32string> shown_;

@@ -62,6 +62,12 @@ void WriteAll(const char* s) {
   }
 }
 
+// Whole milliseconds from `from` to `to` (negative when `to` is earlier).
+int ElapsedMs(std::chrono::steady_clock::time_point from,
+              std::chrono::steady_clock::time_point to) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
 // The classic colour order (blue = 1, red = 4) mapped to the curses one.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -264,9 +270,12 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
       return e;
     }
     const auto now = Clock::now();
-    int wait = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-    if (m.translator.Pending()) wait = std::min(wait, TInputTranslator::kEscTimeoutMs);
+    // Until the deadline, rounded up; while a sequence is pending, until its Esc timeout ends
+    // instead: the loop does not return before that. A wait cut short of either would spin.
+    int wait = m.translator.Pending()
+                   ? TInputTranslator::kEscTimeoutMs - ElapsedMs(m.last_input, now)
+                   : static_cast<int>(
+                         std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
     if (wait < 0) wait = 0;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     const int r = poll(&p, 1, wait);
@@ -275,8 +284,7 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
       throw TTerminateRequest(SIGHUP);
     }
     const auto after = Clock::now();
-    const int elapsed = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(after - m.last_input).count());
+    const int elapsed = ElapsedMs(m.last_input, after);
     std::vector<TEvent> events;
     if (r > 0) {
       char buf[512];

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -57,6 +60,23 @@ TEST(GzipSource, ConcatenatedMembersReadAsOneText) {
     GzipSource source(std::make_unique<MemorySource>(gz, max_read));
     EXPECT_EQ(ReadAll(source), a + b + c) << max_read;
   }
+}
+
+TEST(GzipSource, ARequestBeyondOneGibCountsOnlyWhatItGave) {
+  // zlib takes at most 2^30 bytes a call; the count handed back must be the bytes written.
+  const std::size_t max = (std::size_t{1} << 30) + 4096;
+  void* const room = ::mmap(nullptr, max, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(room, MAP_FAILED);
+  const std::unique_ptr<void, std::function<void(void*)>> unmap(
+      room, [max](void* p) { ::munmap(p, max); });
+  const std::string text = RandomText(5000, 8);
+  GzipSource source(std::make_unique<MemorySource>(Gzip(text)));
+  auto* const buf = static_cast<std::uint8_t*>(room);
+  const std::size_t n = source.Read(buf, max);
+  ASSERT_EQ(n, text.size());
+  EXPECT_EQ(std::string(buf, buf + n), text);
+  EXPECT_EQ(source.Read(buf, max), 0u);
 }
 
 TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {

@@ -98,6 +98,18 @@ TEST(Offscreen, NumberingGoesOnInTheNextSession) {
   EXPECT_EQ(FrameFileName(12345), "frame-12345.png");
 }
 
+// A frame number as large as a name may hold: the next one is counted on from it, not wrapped.
+TEST(Offscreen, NumberingGoesOnAfterTheLargestFrameNumber) {
+  TempDir dir;
+  std::ofstream(dir.Path() / "frame-2147483647.png") << "x";
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen(dir.Path(), "")));
+  Init(graph);
+  EXPECT_EQ(graph.ReadKey(), 27);
+  EXPECT_EQ(graph.GraphResult(), grOk) << graph.ErrorText();
+  EXPECT_TRUE(fs::exists(dir.Path() / "frame-2147483648.png"));
+}
+
 TEST(Offscreen, WithoutFramesDirectoryNothingIsWritten) {
   TKeyboard keyboard;
   TGraph graph(keyboard, ConfiguredPresenters(Offscreen("", "")));

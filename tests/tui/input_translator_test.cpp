@@ -135,6 +135,8 @@ const Case kCases[] = {
     {"SgrSplit", {{"\x1b[<0;1"}, {"2;3M"}}, {Mouse(evMouseDown, 11, 2)}},
     {"X10Mouse", {{"\x1b[M \"#\x1b[M#\"#"}}, {Mouse(evMouseDown, 1, 2), Mouse(evMouseUp, 1, 2)}},
     {"ControlCharAfterEscIsThatKey", {{"\x1b\r"}}, {Key(kbEnter)}},
+    // A sequence that never ends is dropped instead of holding every byte that follows.
+    {"EndlessSequenceDoesNotSwallowTheText", {{"\x1b[" + std::string(100, '1')}, {"a"}}, {Ch('a')}},
 };
 
 class Translator : public ::testing::TestWithParam<Case> {};

@@ -82,7 +82,7 @@ ScanOutcome ScanCatalog(AppContext& context) {
 
   // Every read starts from the first line into a fresh list, also after a clear or a memory
   // stop, which leave no header behind.
-  if (s.StarList.State() != ListState::HeaderOnly) s.StarList.BeginStarList();
+  s.StarList.BeginStarList();
   s.StarCount = 0;
 
   TProgressBox progress = MakeProgressBox();

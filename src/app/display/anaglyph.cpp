@@ -1,7 +1,6 @@
 #include "app/display/anaglyph.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -17,14 +16,9 @@ std::optional<ScreenDisc> GreenImage(const TStar& star, const std::optional<Scre
                                      const FieldOfView& fov, double scale, int max_y,
                                      double depth) {
   if (!red) return ProjectGreenStar(star, fov, scale, max_y, depth);
-  // red->x is Round((RAMax - RA) * scale) already: only the offset is left to round.
-  const auto offset = Round(depth * star.Parallax);
-  if (!offset) return std::nullopt;
-  const std::int64_t xg = std::int64_t{*offset} + red->x;
-  if (xg < std::numeric_limits<std::int16_t>::min() ||
-      xg > std::numeric_limits<std::int16_t>::max())
-    return std::nullopt;
-  return ScreenDisc{static_cast<std::int16_t>(xg), red->y, red->r};
+  const auto xg = GreenXFrom(red->x, star, depth);
+  if (!xg) return std::nullopt;
+  return ScreenDisc{*xg, red->y, red->r};
 }
 
 struct StarImages {
