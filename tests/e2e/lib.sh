@@ -23,6 +23,10 @@
 #   e2e_wait_count DIR GLOB N [SECONDS]             wait until at least N files in DIR match GLOB
 #   e2e_wait_size FILE BYTES [SECONDS]              wait until FILE exists with BYTES bytes
 #   e2e_fail MESSAGE                                fail, showing the screen
+#   e2e_open_catalog                                "Otevřít katalog" with the dialog's proposal
+#   e2e_read_catalog [VALUE]...                     "Číst data z katalogu", the values typed into
+#                                                   the field's lines first; the count box stays
+#   e2e_scan_demo                                   both, then the count box closed
 #
 # SIDERALUX_BINARY names the program (ctest sets it). Each session writes into E2E_DIR: the exit
 # status ("status"), the program's pid ("pid"), `stty -a` before and after ("stty.before",
@@ -181,4 +185,38 @@ e2e_wait_size() {
       e2e_fail "timed out waiting for $file of $want bytes ($(stat -c %s "$file" 2>&1))"
   done
   return 0
+}
+
+# Opens the proposed catalogue (HIPPARCOS) on the proposed drive.
+e2e_open_catalog() {
+  e2e_keys M-k
+  e2e_wait_for "Otevřít katalog"
+  e2e_type o
+  e2e_wait_for "Volba katalogu"
+  e2e_keys Enter
+  e2e_wait_gone "Volba katalogu"
+  e2e_expect_not "Soubor nelze"
+}
+
+# Reads the open catalogue; the values replace the texts of the field's lines in Tab order (the
+# focused line's text is selected, so typing replaces it). Waits for the count box.
+e2e_read_catalog() {
+  e2e_keys M-k
+  e2e_wait_for "Číst data z katalogu"
+  e2e_type d
+  e2e_wait_for "Parametry zorného pole"
+  local value
+  for value in "$@"; do
+    e2e_type "$value"
+    e2e_keys Tab
+  done
+  e2e_keys Enter
+  e2e_wait_for "Data byla načtena, nalezeno" 30
+}
+
+e2e_scan_demo() {
+  e2e_open_catalog
+  e2e_read_catalog
+  e2e_keys Enter
+  e2e_wait_gone "Data byla načtena"
 }

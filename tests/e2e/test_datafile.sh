@@ -28,18 +28,8 @@ e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --drive "D
 e2e_wait_for "Alt-X Konec"
 
 # --- scan the demo HIPPARCOS catalogue, then close it ----------------------------------------------
-e2e_keys M-k
-e2e_wait_for "Otevřít katalog"
-e2e_type o
-e2e_wait_for "Volba katalogu"
-e2e_keys Enter
-e2e_wait_gone "Volba katalogu"
-e2e_keys M-k
-e2e_wait_for "Číst data z katalogu"
-e2e_type d
-e2e_wait_for "Parametry zorného pole"
-e2e_keys Enter
-e2e_wait_for "Data byla načtena, nalezeno" 30
+e2e_open_catalog
+e2e_read_catalog
 scanned=$(count_on_screen)
 [[ $scanned =~ ^[0-9]+$ && $scanned -gt 0 ]] || e2e_fail "no count after the scan: '$scanned'"
 e2e_keys Enter

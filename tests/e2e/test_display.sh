@@ -62,20 +62,7 @@ start_with_data() {  # [GRAPHICS]
   e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
     --env "SIDERALUX_GRAPHICS=${1:-blocks}" -- --drive "D=$demo"
   e2e_wait_for "Alt-X Konec"
-  e2e_keys M-k
-  e2e_wait_for "Otevřít katalog"
-  e2e_type o
-  e2e_wait_for "Volba katalogu"
-  e2e_keys Enter
-  e2e_wait_gone "Volba katalogu"
-  e2e_keys M-k
-  e2e_wait_for "Číst data z katalogu"
-  e2e_type d
-  e2e_wait_for "Parametry zorného pole"
-  e2e_keys Enter
-  e2e_wait_for "Data byla načtena, nalezeno" 30
-  e2e_keys Enter
-  e2e_wait_gone "Data byla načtena"
+  e2e_scan_demo
 }
 
 start_with_data

@@ -32,21 +32,6 @@ open_hipparcos() {
   e2e_expect_not "Soubor nelze"
 }
 
-# Reads the catalogue; with arguments, types them into the five lines of the field first.
-read_catalog() {
-  e2e_keys M-k
-  e2e_wait_for "Číst data z katalogu"
-  e2e_type d
-  e2e_wait_for "Parametry zorného pole"
-  local value
-  for value in "$@"; do
-    e2e_type "$value"  # the focused line's text is selected: typing replaces it
-    e2e_keys Tab
-  done
-  e2e_keys Enter
-  e2e_wait_for "Data byla načtena, nalezeno" 30
-}
-
 # Data > save, under the name given.
 save_as() {
   e2e_keys M-d
@@ -76,7 +61,7 @@ e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
   --env SIDERALUX_GRAPHICS=offscreen --env SIDERALUX_FRAMES="$work/frames3d" -- --drive "D=$demo"
 e2e_wait_for "Alt-X Konec"
 open_hipparcos
-read_catalog 0 180 -45 45 8
+e2e_read_catalog 0 180 -45 45 8
 stars=$(count_on_screen)
 [[ $stars =~ ^[0-9]+$ && $stars -gt 0 ]] || e2e_fail "no count after the scan: '$stars'"
 e2e_keys Enter
@@ -157,7 +142,7 @@ e2e_expect_terminal_restored
 e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --drive "D=$demo"
 e2e_wait_for "Alt-X Konec"
 open_hipparcos
-read_catalog
+e2e_read_catalog
 first=$(count_on_screen)
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
@@ -169,7 +154,7 @@ e2e_type v
 e2e_wait_for "Chcete opravdu vymazat data z"
 e2e_type y
 e2e_wait_gone "Chcete opravdu"
-read_catalog  # the read is offered again, and starts from the first line
+e2e_read_catalog  # the read is offered again, and starts from the first line
 [[ $(count_on_screen) == "$first" ]] || e2e_fail "second read found $(count_on_screen), first $first"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"

@@ -32,22 +32,6 @@ wait_status_row() {
   return 0
 }
 
-scan_defaults() {
-  e2e_keys M-k
-  e2e_wait_for "Otevřít katalog"
-  e2e_type o
-  e2e_wait_for "Volba katalogu"
-  e2e_keys Enter
-  e2e_wait_gone "Volba katalogu"
-  e2e_keys M-k
-  e2e_wait_for "Číst data z katalogu"
-  e2e_type d
-  e2e_wait_for "Parametry zorného pole"
-  e2e_keys Enter
-  e2e_wait_for "Data byla načtena, nalezeno" 30
-  e2e_keys Enter
-  e2e_wait_gone "Data byla načtena"
-}
 
 expect_restored_after() {  # WHAT STATUS [--resized]
   status=$(e2e_wait_exit)
@@ -223,7 +207,7 @@ rm -f "hvězdy.slx" $'esc\e[31m.slx'
 # SIGHUP while the save dialog is open: nothing is written.
 e2e_start "${utf8[@]}" -- --drive "D=$demo"
 e2e_wait_for "Alt-X Konec"
-scan_defaults
+e2e_scan_demo
 e2e_keys M-d
 e2e_type u
 e2e_wait_for "Uložit data z paměti do souboru"
@@ -239,7 +223,7 @@ for run in "HUP 129 offscreen 2" "TERM 143 blocks 3"; do
   e2e_start "${utf8[@]}" --env SIDERALUX_GRAPHICS="$presenter" --env SIDERALUX_FRAMES="$work/frames" \
     -- --drive "D=$demo"
   e2e_wait_for "Alt-X Konec"
-  scan_defaults
+  e2e_scan_demo
   e2e_keys M-z
   e2e_wait_for "Zobrazit data $view-D"
   e2e_type "$view"
