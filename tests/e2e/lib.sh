@@ -15,6 +15,7 @@
 #   e2e_row N                                       print row N (0-based)
 #   e2e_expect TEXT / e2e_expect_not TEXT           check the screen now
 #   e2e_wait_exit [SECONDS]                         wait for the program to end; prints status
+#   e2e_expect_exit STATUS WHAT                     wait for the end; fail unless it is STATUS
 #   e2e_signal SIGNAL                               send a signal to the program (by its pid)
 #   e2e_expect_terminal_restored [--resized]        terminal modes as before, main screen back
 #                                                   (--resized: after the window was resized)
@@ -27,6 +28,7 @@
 #   e2e_read_catalog [VALUE]...                     "Číst data z katalogu", the values typed into
 #                                                   the field's lines first; the count box stays
 #   e2e_scan_demo                                   both, then the count box closed
+#   e2e_found_count                                 the star count of the box on the screen
 #
 # SIDERALUX_BINARY names the program (ctest sets it). Each session writes into E2E_DIR: the exit
 # status ("status"), the program's pid ("pid"), `stty -a` before and after ("stty.before",
@@ -128,6 +130,12 @@ e2e_wait_exit() {
   cat "$E2E_DIR/status"
 }
 
+e2e_expect_exit() {
+  local status
+  status=$(e2e_wait_exit)
+  [[ $status == "$1" ]] || e2e_fail "exit status $status after $2"
+}
+
 e2e_signal() {
   local waited=0
   until [[ -s $E2E_DIR/pid ]]; do
@@ -220,3 +228,6 @@ e2e_scan_demo() {
   e2e_keys Enter
   e2e_wait_gone "Data byla načtena"
 }
+
+# The number in "... nalezeno N ..." of the count box on the screen.
+e2e_found_count() { e2e_screen | grep -o 'nalezeno [0-9]*' | head -1 | cut -d' ' -f2; }

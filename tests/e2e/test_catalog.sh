@@ -49,7 +49,7 @@ e2e_wait_for "Parametry zorného pole"
 e2e_keys Enter
 e2e_wait_for "Data byla načtena, nalezeno" 30
 e2e_expect "vyhovujících položek"
-count=$(e2e_screen | grep -o 'nalezeno [0-9]*' | grep -o '[0-9]*$')
+count=$(e2e_found_count)
 [[ -n $count && $count -gt 0 ]] || e2e_fail "no count in the message"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
@@ -64,8 +64,7 @@ e2e_keys Escape Escape
 e2e_wait_gone "Zavřít katalog"
 
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 echo "e2e catalog: ok ($count stars read from the demo HIPPARCOS catalogue)"

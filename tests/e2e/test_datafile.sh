@@ -11,7 +11,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-e2e-data.XXXXXX")
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 cd "$work"  # the program saves into, and the file dialog lists, its current directory
 
-count_on_screen() { e2e_screen | grep -o 'nalezeno [0-9]*' | head -1 | cut -d' ' -f2; }
 
 # wait_for_file FILE: the save renames its temporary file over FILE when all is written.
 wait_for_file() {
@@ -30,7 +29,7 @@ e2e_wait_for "Alt-X Konec"
 # --- scan the demo HIPPARCOS catalogue, then close it ----------------------------------------------
 e2e_open_catalog
 e2e_read_catalog
-scanned=$(count_on_screen)
+scanned=$(e2e_found_count)
 [[ $scanned =~ ^[0-9]+$ && $scanned -gt 0 ]] || e2e_fail "no count after the scan: '$scanned'"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
@@ -80,7 +79,7 @@ e2e_expect "$work/*.SLX"
 e2e_type e2e  # no extension, other case: the dialog finds E2E.SLX
 e2e_keys Enter
 e2e_wait_for "Data byla načtena, nalezeno"
-loaded=$(count_on_screen)
+loaded=$(e2e_found_count)
 [[ $loaded == "$scanned" ]] || e2e_fail "loaded $loaded stars, scanned $scanned"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
@@ -97,8 +96,7 @@ wait_for_file "$work/COPY.SLX"
 cmp -s "$work/E2E.SLX" "$work/COPY.SLX" || e2e_fail "COPY.SLX differs from E2E.SLX"
 
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 # --- too little memory for the file: the box, then nothing loaded and loading still on offer -------
@@ -122,7 +120,6 @@ e2e_wait_for "Otevři soubor"
 e2e_keys Escape
 e2e_wait_gone "Otevři soubor"
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 cmp -s "$work/E2E.SLX" "$work/COPY.SLX" || e2e_fail "the failed load changed E2E.SLX"
 echo "e2e datafile: ok ($scanned stars)"

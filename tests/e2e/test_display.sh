@@ -108,8 +108,7 @@ e2e_keys Escape
 e2e_wait_gone "Zobrazit data 3-D"
 
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 # --- a termination signal while the anaglyph waits for a key ----------------------------------------
@@ -144,8 +143,7 @@ e2e_wait_for "Chyba grafiky"
 e2e_keys Enter
 e2e_wait_gone "Chyba grafiky"
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 echo "e2e display: ok"

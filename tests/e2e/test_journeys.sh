@@ -15,7 +15,6 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 mkdir "$work/data" "$work/frames3d" "$work/frames2d"
 cd "$work/data"  # the program saves into its current directory
 
-count_on_screen() { e2e_screen | grep -o 'nalezeno [0-9]*' | head -1 | cut -d' ' -f2; }
 # The screen shows the desktop again (after a view or a closed box).
 wait_desktop() { e2e_wait_for "Alt-X Konec" 10; e2e_wait_for "Zobraz" 10; }
 
@@ -62,7 +61,7 @@ e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
 e2e_wait_for "Alt-X Konec"
 open_hipparcos
 e2e_read_catalog 0 180 -45 45 8
-stars=$(count_on_screen)
+stars=$(e2e_found_count)
 [[ $stars =~ ^[0-9]+$ && $stars -gt 0 ]] || e2e_fail "no count after the scan: '$stars'"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
@@ -96,8 +95,7 @@ e2e_type EXIT.SLX
 e2e_keys Enter
 e2e_wait_for "Chcete opravdu vymazat data z"
 e2e_type y
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Konec"
+e2e_expect_exit 0 "Konec"
 e2e_expect_terminal_restored
 cmp -s "$work/data/SKY.SLX" "$work/data/EXIT.SLX" || e2e_fail "EXIT.SLX differs from SKY.SLX"
 
@@ -114,7 +112,7 @@ e2e_expect "EXIT.SLX"
 e2e_type SKY.SLX
 e2e_keys Enter
 e2e_wait_for "Data byla načtena, nalezeno"
-[[ $(count_on_screen) == "$stars" ]] || e2e_fail "loaded $(count_on_screen) stars, saved $stars"
+[[ $(e2e_found_count) == "$stars" ]] || e2e_fail "loaded $(e2e_found_count) stars, saved $stars"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
 
@@ -133,8 +131,7 @@ choose_konec
 e2e_type n  # No: nothing saved, the clear is asked
 e2e_wait_for "Chcete opravdu vymazat data z"
 e2e_type n  # and the program ends whatever the answer
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Konec answered No"
+e2e_expect_exit 0 "Konec answered No"
 e2e_expect_terminal_restored
 [[ $(ls -l --time-style=+%s.%N "$work/data") == "$before" ]] || e2e_fail "No wrote something"
 
@@ -143,7 +140,7 @@ e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --drive "D
 e2e_wait_for "Alt-X Konec"
 open_hipparcos
 e2e_read_catalog
-first=$(count_on_screen)
+first=$(e2e_found_count)
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
 [[ $first -gt $stars ]] || e2e_fail "the whole sky ($first) has no more stars than a part ($stars)"
@@ -155,7 +152,7 @@ e2e_wait_for "Chcete opravdu vymazat data z"
 e2e_type y
 e2e_wait_gone "Chcete opravdu"
 e2e_read_catalog  # the read is offered again, and starts from the first line
-[[ $(count_on_screen) == "$first" ]] || e2e_fail "second read found $(count_on_screen), first $first"
+[[ $(e2e_found_count) == "$first" ]] || e2e_fail "second read found $(e2e_found_count), first $first"
 e2e_keys Enter
 e2e_wait_gone "Data byla načtena"
 
@@ -182,8 +179,7 @@ e2e_wait_for "Volba katalogu"
 e2e_keys Escape
 e2e_wait_gone "Volba katalogu"
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 echo "e2e journeys: ok ($stars stars in the field, $first in the whole sky)"

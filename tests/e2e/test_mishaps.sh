@@ -112,7 +112,6 @@ e2e_wait_gone "Uložit data z paměti do souboru"
 e2e_wait_size "$work/GOOD.SLX" 30
 
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 echo "e2e mishaps: ok"

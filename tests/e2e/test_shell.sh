@@ -38,8 +38,7 @@ e2e_keys Escape Escape
 e2e_wait_gone "Načíst data"
 
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status after Alt-X"
+e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
 
 # --- SIGTERM -----------------------------------------------------------------------------------
@@ -48,8 +47,7 @@ e2e_wait_for "Alt-X Konec"
 e2e_keys M-Space
 e2e_wait_for "O programu"
 e2e_signal TERM
-status=$(e2e_wait_exit)
-[[ $status == 143 ]] || e2e_fail "exit status $status after SIGTERM"
+e2e_expect_exit 143 "SIGTERM"
 e2e_expect_terminal_restored
 
 # --- a crash signal: the handler restores the terminal, then the signal ends the program --------
@@ -58,8 +56,7 @@ e2e_wait_for "Alt-X Konec"
 e2e_keys M-k
 e2e_wait_for "Otevřít katalog"
 e2e_signal SEGV
-status=$(e2e_wait_exit)
-[[ $status == 139 ]] || e2e_fail "exit status $status after SIGSEGV"
+e2e_expect_exit 139 "SIGSEGV"
 e2e_expect_terminal_restored
 
 # --- a locale without UTF-8: frames and shade in ASCII -----------------------------------------
@@ -73,8 +70,7 @@ e2e_expect "+=[#]============ O programu ================+"
 e2e_keys Enter
 e2e_wait_gone "Jsem rad"
 e2e_keys M-x
-status=$(e2e_wait_exit)
-[[ $status == 0 ]] || e2e_fail "exit status $status (ASCII session)"
+e2e_expect_exit 0 "ASCII session"
 e2e_expect_terminal_restored
 
 echo "e2e shell: ok"

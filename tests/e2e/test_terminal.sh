@@ -32,10 +32,8 @@ wait_status_row() {
   return 0
 }
 
-
 expect_restored_after() {  # WHAT STATUS [--resized]
-  status=$(e2e_wait_exit)
-  [[ $status == "$2" ]] || e2e_fail "exit status $status after $1"
+  e2e_expect_exit "$2" "$1"
   e2e_expect_terminal_restored "${3:-}"
 }
 
