@@ -1,6 +1,7 @@
 // The main routine: reads the command line, builds the shared state and the application on the
 // terminal, runs it and ends with status 0 (or a run-time error, see run_guard.h).
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/drive_table.h"
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
+#include "term/signals.h"
 #include "tui/terminal_backend.h"
 
 int main(int argc, char** argv) {
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   slx::TDriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
   for (const std::string& warning : drives.Warnings)
     std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
-  return slx::GuardedRun(
+  const int status = slx::GuardedRun(
       [&] {
         slx::SkyState state(slx::MemoryBudget::FromEnvironment());
         state.DataLoaded = false;
@@ -49,4 +51,12 @@ int main(int argc, char** argv) {
         app.Done();
       },
       stdout);
+  // Ended by a termination signal, with the terminal given back: end by that signal, as its
+  // sender expects, rather than by a plain exit status.
+  if (const int sig = slx::TerminationSignal(); sig != 0 && status == 128 + sig) {
+    std::fflush(nullptr);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  return status;
 }

@@ -1,14 +1,8 @@
 #include "gfx/terminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
+#include <optional>
+#include <string>
 
 namespace slx {
 namespace {
@@ -16,189 +10,74 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::optional<TKeyEvent> NamedKeyEvent(TKeyName key) {
+  switch (key) {
+    case TKeyName::Esc:
+      return kEscKey;
+    case TKeyName::Enter:
+      return CharKey(key::Enter);
+    case TKeyName::Tab:
+      return CharKey(key::Tab);
+    case TKeyName::Backspace:
+      return CharKey(key::Backspace);
+    case TKeyName::ShiftTab:
+      return ScanKey(scan::ShiftTab);
+    case TKeyName::Up:
+      return ScanKey(scan::Up);
+    case TKeyName::Down:
+      return ScanKey(scan::Down);
+    case TKeyName::Left:
+      return ScanKey(scan::Left);
+    case TKeyName::Right:
+      return ScanKey(scan::Right);
+    case TKeyName::Home:
+      return ScanKey(scan::Home);
+    case TKeyName::End:
+      return ScanKey(scan::End);
+    case TKeyName::PageUp:
+      return ScanKey(scan::PgUp);
+    case TKeyName::PageDown:
+      return ScanKey(scan::PgDn);
+    case TKeyName::Insert:
+      return ScanKey(scan::Ins);
+    case TKeyName::Delete:
+      return ScanKey(scan::Del);
+    case TKeyName::Char:
+    case TKeyName::Mouse:
+      return std::nullopt;
+    default:  // F1..F12
+      return FunctionKey(static_cast<int>(key) - static_cast<int>(TKeyName::F1) + 1);
+  }
+}
 
-// Alternate screen, cursor hidden, no autowrap (a picture reaching the last column must not
-// wrap), cleared.
-constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J\x1b[H";
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+TKeyEvent CharKeyEvent(char32_t ch) {
+  if (ch == 0) return ScanKey(3);  // Ctrl+@ has no character either
+  return CharKey(ch < 0x80 ? static_cast<std::uint8_t>(ch) : '?');
+}
+
+bool IsAltable(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 }  // namespace
 
-bool TRawMode::Enter(int fd, std::string& reason) {
-  if (Active()) return true;
-  if (tcgetattr(fd, &saved_) != 0) {
-    reason = "terminál nelze přepnout: " + ErrnoText();
-    return false;
+void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out) {
+  if (input.key == TKeyName::Mouse) return;
+  if (input.key == TKeyName::Char && input.alt && IsAltable(input.ch)) {
+    out.push_back(*AltKey(static_cast<char>(input.ch)));
+    return;
   }
-  termios raw = saved_;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
-    reason = "terminál nelze přepnout: " + ErrnoText();
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  if (input.alt) out.push_back(kEscKey);  // ESC before a key without an Alt form
+  out.push_back(input.key == TKeyName::Char ? CharKeyEvent(input.ch) : *NamedKeyEvent(input.key));
 }
 
-void TRawMode::Restore() {
-  if (!Active()) return;
-  tcsetattr(fd_, TCSAFLUSH, &saved_);
-  fd_ = -1;
+void TTerminalKeys::Take(const std::vector<TTermInput>& inputs) {
+  std::vector<TKeyEvent> keys;
+  for (const TTermInput& input : inputs) AppendKeyEvents(input, keys);
+  ready_.insert(ready_.end(), keys.begin(), keys.end());
 }
 
-TTerminal::TTerminal(TPassKey, int in_fd, int out_fd, int owned_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(owned_fd) {}
-
-std::unique_ptr<TTerminal> TTerminal::OpenControlling(std::string& reason) {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return std::make_unique<TTerminal>(TPassKey{}, fd, fd, fd);
-  const std::string why = ErrnoText();
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    return Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
-  reason = "terminál nelze otevřít: /dev/tty: " + why;
-  return nullptr;
-}
-
-std::unique_ptr<TTerminal> TTerminal::Adopt(int in_fd, int out_fd, std::string& reason) {
-  if (!isatty(in_fd)) {
-    reason = "vstup není terminál";
-    return nullptr;
-  }
-  return std::make_unique<TTerminal>(TPassKey{}, in_fd, out_fd, -1);
-}
-
-TTerminal::~TTerminal() {
-  Restore();
-  if (owned_fd_ >= 0) close(owned_fd_);
-}
-
-void TTerminal::EnterScreen() {
-  if (on_screen_) return;
-  Write(kEnterScreen);
-  on_screen_ = true;
-}
-
-void TTerminal::Restore() {
-  if (on_screen_) {
-    Write(kLeaveScreen);
-    on_screen_ = false;
-  }
-  raw_.Restore();
-}
-
-bool TTerminal::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd pfd{out_fd_, POLLOUT, 0};
-      if (poll(&pfd, 1, 1000) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string TTerminal::Read(std::optional<milliseconds> timeout, bool& closed) {
-  closed = false;
-  pollfd pfd{in_fd_, POLLIN, 0};
-  const int wait_ms = timeout ? static_cast<int>(std::max<long long>(0, timeout->count())) : -1;
-  const int ready = poll(&pfd, 1, wait_ms);
-  if (ready < 0) {
-    if (errno != EINTR) closed = true;
-    return {};
-  }
-  if (ready == 0) return {};
-  if ((pfd.revents & POLLIN) == 0) {
-    closed = (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    return {};
-  }
-  char buffer[4096];
-  const ssize_t n = read(in_fd_, buffer, sizeof buffer);
-  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-  if (n == 0 || (errno != EINTR && errno != EAGAIN)) closed = true;
-  return {};
-}
-
-TTermSize TTerminal::Size() const {
-  winsize ws{};
-  if (ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 && ioctl(in_fd_, TIOCGWINSZ, &ws) != 0) return {};
-  return {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
-}
-
-TProbeReply ParseProbeReply(std::string_view bytes) {
-  TProbeReply reply;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::string_view here = bytes.substr(i);
-    if (here.starts_with("\x1b_G")) {
-      const std::size_t end = here.find("\x1b\\");
-      if (end == std::string_view::npos) {
-        reply.Rest.append(here);  // cut short: not an answer we can read
-        break;
-      }
-      const std::string_view body = here.substr(3, end - 3);  // "i=31;OK"
-      const std::size_t semi = body.find(';');
-      const std::string_view keys = body.substr(0, semi);
-      const std::string_view message =
-          semi == std::string_view::npos ? std::string_view{} : body.substr(semi + 1);
-      if (keys.find("i=31") != std::string_view::npos && message.starts_with("OK"))
-        reply.Kitty = true;
-      i += end + 2;
-      continue;
-    }
-    if (here.starts_with("\x1b[?")) {
-      std::size_t j = 3;
-      while (j < here.size() &&
-             (std::isdigit(static_cast<unsigned char>(here[j])) || here[j] == ';'))
-        ++j;
-      if (j < here.size() && here[j] == 'c') {
-        reply.Answered = true;
-        // Attributes after the first (the conformance level): 4 is sixel graphics.
-        std::size_t pos = 3;
-        int index = 0;
-        while (pos < j) {
-          std::size_t next = here.find(';', pos);
-          if (next == std::string_view::npos || next > j) next = j;
-          if (index > 0 && here.substr(pos, next - pos) == "4") reply.Sixel = true;
-          ++index;
-          pos = next + 1;
-        }
-        i += j + 1;
-        continue;
-      }
-    }
-    reply.Rest.push_back(bytes[i]);
-    ++i;
-  }
-  return reply;
-}
-
-TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
-  std::string received;
-  if (!terminal.Write(kProbeQuery)) return {};
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (true) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    bool closed = false;
-    received += terminal.Read(left, closed);
-    if (closed) break;
-    if (ParseProbeReply(received).Answered) break;
-  }
-  return ParseProbeReply(received);
-}
-
-void TTerminalKeys::Preload(std::string_view bytes) {
-  for (const TKeyEvent& key : decoder_.Feed(bytes, milliseconds{0})) ready_.push_back(key);
-}
+void TTerminalKeys::Preload(std::string_view bytes) { Take(decoder_.Feed(bytes, milliseconds{0})); }
 
 TKeyEvent TTerminalKeys::Wait(const std::function<bool()>& idle) {
   while (ready_.empty()) {
@@ -208,7 +87,7 @@ TKeyEvent TTerminalKeys::Wait(const std::function<bool()>& idle) {
     bool closed = false;
     const std::string bytes = terminal_.Read(timeout, closed);
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    for (const TKeyEvent& key : decoder_.Feed(bytes, elapsed)) ready_.push_back(key);
+    Take(decoder_.Feed(bytes, elapsed));
     if (closed && ready_.empty()) return kEscKey;  // hung up: the view must end
     if (bytes.empty() && ready_.empty() && idle && !idle()) return kEscKey;
   }

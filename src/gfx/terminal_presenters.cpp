@@ -33,6 +33,7 @@ class TTerminalPresenter : public TPresenter {
   ~TTerminalPresenter() override { Close(); }
 
   bool Open(std::string& /*reason*/) override {
+    continues_ = ContinueCount();
     terminal_->EnterScreen();
     open_ = true;
     return true;
@@ -52,7 +53,13 @@ class TTerminalPresenter : public TPresenter {
   TKeyEvent WaitKey() override {
     return keys_.Wait([this] {
       if (StopRequested()) return false;
-      if (shown_ && terminal_->Size() != size_) {
+      bool repaint = false;
+      if (const std::uint32_t continues = ContinueCount(); continues != continues_) {
+        continues_ = continues;  // back from a stop: the screen was the shell's meanwhile
+        repaint = shown_;
+        shown_ = false;  // the frame is drawn anew, after clearing
+      }
+      if (repaint || (shown_ && terminal_->Size() != size_)) {
         std::string ignored;
         Present(last_, ignored);
       }
@@ -78,7 +85,8 @@ class TTerminalPresenter : public TPresenter {
   std::unique_ptr<TTerminal> terminal_;
   TTerminalKeys keys_;
   bool open_ = false;
-  bool shown_ = false;  // a frame has been presented
+  bool shown_ = false;  // a frame has been presented (and is still on the screen)
+  std::uint32_t continues_ = 0;  // ContinueCount() when the screen was last ours
   TTermSize size_;      // the size the last frame was rendered for
   TFrameBuffer last_;
 };

@@ -12,61 +12,28 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <string>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
 #include <ncursesw/curses.h>
 
-#include "tui/input_translator.h"
+#include "term/signals.h"
+#include "term/terminal.h"
+#include "tui/input_events.h"
 #include "tui/text.h"
 
 namespace slx {
 
 namespace {
 
-// Signal handlers can reach nothing but objects of static storage; these are the only ones, and
-// a handler only sets the flags (the crash handler also reads the saved modes).
-volatile std::sig_atomic_t g_terminate_signal = 0;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_have_saved_modes = 0;
-struct termios g_saved_modes;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
-constexpr char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
-constexpr char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
-// What a crash leaves behind: mouse reports off, colours reset, cursor shown, main screen back.
-constexpr char kCrashReset[] = "\033[?1006l\033[?1002l\033[?1000l\033[0m\033[?25h\033[?1049l\r\n";
-
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
-
-extern "C" void OnTerminate(int sig) { g_terminate_signal = sig; }
-extern "C" void OnResize(int) { g_resized = 1; }
-extern "C" void OnCrash(int sig) {
-  if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
-  [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, kCrashReset, sizeof kCrashReset - 1);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void WriteAll(const char* s) {
-  std::size_t len = std::strlen(s);
-  while (len > 0) {
-    const ssize_t n = write(STDOUT_FILENO, s, len);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
-    s += n;
-    len -= static_cast<std::size_t>(n);
-  }
-}
-
-// Whole milliseconds from `from` to `to` (negative when `to` is earlier).
-int ElapsedMs(std::chrono::steady_clock::time_point from,
-              std::chrono::steady_clock::time_point to) {
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
+// What the text interface switches on besides the modes that curses sets.
+constexpr TScreenModes kTextScreen{
+    .alternate_screen = true, .mouse = true, .cursor_hidden = true, .autowrap_off = false};
 
 // The classic colour order (blue = 1, red = 4) mapped to the curses one.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -75,6 +42,12 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 }  // namespace
 
 struct TTerminalBackend::Impl {
+  // Before curses starts: with handlers in place, curses installs none of its own (its stop
+  // handler would repaint the desktop over a graphics view).
+  TSignalScope signals;
+  std::unique_ptr<TTerminal> terminal;  // reads and the size; curses writes the screen
+  termios shell_modes{};                // the modes found at start, given back at the end
+  bool have_shell_modes = false;
   SCREEN* screen = nullptr;
   bool active = false;  // curses mode on (between InitVideo and DoneVideo)
   bool utf8 = false;
@@ -84,32 +57,10 @@ struct TTerminalBackend::Impl {
   TScreen last;  // the frame on the terminal, for drawing only what changed
   bool last_valid = false;
   int cursor_state = -1;
-  TInputTranslator translator;
+  TInputEvents input;
   std::deque<TEvent> queue;
-  std::chrono::steady_clock::time_point last_input = std::chrono::steady_clock::now();
-  struct sigaction old_actions[16] = {};
-  int old_signals[16] = {};
-  int old_count = 0;
-
-  void InstallSignals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    const auto install = [&](int sig, void (*handler)(int), int flags) {
-      sa.sa_handler = handler;
-      sa.sa_flags = flags;  // no SA_RESTART: a signal must wake poll()
-      if (old_count < 16 && sigaction(sig, &sa, &old_actions[old_count]) == 0)
-        old_signals[old_count++] = sig;
-    };
-    for (int sig : kTerminateSignals) install(sig, OnTerminate, 0);
-    install(SIGWINCH, OnResize, 0);
-    for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND);
-  }
-
-  void RestoreSignals() {
-    for (int i = old_count - 1; i >= 0; --i) sigaction(old_signals[i], &old_actions[i], nullptr);
-    old_count = 0;
-  }
+  Clock::time_point last_feed = Clock::now();
+  std::uint32_t continues = 0;  // ContinueCount() when the screen was last ours
 
   void InitColors() {
     colors = has_colors();
@@ -142,10 +93,8 @@ struct TTerminalBackend::Impl {
   }
 
   TPoint QuerySize() const {
-    struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-      return {ws.ws_col, ws.ws_row};
-    return {COLS, LINES};
+    const TTermSize s = WindowSize(STDOUT_FILENO);
+    return {s.Cols, s.Rows};
   }
 
   void Start() {
@@ -164,15 +113,20 @@ struct TTerminalBackend::Impl {
     last_valid = false;
     cursor_state = -1;
     refresh();
-    WriteAll(kMouseOn);
+    terminal->Write(EnterSequence({.mouse = true}));
     active = true;
+    continues = ContinueCount();
+    termios held{};
+    if (have_shell_modes && tcgetattr(STDIN_FILENO, &held) == 0)
+      HoldTerminal(STDIN_FILENO, STDOUT_FILENO, shell_modes, held, kTextScreen);
   }
 
   void Stop() {
     if (!active) return;
-    WriteAll(kMouseOff);
+    terminal->Write(LeaveSequence({.mouse = true}));
     curs_set(1);
     endwin();
+    ReleaseTerminal();
     active = false;
   }
 
@@ -194,19 +148,26 @@ struct TTerminalBackend::Impl {
 TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TTerminalUnavailable("standard input and output must be a terminal");
-  if (tcgetattr(STDIN_FILENO, &g_saved_modes) == 0) g_have_saved_modes = 1;
+  std::string reason;
+  impl_->terminal = TTerminal::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
+  if (!impl_->terminal) throw TTerminalUnavailable(reason);
+  impl_->have_shell_modes = tcgetattr(STDIN_FILENO, &impl_->shell_modes) == 0;
   const char* codeset = nl_langinfo(CODESET);
   impl_->utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  const char* term = std::getenv("TERM");
+  const std::string unusable =
+      std::string("cannot use the terminal type '") + (term ? term : "") + "'";
   impl_->screen = newterm(nullptr, stdout, stdin);
-  if (!impl_->screen) {
-    const char* term = std::getenv("TERM");
-    throw TTerminalUnavailable(std::string("cannot use the terminal type '") + (term ? term : "") +
-                               "'");
-  }
+  if (!impl_->screen) throw TTerminalUnavailable(unusable);
   set_term(impl_->screen);
-  g_terminate_signal = 0;
-  g_resized = 0;
-  impl_->InstallSignals();
+  // A terminal that cannot put the cursor at a cell (TERM=dumb) would show one line of the
+  // screen; it is refused like a type that is not known at all.
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    delscreen(impl_->screen);
+    impl_->screen = nullptr;
+    throw TTerminalUnavailable(unusable);
+  }
   impl_->InitColors();
   impl_->Start();
 }
@@ -218,9 +179,7 @@ void TTerminalBackend::Shutdown() {
   impl_->Stop();
   delscreen(impl_->screen);
   impl_->screen = nullptr;
-  if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
-  impl_->RestoreSignals();
-  g_have_saved_modes = 0;
+  if (impl_->have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->shell_modes);
 }
 
 bool TTerminalBackend::Utf8() const { return impl_->utf8; }
@@ -252,12 +211,18 @@ void TTerminalBackend::Flush(const TScreen& screen, bool force) {
 
 std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
   Impl& m = *impl_;
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = Clock::now() + milliseconds(timeout_ms);
   for (;;) {
-    if (const int sig = g_terminate_signal; sig != 0) throw TTerminateRequest(sig);
-    if (g_resized) {
-      g_resized = 0;
+    if (const int sig = TerminationSignal(); sig != 0) throw TTerminateRequest(sig);
+    if (const std::uint32_t c = ContinueCount(); c != m.continues) {
+      m.continues = c;  // back from a stop: the shell had the screen meanwhile
+      if (m.active && m.last_valid) {
+        m.cursor_state = -1;
+        const TScreen shown = m.last;
+        Flush(shown, true);
+      }
+    }
+    if (TakeResize()) {
       const TPoint s = m.QuerySize();
       resizeterm(s.y, s.x);
       m.size = {COLS, LINES};
@@ -269,43 +234,24 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
       m.queue.pop_front();
       return e;
     }
-    const auto now = Clock::now();
     // Until the deadline, rounded up; while a sequence is pending, until its Esc timeout ends
     // instead: the loop does not return before that. A wait cut short of either would spin.
-    int wait = m.translator.Pending()
-                   ? TInputTranslator::kEscTimeoutMs - ElapsedMs(m.last_input, now)
-                   : static_cast<int>(
-                         std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    if (wait < 0) wait = 0;
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    const int r = poll(&p, 1, wait);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw TTerminateRequest(SIGHUP);
-    }
-    const auto after = Clock::now();
-    const int elapsed = ElapsedMs(m.last_input, after);
-    std::vector<TEvent> events;
-    if (r > 0) {
-      char buf[512];
-      const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-        throw TTerminateRequest(SIGHUP);  // the terminal went away
-      if (n > 0) {
-        events = m.translator.Feed(std::string_view(buf, static_cast<std::size_t>(n)), elapsed);
-        m.last_input = after;
-      }
-    } else if (m.translator.Pending() && elapsed >= TInputTranslator::kEscTimeoutMs) {
-      events = m.translator.Feed({}, elapsed);
-      m.last_input = after;
-    }
-    for (const TEvent& e : events) m.queue.push_back(e);
+    const std::optional<milliseconds> left = m.input.TimeLeft();
+    const milliseconds wait =
+        left ? *left : std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    bool closed = false;
+    const std::string bytes = m.terminal->Read(std::max(wait, milliseconds{0}), closed);
+    if (closed) throw TTerminateRequest(SIGHUP);  // the terminal went away
+    const auto now = Clock::now();
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - m.last_feed);
+    m.last_feed = now;
+    for (const TEvent& e : m.input.Feed(bytes, elapsed)) m.queue.push_back(e);
     if (!m.queue.empty()) continue;
-    if (Clock::now() >= deadline && !m.translator.Pending()) return std::nullopt;
+    if (Clock::now() >= deadline && !m.input.Pending()) return std::nullopt;
   }
 }
 
-bool TTerminalBackend::TerminationRequested() const { return g_terminate_signal != 0; }
+bool TTerminalBackend::TerminationRequested() const { return slx::TerminationRequested(); }
 
 void TTerminalBackend::DoneVideo() { impl_->Stop(); }
 
@@ -317,7 +263,8 @@ void TTerminalBackend::DoneEvents() { impl_->queue.clear(); }
 
 void TTerminalBackend::InitEvents() {
   impl_->queue.clear();
-  impl_->translator = TInputTranslator{};
+  impl_->input = TInputEvents{};
+  impl_->last_feed = Clock::now();
 }
 
 }  // namespace slx

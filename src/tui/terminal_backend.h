@@ -1,11 +1,15 @@
 // The terminal backend: the screen on the controlling terminal through ncursesw, input read raw
-// from standard input and decoded by TInputTranslator (keys, SGR mouse), resize on SIGWINCH.
+// from standard input by the terminal layer and turned into events by TInputEvents (keys, SGR
+// mouse), resize on SIGWINCH.
 //
 // The terminal is restored on every way out: Shutdown or the destructor (normal end, exceptions),
 // SIGTERM/SIGHUP/SIGINT (a flag; the next WaitEvent throws TTerminateRequest, the stack unwinds),
-// and crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT: the saved terminal modes and a reset
-// string are written from the handler, then the signal is raised again). Only one instance may
-// exist at a time, since signal dispositions are process-wide.
+// and every other signal that ends the process or stops it, through the terminal layer's one
+// restore path (term/signals.h). After a stop the next WaitEvent repaints the last frame. Only
+// one instance may exist at a time, since signal dispositions are process-wide.
+//
+// A terminal type that curses does not know, or one that cannot put the cursor at a cell
+// (TERM=dumb), is refused with TTerminalUnavailable.
 #pragma once
 
 #include <memory>
