@@ -28,7 +28,7 @@
 #include "core/float48.h"
 #include "core/star_file_format.h"
 #include "core/star_file_io.h"
-#include "tui/input_translator.h"
+#include "tui/input_events.h"
 
 namespace slx::testing {
 namespace {
@@ -851,8 +851,8 @@ TEST(HostileTerminalInput, OverlongNumbersInSequencesAreHarmless) {
         Case{"SgrRelease", "\x1b[<0;" + huge + ";7m"},
         Case{"SgrButton", "\x1b[<" + huge + ";5;5M"}}) {
     SCOPED_TRACE(c.name);
-    TInputTranslator t;
-    const std::vector<TEvent> events = t.Feed(c.bytes + "x", 0);
+    TInputEvents t;
+    const std::vector<TEvent> events = t.Feed(c.bytes + "x", std::chrono::milliseconds(0));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().What, evKeyDown);
     EXPECT_EQ(events.back().CharCode, U'x');

@@ -1,6 +1,6 @@
-// The terminal input decoder, in one table: chunks of bytes with the time that passed before each,
-// and the events expected from the whole input.
-#include "tui/input_translator.h"
+// The terminal's input as events, in one table: chunks of bytes with the time that passed before
+// each, and the events expected from the whole input.
+#include "tui/input_events.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ struct Case {
   std::vector<TEvent> expected;
 };
 
-constexpr int kLater = TInputTranslator::kEscTimeoutMs;
+constexpr int kLater = static_cast<int>(kEscTimeout.count());
 
 const Case kCases[] = {
     {"PlainText", {{"ab"}}, {Ch('a'), Ch('b')}},
@@ -142,10 +142,10 @@ const Case kCases[] = {
 class Translator : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Translator, DecodesInput) {
-  TInputTranslator t;
+  TInputEvents t;
   std::vector<TEvent> got;
   for (const Chunk& c : GetParam().input) {
-    auto events = t.Feed(c.bytes, c.elapsed_ms);
+    auto events = t.Feed(c.bytes, std::chrono::milliseconds(c.elapsed_ms));
     got.insert(got.end(), events.begin(), events.end());
   }
   std::vector<std::string> got_s, want_s;

@@ -1,5 +1,6 @@
-// The terminal key translator: bytes and elapsed time in, key events out, one table.
-#include "gfx/key_decoder.h"
+// The keys of the views from terminal bytes: bytes and elapsed time through the terminal layer's
+// decoder, its values turned into character / scan-code pairs; one table.
+#include "gfx/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,19 @@ struct DecodeCase {
 constexpr TKeyEvent Ch(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
 constexpr int kLater = 250;  // more than the Esc timeout
 constexpr int kSoon = 10;    // well within it
-static_assert(milliseconds(kLater) > TKeyDecoder::kEscTimeout);
-static_assert(milliseconds(60) < TKeyDecoder::kEscTimeout &&
-              milliseconds(120) >= TKeyDecoder::kEscTimeout);  // the summed waits below
+static_assert(milliseconds(kLater) > kEscTimeout);
+static_assert(milliseconds(60) < kEscTimeout &&
+              milliseconds(120) >= kEscTimeout);  // the summed waits below
 
 class KeyDecoderTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(KeyDecoderTable, Decodes) {
   const DecodeCase& c = GetParam();
-  TKeyDecoder decoder;
+  TInputDecoder decoder;
   std::vector<TKeyEvent> keys;
   for (const Step& step : c.steps)
-    for (const TKeyEvent& k : decoder.Feed(step.bytes, milliseconds(step.elapsed_ms)))
-      keys.push_back(k);
+    for (const TTermInput& input : decoder.Feed(step.bytes, milliseconds(step.elapsed_ms)))
+      AppendKeyEvents(input, keys);
   EXPECT_EQ(keys, c.keys);
 }
 
@@ -113,22 +114,12 @@ const DecodeCase kCases[] = {
     {"stray_continuation_byte", {{"\x80x", 0}}, {Ch('?'), Ch('x')}},
     {"keypad_application_mode", {{"\x1bOk\x1bOm\x1bOM", 0}}, {Ch('+'), Ch('-'), Ch(13)}},
     {"csi_u_keys", {{"\x1b[27u\x1b[43u", 0}}, {kEscKey, Ch('+')}},
+    {"mouse_reports_give_no_key", {{"\x1b[<0;3;4M\x1b[<0;3;4m\x1b[M #$+", 0}}, {Ch('+')}},
+    {"alt_with_a_character_beyond_ascii", {{"\x1b\xc4\x8d", 0}}, {kEscKey, Ch('?')}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(KeyDecoder, TimeLeftTellsHowLongToWait) {
-  TKeyDecoder decoder;
-  EXPECT_EQ(decoder.TimeLeft(), std::nullopt);
-  decoder.Feed("\x1b", milliseconds(0));
-  ASSERT_TRUE(decoder.TimeLeft().has_value());
-  EXPECT_EQ(*decoder.TimeLeft(), TKeyDecoder::kEscTimeout);
-  decoder.Feed("", milliseconds(20));
-  EXPECT_EQ(*decoder.TimeLeft(), TKeyDecoder::kEscTimeout - milliseconds(20));
-  EXPECT_EQ(decoder.Feed("", TKeyDecoder::kEscTimeout), std::vector<TKeyEvent>{kEscKey});
-  EXPECT_EQ(decoder.TimeLeft(), std::nullopt);
-}
 
 }  // namespace
 }  // namespace slx
