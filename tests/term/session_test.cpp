@@ -1,0 +1,274 @@
+// The terminal session on a pseudo-terminal: the window size, reads with a timeout, and the one
+// restore path, each signal sent to a child process that holds the terminal the way a view does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "term/signals.h"
+#include "term/terminal.h"
+
+namespace slx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal; the test reads the far end.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  int Slave() const { return slave_; }
+  void CloseMaster() {
+    close(master_);
+    master_ = -1;
+  }
+  void SetSize(unsigned short cols, unsigned short rows, unsigned short xpix = 0,
+               unsigned short ypix = 0) {
+    const winsize ws{rows, cols, xpix, ypix};
+    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &ws), 0);
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the far end has written so far, gathered until `marker` shows (up to 5 s).
+  std::string ReadUntil(std::string_view marker) {
+    for (int i = 0; i < 500 && output_.find(marker) == std::string::npos; ++i) {
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        output_.append(buffer, static_cast<std::size_t>(n));
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return output_;
+  }
+  void Forget() { output_.clear(); }
+  bool Cooked() const {
+    termios t{};
+    return tcgetattr(slave_, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string output_;
+};
+
+// A child in a process group of its own (so a stop signal really stops it) that holds the
+// terminal as a view does, writes "ready" and then runs `body`; it reports on `report` (a pipe).
+struct Child {
+  pid_t pid = -1;
+  int report = -1;  // the parent's read end
+};
+
+Child Spawn(Pty& pty, const std::function<void(TTerminal&, int report)>& body) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    setpgid(0, 0);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    TSignalScope signals;
+    std::string reason;
+    auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+    if (!terminal || !terminal->EnterRaw(reason)) _exit(90);
+    terminal->EnterScreen();
+    terminal->Write("ready");
+    body(*terminal, fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Reads one byte from the child's report pipe (waits up to 5 s); 0 when none came.
+char Report(const Child& child) {
+  pollfd pfd{child.report, POLLIN, 0};
+  char c = 0;
+  if (poll(&pfd, 1, 5000) == 1 && read(child.report, &c, 1) == 1) return c;
+  return 0;
+}
+
+int WaitFor(const Child& child, int options = 0) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child.pid, &status, options), child.pid);
+  return status;
+}
+
+const std::string kPictureLeave =
+    LeaveSequence({.alternate_screen = true, .cursor_hidden = true, .autowrap_off = true});
+const std::string kPictureEnter =
+    EnterSequence({.alternate_screen = true, .cursor_hidden = true, .autowrap_off = true});
+
+void Idle(TTerminal& terminal, int) {
+  for (;;) {
+    bool closed = false;
+    terminal.Read(1s, closed);
+  }
+}
+
+TEST(Session, ZeroSizeCountsAsEightyByTwentyFour) {
+  Pty pty;
+  pty.SetSize(0, 0);
+  EXPECT_EQ(WindowSize(pty.Slave()), (TTermSize{80, 24, 0, 0}));
+  std::string reason;
+  auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+  ASSERT_NE(terminal, nullptr) << reason;
+  EXPECT_EQ(terminal->Size(), (TTermSize{80, 24, 0, 0}));
+  pty.SetSize(120, 40, 960, 640);
+  EXPECT_EQ(terminal->Size(), (TTermSize{120, 40, 960, 640}));
+}
+
+TEST(Session, ReadsWithATimeoutAndNoticesAHangUp) {
+  Pty pty;
+  std::string reason;
+  auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+  ASSERT_NE(terminal, nullptr) << reason;
+  ASSERT_TRUE(terminal->EnterRaw(reason)) << reason;
+  bool closed = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(terminal->Read(50ms, closed), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+  EXPECT_FALSE(closed);
+  pty.Type("x\x1b[A");
+  EXPECT_EQ(terminal->Read(2s, closed), "x\x1b[A");
+  pty.CloseMaster();
+  terminal->Read(2s, closed);
+  EXPECT_TRUE(closed);
+}
+
+TEST(Session, RestoreGivesTheShellBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Cooked());
+  {
+    std::string reason;
+    auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+    ASSERT_TRUE(terminal && terminal->EnterRaw(reason)) << reason;
+    terminal->EnterScreen();
+    EXPECT_FALSE(pty.Cooked());
+  }
+  EXPECT_TRUE(pty.Cooked());
+  const std::string out = pty.ReadUntil(kPictureLeave);
+  EXPECT_EQ(out.find(kPictureEnter), 0u);
+  EXPECT_NE(out.find(kPictureLeave), std::string::npos);
+}
+
+// Each signal whose default ends the process: the terminal is given back first, and the process
+// then ends by that very signal.
+class FatalSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatalSignal, RestoresThenEndsByTheSignal) {
+  Pty pty;
+  const Child child = Spawn(pty, Idle);
+  pty.ReadUntil("ready");
+  pty.Forget();
+  ASSERT_FALSE(pty.Cooked());
+  kill(child.pid, GetParam());
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_NE(pty.ReadUntil(kPictureLeave).find(kPictureLeave), std::string::npos);
+  EXPECT_TRUE(pty.Cooked());
+  close(child.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         ::testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGSEGV,
+                                           SIGABRT, SIGXCPU, SIGRTMIN),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST(Session, TerminationIsARequestThatWakesTheWait) {
+  Pty pty;
+  const Child child = Spawn(pty, [](TTerminal& terminal, int report) {
+    while (!TerminationRequested()) {
+      bool closed = false;
+      terminal.Read(10s, closed);  // woken by the signal long before that
+    }
+    const char sig = static_cast<char>(TerminationSignal());
+    [[maybe_unused]] const ssize_t n = write(report, &sig, 1);
+    terminal.Restore();
+    _exit(7);
+  });
+  pty.ReadUntil("ready");
+  const auto start = std::chrono::steady_clock::now();
+  kill(child.pid, SIGHUP);
+  EXPECT_EQ(Report(child), SIGHUP);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_TRUE(pty.Cooked());
+  close(child.report);
+}
+
+TEST(Session, ASecondTerminationSignalEndsAtOnce) {
+  Pty pty;
+  const Child child = Spawn(pty, Idle);  // never looks at the request
+  pty.ReadUntil("ready");
+  kill(child.pid, SIGTERM);
+  std::this_thread::sleep_for(100ms);
+  kill(child.pid, SIGTERM);
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(pty.Cooked());
+  close(child.report);
+}
+
+TEST(Session, StopGivesACleanShellAndContinueTakesTheTerminalAgain) {
+  Pty pty;
+  const Child child = Spawn(pty, [](TTerminal& terminal, int report) {
+    std::uint32_t seen = ContinueCount();
+    for (;;) {
+      bool closed = false;
+      terminal.Read(10s, closed);
+      if (ContinueCount() != seen) {
+        seen = ContinueCount();
+        [[maybe_unused]] const ssize_t n = write(report, "C", 1);
+      }
+    }
+  });
+  pty.ReadUntil("ready");
+  pty.Forget();
+  kill(child.pid, SIGTSTP);
+  const int stopped = WaitFor(child, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(stopped)) << "status " << stopped;
+  EXPECT_EQ(pty.ReadUntil(kPictureLeave), kPictureLeave);
+  EXPECT_TRUE(pty.Cooked());
+  pty.Forget();
+  kill(child.pid, SIGCONT);
+  EXPECT_EQ(Report(child), 'C');  // the holder learns of it and repaints
+  EXPECT_EQ(pty.ReadUntil(kPictureEnter), kPictureEnter);
+  EXPECT_FALSE(pty.Cooked());
+  kill(child.pid, SIGKILL);
+  WaitFor(child);
+  close(child.report);
+}
+
+}  // namespace
+}  // namespace slx
