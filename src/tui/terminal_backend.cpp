@@ -166,6 +166,8 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
     delscreen(impl_->screen);
     impl_->screen = nullptr;
+    // Starting curses already switched echo and line editing off.
+    if (impl_->have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->shell_modes);
     throw TTerminalUnavailable(unusable);
   }
   impl_->InitColors();

@@ -3,9 +3,11 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--size WxH] [--env NAME=VALUE]... [-- ARGS...]
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [-- ARGS...]
 #                                                   start the program (one session at a time;
-#                                                   80x25 unless --size says otherwise)
+#                                                   80x25 unless --size says otherwise;
+#                                                   --job-control: run it as a shell with job
+#                                                   control runs a foreground job, see e2e_fg)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -17,6 +19,9 @@
 #   e2e_wait_exit [SECONDS]                         wait for the program to end; prints status
 #   e2e_expect_exit STATUS WHAT                     wait for the end; fail unless it is STATUS
 #   e2e_signal SIGNAL                               send a signal to the program (by its pid)
+#   e2e_wait_stopped                                wait until the job has stopped (--job-control)
+#   e2e_fg                                          what `fg` does for the stopped job: the
+#                                                   terminal given to it again, then SIGCONT
 #   e2e_expect_terminal_restored [--resized]        terminal modes as before, main screen back
 #                                                   (--resized: after the window was resized)
 #   e2e_resize COLUMNS ROWS                         resize the terminal (the program gets SIGWINCH)
@@ -61,10 +66,11 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25
+  local envs=() args=() size=80x25 jobs=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
+      --job-control) jobs=1; shift ;;
       --env) envs+=("$2"); shift 2 ;;
       --) shift; args=("$@"); break ;;
       *) args+=("$1"); shift ;;
@@ -72,7 +78,8 @@ e2e_start() {
   done
   E2E_COUNT=$((E2E_COUNT + 1))
   E2E_SESSION="s$E2E_COUNT"
-  rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" \
+    "$E2E_DIR/stopped" "$E2E_DIR/fg"
   local quoted="" a
   for a in "${args[@]+"${args[@]}"}"; do quoted+=" $(printf '%q' "$a")"; done
   local envq="" e
@@ -82,6 +89,13 @@ e2e_start() {
   # The inner shell writes its pid and then becomes the program, so the pid is the program's.
   local run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
   local script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
+  if [[ -n $jobs ]]; then
+    # A job of its own process group in the foreground, as an interactive shell runs it: a stop
+    # hands the terminal back to this shell, which waits for e2e_fg to continue the job.
+    script="set -m; $script st=\$?; while [[ -n \$(jobs -s) ]]; do touch '$E2E_DIR/stopped';"
+    script+=" until [[ -e '$E2E_DIR/fg' ]]; do sleep 0.05; done; rm -f '$E2E_DIR/fg' '$E2E_DIR/stopped';"
+    script+=" fg >/dev/null; st=\$?; done; (exit \$st);"
+  fi
   script+=" echo \$? > '$E2E_DIR/status'; stty -a > '$E2E_DIR/stty.after'; echo E2E-SHELL-BACK;"
   script+=" sleep 3600"
   _tmux new-session -d -s "$E2E_SESSION" -x "${size%x*}" -y "${size#*x}" \
@@ -145,6 +159,18 @@ e2e_signal() {
   done
   kill -s "$1" "$(cat "$E2E_DIR/pid")"
 }
+
+e2e_wait_stopped() {
+  local waited=0
+  until [[ -e $E2E_DIR/stopped ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 50 ]] && e2e_fail "the program did not stop"
+  done
+  return 0
+}
+
+e2e_fg() { touch "$E2E_DIR/fg"; }
 
 e2e_expect_terminal_restored() {
   e2e_wait_for E2E-SHELL-BACK 5
