@@ -85,9 +85,9 @@ class TTerminalPresenter : public TPresenter {
   std::unique_ptr<TTerminal> terminal_;
   TTerminalKeys keys_;
   bool open_ = false;
-  bool shown_ = false;  // a frame has been presented (and is still on the screen)
+  bool shown_ = false;           // a frame has been presented (and is still on the screen)
   std::uint32_t continues_ = 0;  // ContinueCount() when the screen was last ours
-  TTermSize size_;      // the size the last frame was rendered for
+  TTermSize size_;               // the size the last frame was rendered for
   TFrameBuffer last_;
 };
 

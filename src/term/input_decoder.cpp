@@ -62,7 +62,7 @@ TTermInput Plain(unsigned char b) {
 }
 
 struct Utf8Result {
-  Step step;          // Input (valid or not), NeedMore
+  Step step;           // Input (valid or not), NeedMore
   std::size_t length;  // bytes taken
   char32_t ch;         // U+FFFD when the bytes are no character
 };
@@ -193,11 +193,10 @@ Parsed SgrMouse(std::string_view params, unsigned char final_byte, std::size_t l
   const int x = nums[1] - 1;
   const int y = nums[2] - 1;
   if (cb & 64)
-    return InputOf(length, Mouse((cb & 1) ? TMouseAction::WheelDown : TMouseAction::WheelUp, 3,
-                                 x, y));
+    return InputOf(length,
+                   Mouse((cb & 1) ? TMouseAction::WheelDown : TMouseAction::WheelUp, 3, x, y));
   if (final_byte == 'm') return InputOf(length, Mouse(TMouseAction::Release, cb & 3, x, y));
-  return InputOf(length,
-                 Mouse((cb & 32) ? TMouseAction::Move : TMouseAction::Press, cb & 3, x, y));
+  return InputOf(length, Mouse((cb & 32) ? TMouseAction::Move : TMouseAction::Press, cb & 3, x, y));
 }
 
 Parsed X10Mouse(std::string_view s) {

@@ -75,7 +75,7 @@ struct TTermInput {
   // key == Char: the character; a control code below 0x20 for Ctrl+letter (0 for Ctrl+Space),
   // U+FFFD for bytes that are no character.
   char32_t ch = 0;
-  bool alt = false;  // typed with ESC before it (the Alt key)
+  bool alt = false;      // typed with ESC before it (the Alt key)
   TMouseReport mouse{};  // key == Mouse
   friend bool operator==(const TTermInput&, const TTermInput&) = default;
 };

@@ -38,7 +38,8 @@ volatile std::sig_atomic_t g_stopping = 0;  // inside the stop handler
 std::atomic<std::uint32_t> g_continues{0};
 int g_wake[2] = {-1, -1};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
               "handlers need lock-free atomics");
 
 int g_scopes = 0;
@@ -53,8 +54,8 @@ constexpr int kRequestSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // signals are added when installing). The synchronous faults among them get a handler even when
 // ignored, since ignoring them does not stop the fault.
 constexpr int kFatalSignals[] = {
-    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE,   SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif

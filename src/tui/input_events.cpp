@@ -119,8 +119,7 @@ std::vector<TEvent> TInputEvents::Feed(std::string_view bytes, std::chrono::mill
     std::optional<TEvent> e = EventOf(input);
     if (!e) continue;
     if (e->What == evMouseDown) {
-      e->Double =
-          clock_ms_ - last_down_ms_ <= kDoubleClick.count() && last_down_where_ == e->Where;
+      e->Double = clock_ms_ - last_down_ms_ <= kDoubleClick.count() && last_down_where_ == e->Where;
       last_down_ms_ = e->Double ? -1'000'000 : clock_ms_;
       last_down_where_ = e->Where;
     }
