@@ -8,7 +8,7 @@
 
 namespace slx {
 
-void PrintTo(const TKeyEvent& k, std::ostream* os) {
+static void PrintTo(const TKeyEvent& k, std::ostream* os) {
   *os << "{char " << int{k.Char} << ", scan " << int{k.Scan} << "}";
 }
 
@@ -119,7 +119,7 @@ const DecodeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace slx

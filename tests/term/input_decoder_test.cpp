@@ -9,7 +9,7 @@
 
 namespace slx {
 
-void PrintTo(const TTermInput& in, std::ostream* os) {
+static void PrintTo(const TTermInput& in, std::ostream* os) {
   *os << "{key " << static_cast<int>(in.key) << ", ch " << static_cast<std::uint32_t>(in.ch)
       << (in.alt ? ", alt" : "");
   if (in.key == TKeyName::Mouse)
@@ -131,7 +131,7 @@ TEST_P(DecoderTable, SplittingTheBytesChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecoderTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(InputDecoder, TimeLeftTellsHowLongToWait) {
   TInputDecoder decoder;

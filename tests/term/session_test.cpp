@@ -200,7 +200,7 @@ TEST_P(FatalSignal, RestoresThenEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                          ::testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGSEGV,
                                            SIGABRT, SIGXCPU, SIGRTMIN),
-                         [](const auto& info) { return std::to_string(info.param); });
+                         [](const auto& case_info) { return std::to_string(case_info.param); });
 
 TEST(Session, TerminationIsARequestThatWakesTheWait) {
   Pty pty;

@@ -155,7 +155,7 @@ TEST_P(Translator, DecodesInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Translator, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace slx
