@@ -51,8 +51,9 @@ std::vector<Saved> g_saved;  // the dispositions before the outermost scope
 
 constexpr int kRequestSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // Every signal whose default action ends the process, besides the requests (the real-time
-// signals are added when installing). The synchronous faults among them get a handler even when
-// ignored, since ignoring them does not stop the fault.
+// signals are added when installing). The synchronous faults among them get a handler whatever
+// was there (ignoring them does not stop the fault; a sanitizer's report would stay on the
+// alternate screen); the others only where the default was in force.
 constexpr int kFatalSignals[] = {
     SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
     SIGPIPE,   SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
@@ -168,10 +169,20 @@ bool Contains(const int* begin, const int* end, int sig) {
   return false;
 }
 
-void Install(int sig, void (*handler)(int), bool even_if_ignored) {
+// Which earlier disposition a handler of ours replaces.
+enum class Over : std::uint8_t {
+  Default,           // only the default action: another's handler or an "ignore" stays
+  DefaultOrIgnored,  // the default action or "ignore"
+  Anything,          // whatever it was (a fault must restore the terminal, even under a sanitizer)
+};
+
+void Install(int sig, void (*handler)(int), Over over) {
   struct sigaction old;
   if (sigaction(sig, nullptr, &old) != 0) return;
-  if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO) && !even_if_ignored) return;
+  const bool is_default = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+  const bool is_ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+  if (over == Over::Default && !is_default) return;
+  if (over == Over::DefaultOrIgnored && !is_default && !is_ignored) return;
   g_saved.push_back({sig, old});
   SetHandler(sig, handler);
 }
@@ -206,13 +217,15 @@ TSignalScope::TSignalScope() {
   g_resized = 0;
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   g_saved.clear();
-  for (int sig : kRequestSignals) Install(sig, OnRequest, false);
-  for (int sig : kFatalSignals)
-    Install(sig, OnFatal, Contains(std::begin(kFaultSignals), std::end(kFaultSignals), sig));
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatal, false);
-  Install(SIGTSTP, OnStop, false);
-  Install(SIGCONT, OnContinue, true);
-  Install(SIGWINCH, OnResize, true);
+  for (int sig : kRequestSignals) Install(sig, OnRequest, Over::Default);
+  for (int sig : kFatalSignals) {
+    const bool fault = Contains(std::begin(kFaultSignals), std::end(kFaultSignals), sig);
+    Install(sig, OnFatal, fault ? Over::Anything : Over::Default);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatal, Over::Default);
+  Install(SIGTSTP, OnStop, Over::Default);
+  Install(SIGCONT, OnContinue, Over::DefaultOrIgnored);
+  Install(SIGWINCH, OnResize, Over::DefaultOrIgnored);
 }
 
 TSignalScope::~TSignalScope() {

@@ -14,7 +14,8 @@
 //   SIGCONT (after SIGSTOP)   the same taking again and repaint.
 //   SIGWINCH                  TakeResize() turns true once.
 // The handlers only set flags, call tcsetattr and write prepared bytes (all async-signal-safe).
-// A signal whose disposition was "ignore" when the handlers were installed stays ignored.
+// A signal that was ignored, or had a handler of someone else's, when the handlers were installed
+// is left so (except the faults: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS).
 #pragma once
 
 #include <termios.h>

@@ -132,6 +132,26 @@ void Idle(TTerminal& terminal, int) {
   }
 }
 
+// `nohup` and the like ignore a signal on purpose; the handlers take only what was at its default,
+// and the scope puts everything back as it found it.
+TEST(Session, SignalsIgnoredBeforeStayIgnored) {
+  const auto handler_of = [](int sig) {
+    struct sigaction sa;
+    sigaction(sig, nullptr, &sa);
+    return sa.sa_handler;
+  };
+  std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGUSR1, SIG_DFL);
+  {
+    TSignalScope signals;
+    EXPECT_EQ(handler_of(SIGHUP), SIG_IGN);
+    EXPECT_NE(handler_of(SIGUSR1), SIG_DFL);
+  }
+  EXPECT_EQ(handler_of(SIGHUP), SIG_IGN);
+  EXPECT_EQ(handler_of(SIGUSR1), SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+}
+
 TEST(Session, ZeroSizeCountsAsEightyByTwentyFour) {
   Pty pty;
   pty.SetSize(0, 0);
