@@ -1,12 +1,9 @@
 #include "tui/terminal_backend.h"
 
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
