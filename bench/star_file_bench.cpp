@@ -20,7 +20,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
+#include "core/star_file_save.h"
 
 extern char** environ;
 

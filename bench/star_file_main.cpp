@@ -24,7 +24,8 @@
 #include "core/io_error.h"
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
+#include "core/star_file_save.h"
 #include "core/star_list.h"
 
 namespace {

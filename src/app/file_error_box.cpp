@@ -45,6 +45,7 @@ std::string ErrnoReason(int err) {
 std::string FailureReason(FileFailure failure) {
   switch (failure) {
     case FileFailure::None:
+    case FileFailure::Stopped:  // the program is ending: nothing to tell
       return {};
     case FileFailure::InvalidName:
       return "neplatné jméno souboru";

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/drive_table.h"
-#include "core/star_file_io.h"
+#include "core/file_failure.h"
 
 namespace slx {
 
@@ -26,9 +26,10 @@ inline constexpr std::string_view kReadErrorHeadline = "Chyba při čtení soubo
 // "je to adresář", "disk je plný", "chyba vstupu/výstupu", ...; "chyba systému č. N" for the
 // rare ones).
 std::string ErrnoReason(int err);
-// The reason for a failed star data file operation; empty for FileFailure::None. Where a save
-// refuses a name before any system call it says so ("neplatné jméno souboru"), and a missing
-// entry on the way to a new file is its directory ("adresář neexistuje").
+// The reason for a failed star data file operation; empty for FileFailure::None and
+// FileFailure::Stopped (the program is ending). Where a save refuses a name before any system
+// call it says so ("neplatné jméno souboru"), and a missing entry on the way to a new file is its
+// directory ("adresář neexistuje").
 std::string FailureReason(FileFailure failure);
 // The reason why a DOS path could not be resolved onto the drive table.
 std::string ResolveReason(ResolveError error);

@@ -1,6 +1,7 @@
 #include "core/byte_source.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -54,15 +55,39 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path) {
   return std::make_unique<FileSource>(UniqueFd(fd), path);
 }
 
+namespace {
+
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 FileSource::FileSource(int fd, std::uint64_t offset, std::string path)
-    : fd_(fd), offset_(offset), path_(std::move(path)) {}
+    : fd_(fd), offset_(offset), regular_(IsRegularFile(fd)), path_(std::move(path)) {}
 
 FileSource::FileSource(UniqueFd fd, std::string path)
-    : owned_(std::move(fd)), fd_(owned_.Get()), offset_(0), path_(std::move(path)) {}
+    : owned_(std::move(fd)),
+      fd_(owned_.Get()),
+      offset_(0),
+      regular_(IsRegularFile(fd_)),
+      path_(std::move(path)) {}
+
+void FileSource::WaitUntilReadable() {
+  for (;;) {
+    if (stop_()) throw OperationStopped();
+    struct pollfd p = {fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, kStopPollMs);
+    if (r > 0) return;                     // data, the end, or an error: read() tells which
+    if (r < 0 && errno != EINTR) return;  // read() reports it
+  }
+}
 
 std::size_t FileSource::Read(std::uint8_t* buf, std::size_t max) {
   if (max == 0) return 0;
   for (;;) {
+    if (stop_ && !regular_) WaitUntilReadable();
     const ssize_t n =
         seekable_ ? ::pread(fd_, buf, max, static_cast<off_t>(offset_)) : ::read(fd_, buf, max);
     if (n >= 0) {

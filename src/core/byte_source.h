@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/stop_check.h"
+
 namespace slx {
 
 // A move-only owner of a POSIX file descriptor; closes it on destruction.
@@ -61,12 +63,21 @@ class FileSource final : public ByteSource {
 
   std::size_t Read(std::uint8_t* buf, std::size_t max) override;
   std::uint64_t Offset() const { return offset_; }
+  // Asked while a read of something that is no regular file (a FIFO, a device) waits for data:
+  // the wait goes in steps of kStopPollMs, and a yes throws OperationStopped.
+  void SetStopCheck(StopCheck stop) { stop_ = std::move(stop); }
+
+  static constexpr int kStopPollMs = 25;
 
  private:
+  void WaitUntilReadable();
+
   UniqueFd owned_;
   int fd_;
   std::uint64_t offset_;
   bool seekable_ = true;  // false once pread() told ESPIPE: then plain read()
+  bool regular_ = true;   // a regular file: a read never waits for a writer
+  StopCheck stop_;
   std::string path_;
 };
 

@@ -27,7 +27,7 @@
 #include "app/datafile/datafile_test_util.h"
 #include "core/float48.h"
 #include "core/star_file_format.h"
-#include "core/star_file_io.h"
+#include "core/star_file_save.h"
 #include "tui/input_events.h"
 
 namespace slx::testing {

@@ -12,7 +12,7 @@
 #include "core/byte_source.h"
 #include "core/float48.h"
 #include "core/memory_budget.h"
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
 #include "core/star_list.h"
 
 namespace slx {

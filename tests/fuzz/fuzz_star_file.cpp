@@ -11,7 +11,7 @@
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 #include "core/star_file_format.h"
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
 #include "core/star_list.h"
 
 namespace {

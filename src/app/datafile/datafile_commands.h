@@ -2,7 +2,8 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
+#include "core/star_file_save.h"
 
 namespace slx {
 

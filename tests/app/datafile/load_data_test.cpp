@@ -13,7 +13,7 @@
 #include "app/datafile/datafile_commands.h"
 #include "app/datafile/datafile_test_util.h"
 #include "core/star_file_format.h"
-#include "core/star_file_io.h"
+#include "core/star_file_save.h"
 
 namespace slx::testing {
 namespace {

@@ -1,4 +1,5 @@
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
+#include "core/star_file_save.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

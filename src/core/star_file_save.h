@@ -1,0 +1,54 @@
+// Saving a field of view and a star list as a star data file, safely.
+//
+// A save never damages what is there: the bytes go to a fresh temporary file in the target's
+// directory, which replaces the target (rename) only after every byte was written and flushed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/file_failure.h"
+#include "core/sky_state.h"
+#include "core/star_list.h"
+#include "core/stop_check.h"
+
+namespace slx {
+
+struct WriteResult {
+  FileFailure Failure = FileFailure::None;
+  int Errno = 0;  // the system's error number; 0 iff Failure is None or Stopped
+  bool Ok() const { return Failure == FileFailure::None; }
+};
+
+// The system calls a save goes through. Tests replace them to imitate a full, failing or
+// forbidding disk; each follows its POSIX counterpart (-1 and errno on failure).
+struct FileWriteOps {
+  std::function<int(const char* path, int flags, mode_t mode)> Open;
+  std::function<ssize_t(int fd, const void* buf, std::size_t count)> Write;
+  std::function<int(int fd)> Sync;
+  std::function<int(int fd)> Close;
+  std::function<int(const char* from, const char* to)> Rename;
+
+  static FileWriteOps System();  // the real calls
+};
+
+// Writes the 30-byte header of `fov` and one 280-byte block per record of `stars`, in list
+// order, nothing else, under `path` (relative names are taken from the current directory).
+// Refused before anything is created: an empty name, a name holding '*' or '?', a directory,
+// an existing file that may not be written, a target that is no regular file. Otherwise the
+// bytes go to a temporary file (O_EXCL, same directory, unique name, the target's mode when it
+// exists), every write is checked (a short one is a failure), then fsync, close and rename over
+// the target. On any failure the temporary file is removed and the target is untouched.
+// `stop` is asked before every block of writes and around the flush; when it says yes the save
+// is abandoned the same way (FileFailure::Stopped).
+// The blocks are encoded on worker threads (as many as the usable CPUs allow, none if none can
+// be started) while the calling thread writes them in list order; `ops` and `stop` are called
+// from the calling thread only. Blocks on the disk.
+WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const TStarList& stars,
+                          const FileWriteOps& ops = FileWriteOps::System(),
+                          const StopCheck& stop = {});
+
+}  // namespace slx

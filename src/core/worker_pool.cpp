@@ -1,0 +1,192 @@
+#include "core/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace slx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Thread starts the test hook still allows; negative while no hook lives.
+std::atomic<long> g_test_starts_left{-1};
+
+bool TestHookAllowsStart() {
+  long left = g_test_starts_left.load();
+  while (left >= 0) {
+    if (left == 0) return false;
+    if (g_test_starts_left.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadSmallFile(const fs::path& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The quota set in one cgroup directory, in CPUs; nullopt when none (or unreadable).
+std::optional<double> QuotaIn(const fs::path& dir, bool v2) {
+  if (v2) {
+    const auto text = ReadSmallFile(dir / "cpu.max");  // "max 100000" or "150000 100000"
+    if (!text) return std::nullopt;
+    const std::size_t space = text->find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    const auto quota = ParseNumber(std::string_view(*text).substr(0, space));
+    const auto period = ParseNumber(std::string_view(*text).substr(space + 1));
+    if (!quota || !period || *quota <= 0 || *period <= 0) return std::nullopt;
+    return *quota / *period;
+  }
+  const auto quota_text = ReadSmallFile(dir / "cpu.cfs_quota_us");  // -1: none
+  const auto period_text = ReadSmallFile(dir / "cpu.cfs_period_us");
+  if (!quota_text || !period_text) return std::nullopt;
+  const auto quota = ParseNumber(*quota_text);
+  const auto period = ParseNumber(*period_text);
+  if (!quota || !period || *quota <= 0 || *period <= 0) return std::nullopt;
+  return *quota / *period;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t next = text.find(sep, at);
+    parts.push_back(text.substr(at, next == std::string_view::npos ? next : next - at));
+    if (next == std::string_view::npos) return parts;
+    at = next + 1;
+  }
+}
+
+bool ListHas(std::string_view list, std::string_view item) {
+  for (std::string_view part : Split(list, ','))
+    if (part == item) return true;
+  return false;
+}
+
+// The lowest quota on the way from the process's cgroup up to the root of one hierarchy.
+std::optional<double> QuotaOnTheWay(const fs::path& root, std::string_view mount_point,
+                                    std::string_view mount_root, std::string_view cgroup,
+                                    bool v2) {
+  // Inside a container the hierarchy is mounted from the container's own cgroup on.
+  std::string_view below = cgroup;
+  if (mount_root != "/" && below.substr(0, mount_root.size()) == mount_root)
+    below.remove_prefix(mount_root.size());
+  const fs::path top = root / fs::path(mount_point).relative_path();
+  fs::path dir = top / fs::path(below).relative_path();
+  std::optional<double> lowest;
+  for (int depth = 0; depth < 64; ++depth) {
+    if (const auto quota = QuotaIn(dir, v2); quota && (!lowest || *quota < *lowest))
+      lowest = quota;
+    if (dir == top || !dir.has_relative_path()) break;
+    dir = dir.parent_path();
+  }
+  return lowest;
+}
+
+unsigned AffinityCpuCount() {
+  for (int cpus = 1024; cpus <= (1 << 16); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set) return 1;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, set);
+    const int rc = ::sched_getaffinity(0, size, set);
+    const int count = rc == 0 ? CPU_COUNT_S(size, set) : 0;
+    const int err = errno;
+    CPU_FREE(set);
+    if (rc == 0) return static_cast<unsigned>(std::max(1, count));
+    if (err != EINVAL) break;  // EINVAL: the mask is larger than this set
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+double CgroupCpuQuota(const fs::path& root) {
+  const auto cgroups = ReadSmallFile(root / "proc/self/cgroup");
+  const auto mounts = ReadSmallFile(root / "proc/self/mountinfo");
+  if (!cgroups || !mounts) return 0;
+  std::optional<double> lowest;
+  std::istringstream mount_lines(*mounts);
+  for (std::string line; std::getline(mount_lines, line);) {
+    // id parent dev root mount-point options [optional...] - fstype source super-options
+    const std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    const auto fields = Split(std::string_view(line).substr(0, dash), ' ');
+    const auto tail = Split(std::string_view(line).substr(dash + 3), ' ');
+    if (fields.size() < 5 || tail.size() < 3) continue;
+    const bool v2 = tail[0] == "cgroup2";
+    if (!v2 && !(tail[0] == "cgroup" && ListHas(tail[2], "cpu"))) continue;
+    // The process's own line for that hierarchy: "0::PATH" (v2), "N:cpu,cpuacct:PATH" (v1).
+    std::istringstream cgroup_lines(*cgroups);
+    for (std::string entry; std::getline(cgroup_lines, entry);) {
+      const std::size_t first = entry.find(':');
+      const std::size_t second = entry.find(':', first + 1);
+      if (first == std::string::npos || second == std::string::npos) continue;
+      const std::string_view controllers = std::string_view(entry).substr(first + 1, second - first - 1);
+      if (v2 ? !controllers.empty() : !ListHas(controllers, "cpu")) continue;
+      const auto quota = QuotaOnTheWay(root, fields[4], fields[3],
+                                       std::string_view(entry).substr(second + 1), v2);
+      if (quota && (!lowest || *quota < *lowest)) lowest = quota;
+    }
+  }
+  return lowest.value_or(0);
+}
+
+unsigned UsableCpuCount() {
+  unsigned cpus = AffinityCpuCount();
+  const double quota = CgroupCpuQuota();
+  if (quota > 0) cpus = std::min(cpus, static_cast<unsigned>(std::max(1.0, std::ceil(quota))));
+  return std::max(1u, cpus);
+}
+
+unsigned WorkerPool::Start(unsigned count, const std::function<void()>& job) {
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      if (!TestHookAllowsStart())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread start refused by the test hook");
+      threads_.emplace_back(job);
+    } catch (const std::system_error&) {
+      break;  // a process limit: go on with the threads there are
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  return Size();
+}
+
+void WorkerPool::Join() {
+  if (threads_.empty()) return;
+  if (before_join_) before_join_();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+ThreadStartLimitForTesting::ThreadStartLimitForTesting(unsigned allowed) {
+  g_test_starts_left.store(static_cast<long>(allowed));
+}
+
+ThreadStartLimitForTesting::~ThreadStartLimitForTesting() { g_test_starts_left.store(-1); }
+
+}  // namespace slx
