@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
 #include "core/star_selection.h"
+#include "core/worker_pool.h"
 
 namespace slx {
 namespace {
@@ -52,11 +53,13 @@ void RequireHeader(const TStarList& list) {
   if (!list.HasHeader()) throw std::logic_error("catalogue scan into a list without a header");
 }
 
+bool StopAsked(const StopCheck& stop) { return stop && stop(); }
+
 // The line-by-line scan: the memory test before each kept star is RoomForStar's own.
 template <typename DoneBytes>
 ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList& list,
                           const MemoryBudget& budget, ProgressReporter& progress,
-                          DoneBytes&& done_bytes) {
+                          const StopCheck& stop, DoneBytes&& done_bytes) {
   RequireHeader(list);
   std::vector<std::uint8_t> buf(kReadBlock);
   CatalogLineSplitter splitter;
@@ -74,17 +77,26 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
     list.AppendStar(std::move(*star));
     ++result.count;
   };
-  for (;;) {
-    const std::size_t n = source.Read(buf.data(), buf.size());
-    if (n == 0) {
-      splitter.Finish(on_line);
-      break;
+  try {
+    for (;;) {
+      if (StopAsked(stop)) {
+        result.outcome = ScanResult::Outcome::Stopped;
+        return result;
+      }
+      const std::size_t n = source.Read(buf.data(), buf.size());
+      if (n == 0) {
+        splitter.Finish(on_line);
+        break;
+      }
+      const bool more =
+          splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf.data()), n), on_line);
+      if (stopped) return result;
+      if (!more) break;  // Ctrl-Z
+      progress.Reached(done_bytes());
     }
-    const bool more =
-        splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf.data()), n), on_line);
-    if (stopped) return result;
-    if (!more) break;  // Ctrl-Z
-    progress.Reached(done_bytes());
+  } catch (const OperationStopped&) {
+    result.outcome = ScanResult::Outcome::Stopped;
+    return result;
   }
   if (!stopped) progress.Finished(done_bytes());
   return result;
@@ -92,59 +104,34 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
 
 // ---- The parallel scan of a plain file
 
-std::size_t PRead(int fd, std::uint8_t* buf, std::size_t max, std::uint64_t offset,
-                  const std::string& path) {
-  for (;;) {
-    const ssize_t n = ::pread(fd, buf, max, static_cast<off_t>(offset));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) ThrowIoError(errno, path, "cannot read");
+[[noreturn]] void ThrowChangedSize(const std::string& path) {
+  throw IoError(EIO, path, "the file changed size while it was read: " + path);
+}
+
+// Reads exactly `n` bytes at `offset` of a file that holds at least offset + n bytes; the file
+// ending before is a file that shrank while it is read.
+void PReadExact(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset,
+                const std::string& path) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ThrowIoError(errno, path, "cannot read");
+    if (r == 0) ThrowChangedSize(path);
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
   }
 }
 
-// The first line start at or after `x`. A position starts a line when the byte before it is an
-// LF, or a CR not followed by an LF. Ctrl-Z is not looked at here: the pieces only have to cut
-// the text between lines, and the piece that holds the first Ctrl-Z ends the scan.
-std::uint64_t LineStartFrom(int fd, std::uint64_t x, std::uint64_t size, const std::string& path) {
-  if (x == 0) return 0;
-  if (x >= size) return size;
-  std::uint8_t small[1024];  // lines are short: nearly always one read
-  std::unique_ptr<std::uint8_t[]> large;
-  std::uint8_t* buf = small;
-  std::size_t capacity = sizeof small;
-  std::uint64_t pos = x - 1;
-  bool after_cr = false;  // the previous read ended with a CR
-  while (pos < size) {
-    const std::size_t n = PRead(fd, buf, std::min<std::uint64_t>(capacity, size - pos), pos, path);
-    if (n == 0) return size;  // the file shrank: it ends here
-    if (after_cr && buf[0] != '\n') return pos;
-    const char* const begin = reinterpret_cast<const char*>(buf);
-    const char* const end = begin + n;
-    after_cr = false;
-    for (const char* q = FindLineBreak(begin, end); q != end; q = FindLineBreak(q + 1, end)) {
-      const std::uint64_t at = pos + static_cast<std::uint64_t>(q - begin);
-      if (*q == '\n') return at + 1;
-      if (*q == '\r') {
-        if (q + 1 == end) {
-          after_cr = true;
-          break;
-        }
-        return q[1] == '\n' ? at + 2 : at + 1;
-      }
-    }
-    pos += n;
-    if (!large) {  // a long line: read on in larger blocks
-      large = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
-      buf = large.get();
-      capacity = kReadBlock;
-    }
-  }
-  return size;
-}
+bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
 
 struct PieceResult {
   std::vector<TStarList::Chunk> chunks;
   std::int64_t kept = 0;
-  bool hit_end_char = false;  // the first Ctrl-Z lies in this piece: the text ends in it
+  bool hit_end_char = false;  // the first Ctrl-Z lies in the lines of this piece
+  // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece
+  // from before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
+  bool end_char_before_lines = false;
   std::exception_ptr error;
   bool done = false;
 };
@@ -185,6 +172,12 @@ class PieceSelector {
   std::int64_t stop_after_ = INT64_MAX;
 };
 
+// The file is cut at fixed offsets into pieces. A piece scans the lines that start inside it:
+// from its first line start to its end, then on to the end of its last line, but never more
+// than a line's kept length beyond: what lies further belongs to that line's unkept rest, which
+// the following pieces look through anyway while they search for their own first line start.
+// So every byte is read about once, whatever the file holds (a file without a single line end
+// costs what one holding short lines does), and each piece's work is bounded by its size.
 class ParallelScan {
  public:
   ParallelScan(const TCatalogFile& file, std::uint64_t size, const FieldOfView& fov,
@@ -197,36 +190,49 @@ class ParallelScan {
         pieces_((size + piece_ - 1) / piece_),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
-        results_(pieces_) {
+        stop_(options.stop),
+        results_(pieces_),
+        pool_([this] {
+          {
+            std::lock_guard lock(mutex_);
+            cancel_ = true;
+          }
+          window_open_.notify_all();
+        }) {
     threads_ = static_cast<unsigned>(
         std::min<std::uint64_t>(threads_, std::max<std::uint64_t>(pieces_, 1)));
     window_ = 2 * threads_ + 2;
   }
   ParallelScan(const ParallelScan&) = delete;
   ParallelScan& operator=(const ParallelScan&) = delete;
-  ~ParallelScan() { Stop(); }
+  ~ParallelScan() { pool_.Join(); }
 
   ScanResult Run(TStarList& list, ProgressReporter& progress) {
-    for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back([this] { Work(); });
+    // One thread: the calling one does it all, as it does when no worker can be started.
+    const unsigned workers = threads_ > 1 ? pool_.Start(threads_, [this] { Work(); }) : 0;
+    std::unique_ptr<std::uint8_t[]> own_buf;
+    if (workers == 0) own_buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
     ScanResult result{ScanResult::Outcome::Completed, 0};
     for (std::uint64_t i = 0; i < pieces_; ++i) {
       PieceResult piece;
-      {
-        std::unique_lock lock(mutex_);
-        piece_done_.wait(lock, [&] { return results_[i].done; });
-        piece = std::move(results_[i]);
+      if (workers == 0) {
+        if (StopAsked(stop_)) return Stopped(result);
+        ScanPiece(i, own_buf.get(), piece);
+      } else if (!Await(i, piece)) {
+        return Stopped(result);
       }
       if (piece.error) {
-        Stop();
+        pool_.Join();
         std::rethrow_exception(piece.error);
       }
+      if (piece.end_char_before_lines) break;
       const std::int64_t room = limit_ - result.count;
       if (piece.kept > room) {
         TakeFirst(piece.chunks, room);
         list.AppendChunks(std::move(piece.chunks));
         result.count += room;
         result.outcome = ScanResult::Outcome::OutOfMemory;
-        Stop();
+        pool_.Join();
         return result;
       }
       list.AppendChunks(std::move(piece.chunks));
@@ -240,12 +246,30 @@ class ParallelScan {
       if (piece.hit_end_char) break;
       progress.Reached(std::min(size_, (i + 1) * piece_));
     }
-    Stop();
+    pool_.Join();
     progress.Finished(size_);
     return result;
   }
 
  private:
+  ScanResult Stopped(ScanResult result) {
+    pool_.Join();
+    result.outcome = ScanResult::Outcome::Stopped;
+    return result;
+  }
+
+  // Waits for piece `i`, asking the stop check while it waits; false when it said yes.
+  bool Await(std::uint64_t i, PieceResult& piece) {
+    for (;;) {
+      if (StopAsked(stop_)) return false;
+      std::unique_lock lock(mutex_);
+      if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].done; })) {
+        piece = std::move(results_[i]);
+        return true;
+      }
+    }
+  }
+
   void Work() {
     const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
     for (;;) {
@@ -257,11 +281,7 @@ class ParallelScan {
         if (cancel_) return;
       }
       PieceResult result;
-      try {
-        ScanPiece(i, buf.get(), result);
-      } catch (...) {
-        result.error = std::current_exception();
-      }
+      ScanPiece(i, buf.get(), result);
       {
         std::lock_guard lock(mutex_);
         result.done = true;
@@ -271,23 +291,85 @@ class ParallelScan {
     }
   }
 
+  // The first line start in [lo, hi), or hi when the piece holds none. A position starts a line
+  // when the byte before it is an LF, or a CR not followed by an LF. Reads [lo - 1, hi] at
+  // most. Sets `end_char` when a Ctrl-Z comes before that line start.
+  std::uint64_t FirstLineStart(std::uint64_t lo, std::uint64_t hi, std::uint8_t* buf,
+                               bool& end_char) const {
+    if (lo == 0) return 0;
+    std::size_t capacity = 1024;  // lines are short: nearly always one small read
+    std::uint64_t pos = lo - 1;
+    bool after_cr = false;  // the previous read ended with a CR
+    while (pos < hi) {
+      // One byte past the piece, for an LF after a CR at its end.
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(capacity, std::min(hi + 1, size_) - pos));
+      PReadExact(fd_, buf, n, pos, path_);
+      if (after_cr) return buf[0] == '\n' ? pos + 1 : pos;
+      const char* const begin = reinterpret_cast<const char*>(buf);
+      const char* const end = begin + n;
+      for (const char* q = FindLineBreak(begin, end); q != end; q = FindLineBreak(q + 1, end)) {
+        const std::uint64_t at = pos + static_cast<std::uint64_t>(q - begin);
+        if (at >= hi) return hi;  // the peeked byte past the piece
+        if (*q == kEndOfFileChar) {
+          end_char = end_char || at >= lo;
+          continue;
+        }
+        if (*q == '\n') return std::min(at + 1, hi);
+        if (q + 1 == end) {  // a CR at the end of what was read: the next byte decides
+          after_cr = true;
+          break;
+        }
+        return std::min(q[1] == '\n' ? at + 2 : at + 1, hi);
+      }
+      pos += n;
+      capacity = kReadBlock;  // a long line: read on in large blocks
+    }
+    return hi;
+  }
+
   void ScanPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
-    const std::uint64_t begin = LineStartFrom(fd_, i * piece_, size_, path_);
-    const std::uint64_t end = LineStartFrom(fd_, std::min(size_, (i + 1) * piece_), size_, path_);
+    try {
+      ScanLinesOfPiece(i, buf, out);
+    } catch (...) {
+      out.error = std::current_exception();
+    }
+  }
+
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
+    const std::uint64_t lo = i * piece_;
+    const std::uint64_t hi = std::min(size_, lo + piece_);
+    const std::uint64_t begin = FirstLineStart(lo, hi, buf, out.end_char_before_lines);
+    if (begin == hi) {
+      // No line starts here: every byte belongs to a line from before, and a Ctrl-Z among them
+      // ends the text inside that line.
+      return;
+    }
     CatalogLineSplitter splitter;
     PieceSelector select(fov_, out);
     std::uint64_t pos = begin;
-    while (pos < end && !cancel_.load(std::memory_order_relaxed)) {
+    std::uint8_t last = '\n';
+    while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
       select.StopAfter(limit_ - merged_count_.load(std::memory_order_relaxed));
       if (select.Stopped()) break;
-      const std::size_t n =
-          PRead(fd_, buf, std::min<std::uint64_t>(kReadBlock, end - pos), pos, path_);
-      if (n == 0) break;  // the file shrank
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, hi - pos));
+      PReadExact(fd_, buf, n, pos, path_);
       pos += n;
+      last = buf[n - 1];
       if (!splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf), n), select)) {
         out.hit_end_char = true;
         break;
       }
+    }
+    if (!out.hit_end_char && pos == hi && !IsLineEnd(last) && hi < size_) {
+      // The last line runs on past the piece: up to its end, or as far as its kept part goes.
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
+      PReadExact(fd_, buf, n, hi, path_);
+      const char* const text = reinterpret_cast<const char*>(buf);
+      const char* const stop = FindLineBreak(text, text + n);
+      const std::size_t take = stop == text + n ? n : static_cast<std::size_t>(stop - text) + 1;
+      if (!splitter.Feed(std::string_view(text, take), select)) out.hit_end_char = true;
     }
     if (!out.hit_end_char) splitter.Finish(select);
     select.Trim();
@@ -310,20 +392,10 @@ class ParallelScan {
     chunks.resize(keep);
   }
 
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      cancel_ = true;
-    }
-    window_open_.notify_all();
-    for (auto& worker : workers_) worker.join();
-    workers_.clear();
-  }
-
   static unsigned ThreadCount(std::uint64_t size, unsigned wanted) {
     if (wanted > 0) return wanted;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(size / kBytesPerThread, 1, cores));
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(size / kBytesPerThread, 1, UsableCpuCount()));
   }
   // Small pieces keep every thread busy to the end on a small file; large ones cost fewer
   // boundary look-ups and merges.
@@ -331,6 +403,8 @@ class ParallelScan {
     if (wanted > 0) return wanted;
     return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 4u << 20);
   }
+
+  static constexpr auto kStopPoll = std::chrono::milliseconds(10);
 
   const int fd_;
   const std::string path_;
@@ -340,6 +414,7 @@ class ParallelScan {
   const std::uint64_t pieces_;
   const FieldOfView fov_;
   const std::int64_t limit_;  // stars that fit before the memory test fails
+  const StopCheck& stop_;
   std::uint64_t window_ = 4;  // pieces a worker may run ahead of the merge
 
   std::mutex mutex_;
@@ -350,14 +425,14 @@ class ParallelScan {
   std::atomic<bool> cancel_{false};
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
-  std::vector<std::thread> workers_;
+  WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 
 }  // namespace
 
 ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
                              const MemoryBudget& budget, const ScanProgress& progress,
-                             std::uint64_t total_bytes) {
+                             std::uint64_t total_bytes, const StopCheck& stop) {
   ProgressReporter reporter(progress, total_bytes);
   std::uint64_t done = 0;
   // Count the bytes as they pass.
@@ -374,7 +449,7 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
     ByteSource& inner_;
     std::uint64_t& done_;
   } counting(source, done);
-  return ScanSequential(counting, fov, list, budget, reporter, [&] { return done; });
+  return ScanSequential(counting, fov, list, budget, reporter, stop, [&] { return done; });
 }
 
 ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
@@ -383,14 +458,24 @@ ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarLis
   RequireHeader(list);
   const std::uint64_t size = file.Size();
   ProgressReporter reporter(progress, size);
+  ScanResult result{};
   if (file.IsGzip()) {
     GzipSource source(std::make_unique<FileSource>(file.Fd(), 0, file.Path()), file.Path());
-    return ScanSequential(source, fov, list, budget, reporter,
-                          [&] { return source.CompressedBytesRead(); });
+    result = ScanSequential(source, fov, list, budget, reporter, options.stop,
+                            [&] { return source.CompressedBytesRead(); });
+  } else if (size == 0) {
+    // Nothing to split by: a file of /proc says 0 and holds text all the same.
+    FileSource source(file.Fd(), 0, file.Path());
+    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.stop);
+  } else {
+    const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
+    ParallelScan scan(file, size, fov, limit, options);
+    result = scan.Run(list, reporter);
   }
-  const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
-  ParallelScan scan(file, size, fov, limit, options);
-  return scan.Run(list, reporter);
+  // Appended to or cut while it was read: the count would say nothing.
+  if (result.outcome == ScanResult::Outcome::Completed && file.Size() != size)
+    ThrowChangedSize(file.Path());
+  return result;
 }
 
 }  // namespace slx

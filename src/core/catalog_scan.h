@@ -11,6 +11,7 @@
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
+#include "core/stop_check.h"
 
 namespace slx {
 
@@ -18,6 +19,7 @@ struct ScanResult {
   enum class Outcome {
     Completed,    // the whole catalogue was read
     OutOfMemory,  // a kept star found no room: the list holds the stars appended before it
+    Stopped,      // the stop check said yes: the list holds what was appended so far
   } outcome;
   std::int64_t count;  // stars appended to the list by this scan
 };
@@ -27,9 +29,12 @@ struct ScanResult {
 using ScanProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
 
 struct ScanOptions {
-  unsigned threads = 0;  // 0: one per 6 MiB of file, at most the hardware concurrency
+  unsigned threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
   // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
   std::size_t piece_bytes = 0;
+  // Asked between pieces and while the calling thread waits for one (a few times a second at
+  // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.
+  StopCheck stop;
 };
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or
@@ -37,16 +42,22 @@ struct ScanOptions {
 // RoomForStar does with what the list holds; the scan stops at the first kept star that fails
 // it. On OutOfMemory the list keeps the header and the stars appended before the stop: the
 // caller frees it. Throws IoError on a read error (the list then holds what was appended before
-// the failing part; the caller frees it too). Blocks until done; a plain file is selected in
-// parallel threads, the result being identical to a line-by-line scan.
+// the failing part; the caller frees it too). A file that changes size while it is scanned (a
+// read comes back short, or the size at the end is not the size at the start) is a read error,
+// IoError(EIO). A file whose size says 0 is read to its end as a stream (files of /proc).
+// Blocks until done; a plain file is selected in parallel threads (as many as the usable CPUs
+// allow, the calling thread alone when none can be started), the result being identical to a
+// line-by-line scan, and the work bounded by a small multiple of the file's size whatever its
+// bytes are.
 ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
                             const MemoryBudget& budget, const ScanProgress& progress = {},
                             const ScanOptions& options = {});
 
 // The line-by-line scan of any byte source, in the calling thread (tests, gzip, pipes).
-// `total_bytes` is passed on to `progress` (which counts the bytes read from `source`).
+// `total_bytes` is passed on to `progress` (which counts the bytes read from `source`); `stop` is
+// asked before every read, and OperationStopped thrown by the source ends the scan the same way.
 ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
                              const MemoryBudget& budget, const ScanProgress& progress = {},
-                             std::uint64_t total_bytes = 0);
+                             std::uint64_t total_bytes = 0, const StopCheck& stop = {});
 
 }  // namespace slx

@@ -101,6 +101,14 @@ void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
   }
 }
 
+// `threads` scanning pieces of `piece` bytes.
+ScanOptions Pieces(unsigned threads, std::size_t piece) {
+  ScanOptions options;
+  options.threads = threads;
+  options.piece_bytes = piece;
+  return options;
+}
+
 struct Scanned {
   ScanResult result;
   std::vector<TStar> stars;
@@ -162,7 +170,7 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece);
-      const Scanned parallel = ScanFile(*file, kDefaultField, {threads, piece});
+      const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(threads, piece));
       EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
       EXPECT_EQ(parallel.result.count, sequential.result.count);
       ExpectSameStars(parallel.stars, sequential.stars);
@@ -182,7 +190,7 @@ TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
     for (std::size_t piece : {cr, cr + 1, cr + 2}) {
       if (piece == 0) continue;
       SCOPED_TRACE(piece);
-      const Scanned parallel = ScanFile(*file, kWidestField, {4, piece});
+      const Scanned parallel = ScanFile(*file, kWidestField, Pieces(4, piece));
       ExpectSameStars(parallel.stars, sequential.stars);
     }
   }
@@ -195,7 +203,7 @@ TEST(CatalogScan, TinyPiecesAndLinesLongerThanPieces) {
   const Scanned sequential = ScanText(g.text, kWidestField);
   for (std::size_t piece : {1ul, 2ul, 3ul, 17ul, 100ul, 255ul, 256ul}) {
     SCOPED_TRACE(piece);
-    ExpectSameStars(ScanFile(*file, kWidestField, {6, piece}).stars, sequential.stars);
+    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(6, piece)).stars, sequential.stars);
   }
 }
 
@@ -212,10 +220,10 @@ TEST(CatalogScan, LinesLongerThanManyPieces) {
   ExpectSameStars(sequential.stars, Reference(text, kWidestField));
   for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
-    ExpectSameStars(ScanFile(*file, kWidestField, {8, piece}).stars, sequential.stars);
+    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece)).stars, sequential.stars);
   }
   auto unbroken = TCatalogFile::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
-  EXPECT_EQ(ScanFile(*unbroken, kWidestField, {8, 4096}).result.count, 0);
+  EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).result.count, 0);
 }
 
 TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
@@ -231,7 +239,7 @@ TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
   ExpectSameStars(before.stars, expected);
   for (std::size_t piece : {997ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
-    const Scanned parallel = ScanFile(*file, kWidestField, {5, piece});
+    const Scanned parallel = ScanFile(*file, kWidestField, Pieces(5, piece));
     EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
     ExpectSameStars(parallel.stars, expected);
   }
@@ -258,7 +266,7 @@ TEST(CatalogScan, MemoryStopAtTheExactRecord) {
     EXPECT_EQ(sequential.result.count, std::min(fits, total));
     ExpectSameStars(sequential.stars, expected);
     for (std::size_t piece : {2000ul, 7001ul, 1ul << 20}) {
-      const Scanned parallel = ScanFile(*file, kDefaultField, {4, piece}, budget);
+      const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(4, piece), budget);
       EXPECT_EQ(parallel.result.outcome, sequential.result.outcome) << piece;
       EXPECT_EQ(parallel.result.count, sequential.result.count) << piece;
       ExpectSameStars(parallel.stars, expected);
@@ -266,7 +274,7 @@ TEST(CatalogScan, MemoryStopAtTheExactRecord) {
     // One byte less: one record less.
     if (fits > 0) {
       const MemoryBudget tight(budget.Bytes() - 1);
-      EXPECT_EQ(ScanFile(*file, kDefaultField, {4, 2000}, tight).result.count,
+      EXPECT_EQ(ScanFile(*file, kDefaultField, Pieces(4, 2000), tight).result.count,
                 std::min(fits - 1, total));
     }
   }
@@ -351,7 +359,7 @@ TEST(CatalogScan, EmptyAndLineEndOnlyFiles) {
   ScratchDir dir;
   for (const char* text : {"", "\r\n", "\n\n\n", "\x1a", "short line\r\n"}) {
     auto file = TCatalogFile::Open(dir.Write("e.dat", text));
-    const Scanned s = ScanFile(*file, kWidestField, {3, 1});
+    const Scanned s = ScanFile(*file, kWidestField, Pieces(3, 1));
     EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
     EXPECT_EQ(s.result.count, 0);
   }
