@@ -13,17 +13,17 @@ bool IsBreak(char c) { return c == '\r' || c == '\n' || c == kEndOfFileChar; }
 
 const char* FindLineBreak(const char* p, const char* end) {
 #if defined(__SSE2__)
-  // One test for "byte <= 26" finds every candidate (other control characters are rare in a
-  // catalogue and are checked one by one).
-  const __m128i limit = _mm_set1_epi8(kEndOfFileChar);
+  // Exact tests for the three bytes: other control characters (a file of zeros) must not turn
+  // every byte into a candidate that is checked one by one.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileChar);
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-    while (mask != 0) {
-      const int i = __builtin_ctz(static_cast<unsigned>(mask));
-      if (IsBreak(p[i])) return p + i;
-      mask &= mask - 1;
-    }
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_cmpeq_epi8(v, eof));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0)
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +21,7 @@
 
 #include "core/io_error.h"
 #include "core/star_selection.h"
+#include "core/worker_pool.h"
 #include "core_test_util.h"
 
 namespace slx {
@@ -407,6 +415,168 @@ TEST(CatalogScan, ProgressFromTheCallingThreadEveryFewMegabytes) {
       }
     }
   }
+}
+
+// Bytes this process has read through read() and pread() so far.
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
+  if (BytesReadSoFar() == 0) GTEST_SKIP() << "no /proc/self/io here";
+  ScratchDir dir;
+  const std::size_t size = 2u << 20;
+  const std::string line = MakeLine({});
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"NoLineEnd", std::string(size, 'x')},
+      {"Zeros", std::string(size, '\0')},
+      {"OneStarThenALongRest", line + std::string(size, 'x')},
+      {"LongLinesBetweenStars",
+       line + "\r\n" + std::string(size / 2, 'x') + "\n" + line + std::string(size / 2, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = TCatalogFile::Open(dir.Write("hostile.dat", c.text));
+    const Scanned sequential = ScanText(c.text, kWidestField);
+    for (unsigned threads : {1u, 4u}) {
+      const std::uint64_t before = BytesReadSoFar();
+      const Scanned parallel = ScanFile(*file, kWidestField, Pieces(threads, 4096));
+      const std::uint64_t read = BytesReadSoFar() - before;
+      ExpectSameStars(parallel.stars, sequential.stars);
+      // Each piece searching to the end of the file for its first line would read 256 times as
+      // much.
+      EXPECT_LE(read, 3 * c.text.size()) << threads << " threads";
+    }
+  }
+}
+
+TEST(CatalogScan, ThreadsThatCannotStartLeaveTheResultAsOneThreadGivesIt) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(6000, 14);
+  auto file = TCatalogFile::Open(dir.Write("threads.dat", g.text));
+  const Scanned one = ScanFile(*file, kDefaultField, Pieces(1, 7001));
+  ASSERT_GT(one.result.count, 1000);
+  for (unsigned allowed : {0u, 1u, 2u}) {
+    SCOPED_TRACE(allowed);
+    const ThreadStartLimitForTesting limit(allowed);
+    for (unsigned threads : {0u, 8u}) {
+      const Scanned s = ScanFile(*file, kDefaultField, Pieces(threads, 7001));
+      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(s.result.count, one.result.count);
+      ExpectSameStars(s.stars, one.stars);
+    }
+    const MemoryBudget budget(502 * kRecordCost);  // the memory stop keeps its place too
+    const Scanned stopped = ScanFile(*file, kDefaultField, Pieces(8, 7001), budget);
+    EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
+    ExpectSameStars(stopped.stars, std::vector<TStar>(one.stars.begin(), one.stars.begin() + 500));
+  }
+}
+
+// A stop check that says yes from its `n`-th call on, and counts the calls.
+struct StopOnCall {
+  int n;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+  bool operator()() const { return ++*calls >= n; }
+};
+
+TEST(CatalogScan, AStopRequestEndsEveryKindOfScan) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 15);
+  auto plain = TCatalogFile::Open(dir.Write("stop.dat", g.text));
+  auto gz = TCatalogFile::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
+  const std::int64_t all = ScanFile(*plain, kDefaultField).result.count;
+  for (TCatalogFile* f : {plain.get(), gz.get()}) {
+    for (unsigned threads : {1u, 4u}) {
+      for (int n : {1, 2, 5}) {
+        SCOPED_TRACE(::testing::Message() << f->Path() << " " << threads << " threads, call " << n);
+        ScanOptions options = Pieces(threads, 4096);
+        const StopOnCall stop{n};
+        options.stop = stop;
+        const Scanned s = ScanFile(*f, kDefaultField, options);
+        EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Stopped);
+        EXPECT_LT(s.result.count, all);
+        EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
+      }
+    }
+  }
+  // A stop check that never says yes changes nothing.
+  ScanOptions options;
+  options.stop = [] { return false; };
+  EXPECT_EQ(ScanFile(*plain, kDefaultField, options).result.count, all);
+}
+
+TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(3000, 16);
+  struct Case {
+    const char* name;
+    bool gzip;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"Cut", false, [&](const std::string& p) { std::filesystem::resize_file(p, g.text.size() / 3); }},
+      {"Appended", false,
+       [&](const std::string& p) { std::ofstream(p, std::ios::app) << g.text.substr(0, 5000); }},
+      {"CompressedAppended", true,
+       [&](const std::string& p) { std::ofstream(p, std::ios::app) << Gzip("more\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+      const std::string path =
+          dir.Write(c.gzip ? "changing.dat.gz" : "changing.dat", c.gzip ? Gzip(g.text) : g.text);
+      auto file = TCatalogFile::Open(path);
+      // The stop check runs on the scanning thread between pieces: the change comes mid-scan.
+      ScanOptions options = Pieces(threads, 4096);
+      auto calls = std::make_shared<int>(0);
+      options.stop = [&c, &path, calls] {
+        if (++*calls == 3) c.change(path);
+        return false;
+      };
+      TStarList list;
+      list.BeginStarList();
+      try {
+        ScanCatalogStars(*file, kDefaultField, list, kPlenty, {}, options);
+        ADD_FAILURE() << "no IoError";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Errno, EIO);
+        EXPECT_EQ(e.Path, path);
+      }
+    }
+  }
+}
+
+TEST(CatalogScan, AFileWhoseSizeSaysZeroIsReadToItsEnd) {
+  // A process's environment in /proc reports the size 0, and holds what it was given.
+  const std::string line = MakeLine({});
+  const std::string variable = "SLX=\n" + line + "\r\n" + line + "\n";
+  char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  char* const envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, envp), 0);
+  ScratchDir dir;
+  const std::filesystem::path link = dir.Path() / "proc_link.dat";
+  std::filesystem::create_symlink("/proc/" + std::to_string(pid) + "/environ", link);
+  std::int64_t count = -1;
+  std::uint64_t size = 1;
+  {
+    auto file = TCatalogFile::Open(link.string());
+    size = file->Size();
+    count = ScanFile(*file, kDefaultField).result.count;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(count, 2);
 }
 
 // ---- the real excerpt of the HIPPARCOS main catalogue

@@ -1,0 +1,143 @@
+#include "core/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core_test_util.h"
+
+namespace slx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+// The first `n` CPUs of the calling thread's mask; false when it has fewer.
+bool FirstCpus(int n, cpu_set_t& out) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (::sched_getaffinity(0, sizeof all, &all) != 0) return false;
+  CPU_ZERO(&out);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &out);
+      ++taken;
+    }
+  return taken == n;
+}
+
+TEST(UsableCpuCount, FollowsTheAffinityMaskNotTheMachine) {
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    unsigned seen = 0;
+    bool set = false;
+    // A thread of its own: the mask of the test's main thread stays as it is.
+    std::thread([&] {
+      cpu_set_t mask;
+      if (!FirstCpus(n, mask) || ::sched_setaffinity(0, sizeof mask, &mask) != 0) return;
+      set = true;
+      seen = UsableCpuCount();
+    }).join();
+    if (!set) GTEST_SKIP() << "fewer than " << n << " CPUs to run on";
+    EXPECT_LE(seen, static_cast<unsigned>(n));
+    EXPECT_GE(seen, 1u);
+    if (CgroupCpuQuota() == 0) {
+      EXPECT_EQ(seen, static_cast<unsigned>(n));
+    }
+  }
+}
+
+// A scratch tree laid out as / would be, for the cgroup files.
+class CgroupTree {
+ public:
+  void Put(const std::string& path, const std::string& text) const {
+    const fs::path file = dir_.Path() / path;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  fs::path Root() const { return dir_.Path(); }
+
+ private:
+  ScratchDir dir_;
+};
+
+TEST(CgroupCpuQuota, ReadsVersionTwoAndOneWithTheirAncestors) {
+  const std::string v2_mount = "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n";
+  const std::string v1_mount =
+      "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n"
+      "40 36 0:36 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
+  struct Case {
+    const char* name;
+    std::string mountinfo;
+    std::string cgroup;
+    std::vector<std::pair<std::string, std::string>> files;
+    double quota;
+  };
+  const Case cases[] = {
+      {"V2None", v2_mount, "0::/app\n", {{"sys/fs/cgroup/app/cpu.max", "max 100000\n"}}, 0},
+      {"V2OneAndAHalf",
+       v2_mount,
+       "0::/app\n",
+       {{"sys/fs/cgroup/app/cpu.max", "150000 100000\n"}},
+       1.5},
+      {"V2ParentIsLower",
+       v2_mount,
+       "0::/a/b\n",
+       {{"sys/fs/cgroup/a/b/cpu.max", "400000 100000\n"},
+        {"sys/fs/cgroup/a/cpu.max", "200000 100000\n"}},
+       2},
+      {"V1Quota",
+       v1_mount,
+       "4:memory:/x\n2:cpu,cpuacct:/job\n",
+       {{"sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+       3},
+      {"V1Unlimited",
+       v1_mount,
+       "2:cpu,cpuacct:/\n",
+       {{"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"V1InsideAContainer",  // the hierarchy mounted from the container's own cgroup on
+       "37 36 0:33 /docker/c1 /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n",
+       "2:cpu:/docker/c1\n",
+       {{"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "50000\n"},
+        {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+       0.5},
+      {"NoCgroupFiles", "", "", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CgroupTree tree;
+    tree.Put("proc/self/mountinfo", c.mountinfo);
+    tree.Put("proc/self/cgroup", c.cgroup);
+    for (const auto& [path, text] : c.files) tree.Put(path, text);
+    EXPECT_DOUBLE_EQ(CgroupCpuQuota(tree.Root()), c.quota);
+  }
+}
+
+TEST(WorkerPool, GoesOnWithTheThreadsThatStarted) {
+  for (unsigned allowed : {0u, 1u, 3u}) {
+    SCOPED_TRACE(allowed);
+    std::atomic<int> ran{0};
+    {
+      const ThreadStartLimitForTesting limit(allowed);
+      WorkerPool pool;
+      EXPECT_EQ(pool.Start(5, [&] { ++ran; }), allowed);
+      EXPECT_EQ(pool.Size(), allowed);
+    }
+    EXPECT_EQ(ran, static_cast<int>(allowed));
+  }
+  WorkerPool pool;
+  EXPECT_EQ(pool.Start(2, [] {}), 2u) << "the limit ends with its scope";
+}
+
+}  // namespace
+}  // namespace slx
