@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -20,6 +24,7 @@
 #include "core/float48.h"
 #include "core/io_error.h"
 #include "core/star_file_format.h"
+#include "core/worker_pool.h"
 #include "core_test_util.h"
 
 namespace slx {
@@ -536,6 +541,130 @@ TEST(WriteStarFile, AFileThatMayNotBeWrittenIsNotReplaced) {
   EXPECT_EQ(WriteStarFile(rig.old.string(), kDefaultField, rig.stars).Failure,
             FileFailure::AccessDenied);
   rig.ExpectUntouched(before);
+}
+
+// Stars enough for many units of work on every side, some with Reserved bytes.
+TStarList ManyStars(int n) {
+  std::vector<TStar> stars;
+  for (int i = 0; i < n; ++i) {
+    stars.emplace_back(i * 0.01, -i * 0.001, i % 97, i % 13 - 1.5);
+    if (i % 1000 == 0) {
+      stars.back().Reserved = std::make_unique<ReservedBytes>();
+      stars.back().Reserved->fill(static_cast<std::uint8_t>(i));
+    }
+  }
+  return ListOf(std::move(stars));
+}
+
+TEST(StarFileThreads, ThreadsThatCannotStartLeaveSaveAndLoadAsOneThreadDoesThem) {
+  ScratchDir dir;
+  const TStarList stars = ManyStars(20000);  // ten units of work
+  const fs::path reference = dir.Path() / "one.slx";
+  {
+    const ThreadStartLimitForTesting none(0);  // the calling thread alone
+    ASSERT_TRUE(WriteStarFile(reference.string(), kDefaultField, stars).Ok());
+  }
+  const Bytes expected = ReadAll(reference);
+  ASSERT_EQ(expected.size(), 30u + 20000 * 280);
+  for (unsigned allowed : {0u, 1u, 2u, 1000u}) {
+    SCOPED_TRACE(allowed);
+    const ThreadStartLimitForTesting limit(allowed);
+    const fs::path saved = dir.Path() / "saved.slx";
+    ASSERT_TRUE(WriteStarFile(saved.string(), kDefaultField, stars).Ok());
+    EXPECT_TRUE(ReadAll(saved) == expected) << "the save differs from the one-thread save";
+    // The load of a regular file in pieces, and of the same bytes as a stream.
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(stream ? "stream" : "file");
+      FieldOfView field;
+      TStarList list;
+      list.BeginStarList();
+      MemorySource source(expected, 100000);
+      const ReadResult r = stream ? ReadStarFile(source, field, list, kPlentyOfRoom)
+                                  : ReadStarFile(saved.string(), field, list, kPlentyOfRoom);
+      EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+      ASSERT_EQ(r.Records, 20000u);
+      list.DropListHeader();
+      const fs::path again = dir.Path() / "again.slx";
+      ASSERT_TRUE(WriteStarFile(again.string(), field, list).Ok());
+      EXPECT_TRUE(ReadAll(again) == expected) << "the load differs from what was saved";
+    }
+  }
+}
+
+// A stop check that says yes from its `n`-th call on.
+StopCheck StopOnCall(int n, std::shared_ptr<int> calls = std::make_shared<int>(0)) {
+  return [n, calls] { return ++*calls >= n; };
+}
+
+TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
+  // Every place the save asks, in turn: each time the old file stays and nothing is left.
+  auto calls = std::make_shared<int>(0);
+  {
+    SaveRig rig;
+    ASSERT_TRUE(
+        WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(),
+                      [calls] {
+                        ++*calls;
+                        return false;
+                      })
+            .Ok());
+  }
+  ASSERT_GE(*calls, 4) << "asked before the temporary file, between units and around the flush";
+  for (int n = 1; n <= *calls; ++n) {
+    SCOPED_TRACE(n);
+    SaveRig rig;
+    const auto before = Listing(rig.dir.Path());
+    const WriteResult r = WriteStarFile(rig.old.string(), kDefaultField, rig.stars,
+                                        FileWriteOps::System(), StopOnCall(n));
+    EXPECT_EQ(r.Failure, FileFailure::Stopped);
+    EXPECT_FALSE(r.Ok());
+    rig.ExpectUntouched(before);
+  }
+}
+
+TEST(ReadStarFile, AStopRequestEndsTheLoad) {
+  ScratchDir dir;
+  const fs::path path = dir.Path() / "many.slx";
+  ASSERT_TRUE(WriteStarFile(path.string(), kDefaultField, ManyStars(20000)).Ok());
+  const Bytes bytes = ReadAll(path);
+  for (int n : {1, 2, 3}) {
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (stream ? "stream" : "file") << ", call " << n);
+      FieldOfView field;
+      TStarList list;
+      list.BeginStarList();
+      MemorySource source(bytes, 100000);
+      const ReadResult r = stream
+                               ? ReadStarFile(source, field, list, kPlentyOfRoom, StopOnCall(n))
+                               : ReadStarFile(path.string(), field, list, kPlentyOfRoom,
+                                              StopOnCall(n));
+      EXPECT_EQ(r.Outcome, ReadOutcome::Stopped);
+    }
+  }
+}
+
+TEST(ReadStarFile, AFifoThatNeverDeliversIsLeftWhenAsked) {
+  ScratchDir dir;
+  const fs::path fifo = dir.Path() / "F.SLX";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that holds the FIFO open and never writes.
+  UniqueFd writer(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(writer.Valid());
+  std::atomic<bool> stop{false};
+  auto load = std::async(std::launch::async, [&] {
+    FieldOfView field;
+    TStarList list;
+    list.BeginStarList();
+    return ReadStarFile(fifo.string(), field, list, kPlentyOfRoom, [&] { return stop.load(); });
+  });
+  EXPECT_EQ(load.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+      << "the load ended before it was asked";
+  stop = true;
+  if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load did not hear the stop request";
+    writer = UniqueFd();  // the end of the FIFO lets the blocked read return
+  }
+  EXPECT_EQ(load.get().Outcome, ReadOutcome::Stopped);
 }
 
 // A tmpfs of 64 KiB mounted on a scratch directory (needs root); unmounted at the end.
