@@ -11,9 +11,10 @@ void ReadCatalog(AppContext& context) {
   const FieldOfView earlier_view = s.View;
   const std::int64_t earlier_count = s.StarCount;
   if (!EditFieldOfView(context)) return;
-  if (ScanCatalog(context) == ScanOutcome::ReadError) {
-    // A failed read leaves the state as it was before the command (the list is freed: the next
-    // read begins a fresh one anyway).
+  const ScanOutcome outcome = ScanCatalog(context);
+  if (outcome == ScanOutcome::ReadError || outcome == ScanOutcome::Stopped) {
+    // A failed or stopped read leaves the state as it was before the command (the list is
+    // freed: the next read begins a fresh one anyway).
     s.View = earlier_view;
     s.StarCount = earlier_count;
   }

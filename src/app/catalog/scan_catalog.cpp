@@ -100,9 +100,11 @@ ScanOutcome ScanCatalog(AppContext& context) {
     ShowProgress(app);
   };
 
+  ScanOptions options;
+  options.stop = [&app] { return app.Backend().TerminationRequested(); };
   ScanResult result{};
   try {
-    result = ScanCatalogStars(*s.CatalogFile, s.View, s.StarList, s.Budget, on_progress);
+    result = ScanCatalogStars(*s.CatalogFile, s.View, s.StarList, s.Budget, on_progress, options);
   } catch (const IoError& e) {
     ShowFileError(app, kReadErrorHeadline, s.CatalogName, s.CatalogFile->Path(),
                   ErrnoReason(e.Errno));
@@ -110,6 +112,11 @@ ScanOutcome ScanCatalog(AppContext& context) {
     s.StarList.FreeStarList();
     s.DataLoaded = false;
     return ScanOutcome::ReadError;
+  }
+  if (result.outcome == ScanResult::Outcome::Stopped) {
+    s.StarList.FreeStarList();
+    s.DataLoaded = false;
+    return ScanOutcome::Stopped;
   }
   s.StarCount = result.count;
 

@@ -39,6 +39,8 @@ enum class ScanOutcome {
   Completed,    // DataLoaded set, the count reported
   OutOfMemory,  // reported; the list freed, DataLoaded false, the catalogue still open
   ReadError,    // reported; the list freed, DataLoaded false
+  Stopped,      // a termination signal came: nothing reported, the list freed, DataLoaded
+                // false; the event loop then ends the program
   NotOpen,      // no catalogue is open: nothing done
 };
 

@@ -10,7 +10,8 @@ namespace slx {
 enum class SaveOutcome {
   Written,    // the file was written completely
   Cancelled,  // the file-name dialog was cancelled: nothing written
-  Failed,     // writing failed (the user was told); an existing file is left as it was
+  Failed,     // writing failed (the user was told) or a termination signal stopped it; an
+              // existing file is left as it was
 };
 
 SaveOutcome SaveData(AppContext& context);  // cmSaveData; also run by the exit command's Yes

@@ -34,11 +34,14 @@ void LoadData(AppContext& context) {
   }
   ReadResult result;
   try {
-    result = ReadStarFile(file, path, view, stars, state.Budget);
+    // A termination signal ends a load that waits for a FIFO, too.
+    result = ReadStarFile(file, path, view, stars, state.Budget,
+                          [&app] { return app.Backend().TerminationRequested(); });
   } catch (const IoError& e) {
     ShowFileError(app, kReadErrorHeadline, path, FailureReason(FailureFromErrno(e.Errno)));
     return;
   }
+  if (result.Outcome == ReadOutcome::Stopped) return;  // the event loop ends the program
   // The file was read to its end: from here on the load goes through, and the header counts
   // from before the first record on.
   state.View = view;

@@ -37,8 +37,13 @@ SaveOutcome SaveDataWith(AppContext& context, const FileWriteOps& ops) {
   // The name exactly as typed: not trimmed, no extension added, relative to the current
   // directory.
   const std::string name = std::get<std::string>(dialog->GetData().at(0));
-  const WriteResult written = WriteStarFile(name, context.State.View, context.State.StarList, ops);
+  TApplication& app = context.App;
+  const WriteResult written =
+      WriteStarFile(name, context.State.View, context.State.StarList, ops,
+                    [&app] { return app.Backend().TerminationRequested(); });
   if (written.Ok()) return SaveOutcome::Written;
+  // A termination signal: nothing was replaced, and the event loop ends the program.
+  if (written.Failure == FileFailure::Stopped) return SaveOutcome::Failed;
   // Nothing was replaced: the old file and the stars in memory are as they were.
   ShowFileError(context.App, kCannotSaveHeadline, name, FailureReason(written.Failure));
   return SaveOutcome::Failed;
