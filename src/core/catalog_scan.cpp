@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -209,18 +210,11 @@ class ParallelScan {
 
   ScanResult Run(TStarList& list, ProgressReporter& progress) {
     // One thread: the calling one does it all, as it does when no worker can be started.
-    const unsigned workers = threads_ > 1 ? pool_.Start(threads_, [this] { Work(); }) : 0;
-    std::unique_ptr<std::uint8_t[]> own_buf;
-    if (workers == 0) own_buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+    if (threads_ > 1) pool_.Start(threads_, [this] { Work(); });
     ScanResult result{ScanResult::Outcome::Completed, 0};
     for (std::uint64_t i = 0; i < pieces_; ++i) {
       PieceResult piece;
-      if (workers == 0) {
-        if (StopAsked(stop_)) return Stopped(result);
-        ScanPiece(i, own_buf.get(), piece);
-      } else if (!Await(i, piece)) {
-        return Stopped(result);
-      }
+      if (!Await(i, piece)) return Stopped(result);
       if (piece.error) {
         pool_.Join();
         std::rethrow_exception(piece.error);
@@ -258,10 +252,18 @@ class ParallelScan {
     return result;
   }
 
-  // Waits for piece `i`, asking the stop check while it waits; false when it said yes.
+  // Waits for piece `i`, asking the stop check while it waits; false when it said yes. A piece
+  // that no worker has taken yet is scanned here: so the scan ends whatever the workers do, also
+  // when there are none.
   bool Await(std::uint64_t i, PieceResult& piece) {
     for (;;) {
       if (StopAsked(stop_)) return false;
+      std::uint64_t unclaimed = i;
+      if (next_.compare_exchange_strong(unclaimed, i + 1)) {
+        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+        ScanPiece(i, own_buf_.get(), piece);
+        return true;
+      }
       std::unique_lock lock(mutex_);
       if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].done; })) {
         piece = std::move(results_[i]);
@@ -271,7 +273,12 @@ class ParallelScan {
   }
 
   void Work() {
-    const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+    std::unique_ptr<std::uint8_t[]> buf;
+    try {
+      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+    } catch (const std::bad_alloc&) {
+      return;  // no memory for this thread (ulimit -v): the others and the caller take its share
+    }
     for (;;) {
       const std::uint64_t i = next_.fetch_add(1);
       if (i >= pieces_) return;
@@ -425,6 +432,7 @@ class ParallelScan {
   std::atomic<bool> cancel_{false};
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
+  std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -258,7 +259,13 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};  // set by the calling thread, seen by all
   const auto work = [&](bool caller) {
-    std::vector<std::uint8_t> buf(kUnitBytes);
+    std::vector<std::uint8_t> buf;
+    try {
+      buf.resize(kUnitBytes);
+    } catch (const std::bad_alloc&) {
+      if (caller) throw;
+      return;  // no memory for this worker (ulimit -v): the others and the caller read on
+    }
     for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();) {
       if (caller && StopAsked(stop)) stopped = true;
       if (stopped) return;
