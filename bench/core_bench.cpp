@@ -130,7 +130,7 @@ void BM_ReadLineValues(benchmark::State& state) {
 BENCHMARK(BM_ReadLineValues);
 
 // The whole scan of a catalogue file with the widest field; range(0) is the thread count
-// (0: every core).
+// (0: every usable CPU).
 void BM_ScanCatalog(benchmark::State& state) {
   const char* path = std::getenv("SIDERALUX_BENCH_CATALOG");
   if (path == nullptr || *path == '\0') {

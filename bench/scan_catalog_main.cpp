@@ -3,7 +3,7 @@
 //
 //   scan_catalog [--threads N] [--limit MAG] [--stats] FILE
 //
-// --threads N  selection threads (default 0: every core); --limit MAG the limiting magnitude
+// --threads N  selection threads (default 0: every usable CPU); --limit MAG the limiting magnitude
 // (default 20); --stats writes the peak resident memory to standard error. Exit status 0 with
 // the count on standard output; 1 when the file cannot be read, 2 for a wrong command line,
 // 3 when the memory budget stopped the scan.

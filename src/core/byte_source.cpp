@@ -79,7 +79,7 @@ void FileSource::WaitUntilReadable() {
     if (stop_()) throw OperationStopped();
     struct pollfd p = {fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, kStopPollMs);
-    if (r > 0) return;                     // data, the end, or an error: read() tells which
+    if (r > 0) return;                    // data, the end, or an error: read() tells which
     if (r < 0 && errno != EINTR) return;  // read() reports it
   }
 }

@@ -309,8 +309,8 @@ class ParallelScan {
     bool after_cr = false;  // the previous read ended with a CR
     while (pos < hi) {
       // One byte past the piece, for an LF after a CR at its end.
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(capacity, std::min(hi + 1, size_) - pos));
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(capacity, std::min(hi + 1, size_) - pos));
       PReadExact(fd_, buf, n, pos, path_);
       if (after_cr) return buf[0] == '\n' ? pos + 1 : pos;
       const char* const begin = reinterpret_cast<const char*>(buf);
@@ -370,8 +370,8 @@ class ParallelScan {
     }
     if (!out.hit_end_char && pos == hi && !IsLineEnd(last) && hi < size_) {
       // The last line runs on past the piece: up to its end, or as far as its kept part goes.
-      const std::size_t n = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
       PReadExact(fd_, buf, n, hi, path_);
       const char* const text = reinterpret_cast<const char*>(buf);
       const char* const stop = FindLineBreak(text, text + n);

@@ -117,8 +117,7 @@ int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const 
   const auto header = EncodeHeader(fov);
   if (const int err = WriteAll(fd, header.data(), kHeaderSize, ops); err != 0) return err;
   const std::vector<EncodeUnit> units = SplitIntoUnits(stars);
-  const unsigned wanted =
-      units.size() > 1 ? std::min(UsableCpuCount() - 1, kMaxEncoders) : 0;
+  const unsigned wanted = units.size() > 1 ? std::min(UsableCpuCount() - 1, kMaxEncoders) : 0;
   const std::size_t slots = wanted + 2;
   std::vector<std::vector<std::uint8_t>> buffers(wanted == 0 ? 1 : slots);
   for (auto& buffer : buffers) buffer.resize(kUnitBytes);

@@ -86,8 +86,7 @@ bool ListHas(std::string_view list, std::string_view item) {
 
 // The lowest quota on the way from the process's cgroup up to the root of one hierarchy.
 std::optional<double> QuotaOnTheWay(const fs::path& root, std::string_view mount_point,
-                                    std::string_view mount_root, std::string_view cgroup,
-                                    bool v2) {
+                                    std::string_view mount_root, std::string_view cgroup, bool v2) {
   // Inside a container the hierarchy is mounted from the container's own cgroup on.
   std::string_view below = cgroup;
   if (mount_root != "/" && below.substr(0, mount_root.size()) == mount_root)
@@ -96,8 +95,7 @@ std::optional<double> QuotaOnTheWay(const fs::path& root, std::string_view mount
   fs::path dir = top / fs::path(below).relative_path();
   std::optional<double> lowest;
   for (int depth = 0; depth < 64; ++depth) {
-    if (const auto quota = QuotaIn(dir, v2); quota && (!lowest || *quota < *lowest))
-      lowest = quota;
+    if (const auto quota = QuotaIn(dir, v2); quota && (!lowest || *quota < *lowest)) lowest = quota;
     if (dir == top || !dir.has_relative_path()) break;
     dir = dir.parent_path();
   }
@@ -143,10 +141,11 @@ double CgroupCpuQuota(const fs::path& root) {
       const std::size_t first = entry.find(':');
       const std::size_t second = entry.find(':', first + 1);
       if (first == std::string::npos || second == std::string::npos) continue;
-      const std::string_view controllers = std::string_view(entry).substr(first + 1, second - first - 1);
+      const std::string_view controllers =
+          std::string_view(entry).substr(first + 1, second - first - 1);
       if (v2 ? !controllers.empty() : !ListHas(controllers, "cpu")) continue;
-      const auto quota = QuotaOnTheWay(root, fields[4], fields[3],
-                                       std::string_view(entry).substr(second + 1), v2);
+      const auto quota =
+          QuotaOnTheWay(root, fields[4], fields[3], std::string_view(entry).substr(second + 1), v2);
       if (quota && (!lowest || *quota < *lowest)) lowest = quota;
     }
   }

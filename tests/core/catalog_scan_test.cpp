@@ -1,11 +1,10 @@
 #include "core/catalog_scan.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
@@ -523,7 +522,8 @@ TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
     std::function<void(const std::string&)> change;
   };
   const Case cases[] = {
-      {"Cut", false, [&](const std::string& p) { std::filesystem::resize_file(p, g.text.size() / 3); }},
+      {"Cut", false,
+       [&](const std::string& p) { std::filesystem::resize_file(p, g.text.size() / 3); }},
       {"Appended", false,
        [&](const std::string& p) { std::ofstream(p, std::ios::app) << g.text.substr(0, 5000); }},
       {"CompressedAppended", true,

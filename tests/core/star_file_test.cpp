@@ -1,6 +1,3 @@
-#include "core/star_file_load.h"
-#include "core/star_file_save.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -24,6 +21,8 @@
 #include "core/float48.h"
 #include "core/io_error.h"
 #include "core/star_file_format.h"
+#include "core/star_file_load.h"
+#include "core/star_file_save.h"
 #include "core/worker_pool.h"
 #include "core_test_util.h"
 
@@ -602,12 +601,10 @@ TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
   {
     SaveRig rig;
     ASSERT_TRUE(
-        WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(),
-                      [calls] {
-                        ++*calls;
-                        return false;
-                      })
-            .Ok());
+        WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(), [calls] {
+          ++*calls;
+          return false;
+        }).Ok());
   }
   ASSERT_GE(*calls, 4) << "asked before the temporary file, between units and around the flush";
   for (int n = 1; n <= *calls; ++n) {
@@ -634,10 +631,9 @@ TEST(ReadStarFile, AStopRequestEndsTheLoad) {
       TStarList list;
       list.BeginStarList();
       MemorySource source(bytes, 100000);
-      const ReadResult r = stream
-                               ? ReadStarFile(source, field, list, kPlentyOfRoom, StopOnCall(n))
-                               : ReadStarFile(path.string(), field, list, kPlentyOfRoom,
-                                              StopOnCall(n));
+      const ReadResult r =
+          stream ? ReadStarFile(source, field, list, kPlentyOfRoom, StopOnCall(n))
+                 : ReadStarFile(path.string(), field, list, kPlentyOfRoom, StopOnCall(n));
       EXPECT_EQ(r.Outcome, ReadOutcome::Stopped);
     }
   }
