@@ -266,9 +266,11 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
       if (caller) throw;
       return;  // no memory for this worker (ulimit -v): the others and the caller read on
     }
-    for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();) {
+    for (;;) {
       if (caller && StopAsked(stop)) stopped = true;
       if (stopped) return;
+      const std::size_t k = next.fetch_add(1);
+      if (k >= pieces.size()) return;
       Piece& piece = pieces[k];
       const std::uint64_t first = std::uint64_t{k} * kUnitRecords;
       const std::uint64_t offset = kHeaderSize + first * kBlockSize;

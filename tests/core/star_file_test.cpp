@@ -624,8 +624,11 @@ TEST(ReadStarFile, AStopRequestEndsTheLoad) {
   const fs::path path = dir.Path() / "many.slx";
   ASSERT_TRUE(WriteStarFile(path.string(), kDefaultField, ManyStars(20000)).Ok());
   const Bytes bytes = ReadAll(path);
+  // The file is asked before its header and before the calling thread's first piece (the
+  // workers may take all the others); the stream before its header and every unit.
   for (int n : {1, 2, 3}) {
     for (bool stream : {false, true}) {
+      if (!stream && n == 3) continue;
       SCOPED_TRACE(::testing::Message() << (stream ? "stream" : "file") << ", call " << n);
       FieldOfView field;
       TStarList list;
