@@ -458,6 +458,23 @@ TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
   }
 }
 
+TEST(CatalogScan, CtrlZFarInsideALongLineEndsTheText) {
+  // The Ctrl-Z lies pieces away from where its line began: the line still counts, nothing after.
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(300, 17);
+  const std::string star = MakeLine({});
+  for (std::size_t far : {std::size_t{300}, std::size_t{5000}, std::size_t{100000}}) {
+    SCOPED_TRACE(far);
+    const std::string text =
+        g.text + star + std::string(far, 'x') + "\x1a" + std::string(1000, 'x') + "\r\n" + g.text;
+    auto file = TCatalogFile::Open(dir.Write("late_eof.dat", text));
+    const auto expected = Reference(text, kWidestField);
+    ASSERT_EQ(ScanText(text, kWidestField).stars.size(), expected.size());
+    for (std::size_t piece : {100ul, 4096ul, 65536ul})
+      ExpectSameStars(ScanFile(*file, kWidestField, Pieces(4, piece)).stars, expected);
+  }
+}
+
 TEST(CatalogScan, ThreadsThatCannotStartLeaveTheResultAsOneThreadGivesIt) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(6000, 14);
