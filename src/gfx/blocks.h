@@ -1,8 +1,11 @@
-// The half-block picture: each terminal cell shows two pixels, the upper half as the foreground
-// of "▀" and the lower half as its background, both in 24-bit colour.
+// The picture in character cells: each terminal cell shows a few sub-pixels of the frame as one
+// glyph in two 24-bit colours, and the frame's text runs as the characters they are.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gfx/framebuffer.h"
 #include "gfx/terminal.h"
@@ -10,8 +13,8 @@
 namespace slx {
 
 // Where the picture sits in the terminal: Cols x Rows cells from cell (Left, Top), 0-based,
-// centred. The frame is reduced to Cols x 2*Rows half-cell pixels, keeping its 4:3 shape
-// (a half cell is taken as square unless the terminal tells its pixel size).
+// centred, keeping the frame's 4:3 shape (a cell is taken as twice as tall as wide unless the
+// terminal tells its pixel size).
 struct TBlocksLayout {
   int Left = 0;
   int Top = 0;
@@ -21,16 +24,72 @@ struct TBlocksLayout {
 
 TBlocksLayout BlocksLayout(const TTermSize& size);
 
-// The frame reduced to the layout's half-cell pixels (Cols x 2*Rows), no star lost.
-TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout);
+// What a cell is drawn with. All but Spaces need a UTF-8 locale.
+enum class TBlockGlyphs {
+  Sextants,    // 2x3 sub-pixels, U+1FB00..U+1FB3B with ▌ ▐ █ (the default)
+  Quadrants,   // 2x2, ▖ ▗ ▘ ▝ and their combinations
+  Braille,     // 2x4 dots, U+2800..U+28FF; the background fills the gaps between the dots
+  HalfBlocks,  // 1x2, "▀" with the upper half as foreground and the lower as background
+  Spaces,      // 1x2 merged into one coloured space, a star winning over the black sky: ASCII
+};
 
-// What a cell is drawn with: "▀" needs a UTF-8 locale; elsewhere a coloured space shows the two
-// half pixels merged, a star winning over the black sky.
-enum class TBlockGlyphs { HalfBlocks, Spaces };
+// "sextants", "quadrants", "braille", "half" (case ignored); nullopt for anything else. An empty
+// text is the default.
+std::optional<TBlockGlyphs> ParseBlockGlyphs(std::string_view text);
 
-// One frame as a single write: synchronized update on, cursor placed for each row, the cells, the
-// attributes reset, synchronized update off. With `clear` the whole screen is cleared first (the
-// first frame, or the terminal size changed).
+// Sub-pixels per cell across and down.
+struct TGlyphGrid {
+  int Cols = 1;
+  int Rows = 2;
+};
+TGlyphGrid GlyphGrid(TBlockGlyphs glyphs);
+
+// The frame reduced to the layout's sub-pixels (Cols * grid.Cols x Rows * grid.Rows), no star
+// lost (see ReduceKeepingStars).
+TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout,
+                        TBlockGlyphs glyphs = TBlockGlyphs::HalfBlocks);
+
+// One cell: a glyph whose set parts are in `fg`, the rest of the cell in `bg` (colour numbers of
+// the frame's palette).
+struct TCell {
+  char32_t glyph = U' ';
+  std::uint8_t fg = Black;
+  std::uint8_t bg = Black;
+  friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+// The layout's cells, row-major. Per cell: with one colour besides black the glyph shows exactly
+// the sub-pixels of that colour. With two or more, the two most common colours are kept (ties to
+// the brighter), so no star goes dark; every other sub-pixel, black included, takes the kept
+// colour nearest to it on the screen, so a red and a green image in one cell stay on their own
+// sides. Text runs are written over the picture from the cell of their first pixel on, one
+// character per cell, in their colour on black; a character without a glyph shows as '?'.
+struct TCellPicture {
+  TBlocksLayout Layout;
+  std::vector<TCell> Cells;  // Layout.Cols * Layout.Rows
+  const TCell& At(int col, int row) const {
+    return Cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(Layout.Cols) +
+                 static_cast<std::size_t>(col)];
+  }
+};
+
+TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
+                         TBlockGlyphs glyphs);
+
+// The sub-pixels (bit i = sub-pixel i, row-major) that `glyph` of `glyphs` shows in the
+// foreground: 0 for a blank, ~0 masked to the grid for a full block. Characters that are no glyph
+// of the set (text) give 0.
+unsigned GlyphSubPixels(TBlockGlyphs glyphs, char32_t glyph);
+
+// The cells as a terminal shows them, cell_w x cell_h pixels per cell (at least 8x8): block and
+// sextant parts filled, braille dots as squares half a sub-pixel wide, text in the 8x8 font
+// (scaled by whole factors) centred in its cell. For pictures of the cell presenter and tests.
+TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int cell_w, int cell_h,
+                        const TPalette& palette = kDefaultPalette);
+
+// One frame as a single write: synchronized update on, cursor placed for each row, the cells in
+// the frame palette's 24-bit colours, the attributes reset, synchronized update off. With `clear`
+// the whole screen is cleared first (the first frame, or the terminal size changed).
 std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear,
                          TBlockGlyphs glyphs = TBlockGlyphs::HalfBlocks);
 

@@ -11,6 +11,17 @@ TIndexImage::TIndexImage(int width, int height, std::uint8_t fill)
 
 TFrameBuffer::TFrameBuffer() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, Black) {}
 
-void TFrameBuffer::Fill(std::uint8_t color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void TFrameBuffer::Fill(std::uint8_t color) {
+  std::fill(pixels_.begin(), pixels_.end(), color);
+  texts_.clear();
+}
+
+void TFrameBuffer::AddText(int x, int y, std::string_view text, std::uint8_t color) {
+  if (text.empty()) return;
+  // A view that draws its caption again over the same picture adds nothing new.
+  for (const TTextRun& run : texts_)
+    if (run.x == x && run.y == y && run.color == color && run.text == text) return;
+  texts_.push_back({.x = x, .y = y, .color = color, .text = std::string(text)});
+}
 
 }  // namespace slx

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace slx {
@@ -113,6 +115,16 @@ struct TIndexImage {
   }
 };
 
+// Text written onto the frame, kept as characters beside its pixels: a device of character cells
+// shows it as text, which stays readable where the cells are far coarser than the 8x8 font.
+struct TTextRun {
+  int x = 0;  // the top left pixel of the first character
+  int y = 0;
+  std::uint8_t color = 15;
+  std::string text;  // as written, blanks included
+  friend bool operator==(const TTextRun&, const TTextRun&) = default;
+};
+
 class TFrameBuffer {
  public:
   static constexpr int kWidth = 640;
@@ -139,9 +151,16 @@ class TFrameBuffer {
   std::uint8_t* Row(int y) { return pixels_.data() + Index(0, y); }
   const std::uint8_t* Row(int y) const { return pixels_.data() + Index(0, y); }
 
+  // Every pixel `color`; the text runs go with the pixels they were drawn on.
   void Fill(std::uint8_t color);
 
+  // Records a text run; its pixels are drawn separately (DrawText).
+  void AddText(int x, int y, std::string_view text, std::uint8_t color);
+  const std::vector<TTextRun>& Texts() const { return texts_; }
+
   const TPalette& Palette() const { return palette_; }
+  // What the colour numbers look like; the numbers themselves never change with it.
+  void SetPalette(const TPalette& palette) { palette_ = palette; }
   TRgb RgbAt(int x, int y) const { return palette_[At(x, y) & kMaxColor]; }
 
   std::span<const std::uint8_t> Pixels() const { return pixels_; }
@@ -156,6 +175,7 @@ class TFrameBuffer {
 
   std::vector<std::uint8_t> pixels_;
   TPalette palette_ = kDefaultPalette;
+  std::vector<TTextRun> texts_;  // in the order written
 };
 
 }  // namespace slx

@@ -143,7 +143,9 @@ void TGraph::PieSlice(int x, int y, int start_angle, int end_angle, int radius) 
 }
 
 void TGraph::OutTextXY(int x, int y, std::string_view text) {
-  if (Drawing()) DrawText(frame_, x, y, text, color_);
+  if (!Drawing()) return;
+  DrawText(frame_, x, y, text, color_);
+  frame_.AddText(x, y, text, color_);
 }
 
 void TGraph::CloseGraph() {

@@ -98,7 +98,8 @@ class TGraph {
   // negative radius draws nothing. Clipped at the screen edges.
   void PieSlice(int x, int y, int start_angle, int end_angle, int radius);
 
-  // `text` in the drawing colour, the top left corner of its first character at (x, y).
+  // `text` in the drawing colour, the top left corner of its first character at (x, y). The
+  // frame keeps it as characters too (TFrameBuffer::Texts), for the presenters of text cells.
   void OutTextXY(int x, int y, std::string_view text);
 
   // Leaves the graphics mode and gives the device back. Harmless when not in graphics mode.

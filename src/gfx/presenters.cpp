@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "gfx/glasses.h"
 #include "gfx/terminal_presenters.h"
 #include "gfx/window_presenter.h"
 
@@ -43,8 +44,33 @@ TPresenterStart StartWindow(const TGraphConfig& config) {
   return start;
 }
 
+// Shows each frame through other glasses: a copy of it with the palette changed, so the
+// presenter underneath (and the frame the view drew) keep the same colour numbers.
+class TGlassesPresenter final : public TPresenter {
+ public:
+  TGlassesPresenter(std::unique_ptr<TPresenter> inner, TGlasses glasses)
+      : inner_(std::move(inner)), glasses_(glasses) {
+    inner_->SetStopCheck([this] { return StopRequested(); });
+  }
+  std::string_view Name() const override { return inner_->Name(); }
+  bool Open(std::string& reason) override { return inner_->Open(reason); }
+  bool Present(const TFrameBuffer& frame, std::string& reason) override {
+    seen_ = frame;
+    seen_.SetPalette(GlassesPalette(glasses_, frame.Palette()));
+    return inner_->Present(seen_, reason);
+  }
+  TKeyEvent WaitKey() override { return inner_->WaitKey(); }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<TPresenter> inner_;
+  TGlasses glasses_;
+  TFrameBuffer seen_;
+};
+
 // kitty, sixel, blocks, or the first of kitty, sixel, window, blocks for auto.
-TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& config) {
+TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& config,
+                                TBlockGlyphs glyphs) {
   const bool automatic = kind == "auto";
   std::string reason;
   std::unique_ptr<TTerminal> terminal = OpenTerminal(config, reason);
@@ -57,7 +83,7 @@ TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& con
   const bool colour = ColourTerminal(config.Term);
   if (kind == "blocks") {
     if (!colour) return Failed("terminál bez barev (TERM=" + config.Term + ")");
-    return {MakeBlocksPresenter(std::move(terminal), ""), ""};
+    return {MakeBlocksPresenter(std::move(terminal), "", glyphs), ""};
   }
   TProbeReply probe;
   if (colour) probe = ProbeTerminal(*terminal, config.ProbeTimeout);
@@ -71,7 +97,7 @@ TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& con
   TPresenterStart window = StartWindow(config);
   if (window.Presenter) return window;  // the terminal is given back as it was
   if (!colour) return Failed("terminál bez barev (TERM=" + config.Term + "); " + window.Reason);
-  return {MakeBlocksPresenter(std::move(terminal), probe.Rest), ""};
+  return {MakeBlocksPresenter(std::move(terminal), probe.Rest, glyphs), ""};
 }
 
 }  // namespace
@@ -81,6 +107,8 @@ TGraphConfig TGraphConfig::FromEnvironment() {
   config.Graphics = Env("SIDERALUX_GRAPHICS");
   config.FramesDir = Env("SIDERALUX_FRAMES");
   config.Keys = Env("SIDERALUX_KEYS");
+  config.Blocks = Env("SIDERALUX_BLOCKS");
+  config.Glasses = Env("SIDERALUX_GLASSES");
   config.Term = Env("TERM");
   config.StdinIsTty = isatty(STDIN_FILENO) != 0;
   config.Display = !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
@@ -89,12 +117,27 @@ TGraphConfig TGraphConfig::FromEnvironment() {
 
 TPresenterStart StartPresenter(const TGraphConfig& config) {
   const std::string kind = config.Graphics.empty() ? "auto" : Lower(config.Graphics);
-  if (kind == "offscreen") return StartOffscreenPresenter(config);
-  if (kind == "window") return StartWindow(config);
-  if (kind == "auto" || kind == "kitty" || kind == "sixel" || kind == "blocks")
-    return StartInTerminal(kind, config);
-  return Failed("neznámý druh grafiky SIDERALUX_GRAPHICS=" + config.Graphics +
-                " (auto, kitty, sixel, window, blocks, offscreen)");
+  const std::optional<TGlasses> glasses = ParseGlasses(config.Glasses);
+  if (!glasses)
+    return Failed("neznámé brýle SIDERALUX_GLASSES=" + config.Glasses + " (red-green, red-cyan)");
+  const std::optional<TBlockGlyphs> glyphs = ParseBlockGlyphs(config.Blocks);
+  if (!glyphs)
+    return Failed("neznámé znaky SIDERALUX_BLOCKS=" + config.Blocks +
+                  " (sextants, quadrants, braille, half)");
+  TPresenterStart start;
+  if (kind == "offscreen") {
+    start = StartOffscreenPresenter(config);
+  } else if (kind == "window") {
+    start = StartWindow(config);
+  } else if (kind == "auto" || kind == "kitty" || kind == "sixel" || kind == "blocks") {
+    start = StartInTerminal(kind, config, *glyphs);
+  } else {
+    return Failed("neznámý druh grafiky SIDERALUX_GRAPHICS=" + config.Graphics +
+                  " (auto, kitty, sixel, window, blocks, offscreen)");
+  }
+  if (start.Presenter && *glasses != TGlasses::RedGreen)
+    start.Presenter = std::make_unique<TGlassesPresenter>(std::move(start.Presenter), *glasses);
+  return start;
 }
 
 TPresenterSource ConfiguredPresenters(TGraphConfig config) {

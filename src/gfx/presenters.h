@@ -3,11 +3,15 @@
 //   kitty      pixel graphics by the kitty protocol, where the terminal answers its query
 //   sixel      sixel graphics, where the terminal's device attributes list 4
 //   window     an SDL2 window, where a display is present and SDL2 was built in
-//   blocks     half blocks in 24-bit colour, in any colour terminal
+//   blocks     character cells in 24-bit colour, in any colour terminal: sextants in a UTF-8
+//              locale (SIDERALUX_BLOCKS chooses quadrants, braille or half blocks instead),
+//              coloured spaces in any other
 //   offscreen  nothing shown; each frame saved as a PNG in SIDERALUX_FRAMES (if set); keys from
 //              the terminal when stdin is one, else from SIDERALUX_KEYS (see key_script.h), and
 //              Esc once that script is used up, so a batch run always ends
 //   auto       the first of kitty, sixel, window, blocks that works (the default)
+//
+// SIDERALUX_GLASSES=red-cyan shows colour 2 (the green image) in cyan in every one of them.
 #pragma once
 
 #include <chrono>
@@ -21,6 +25,8 @@ struct TGraphConfig {
   std::string Graphics = "auto";  // SIDERALUX_GRAPHICS; empty counts as auto
   std::string FramesDir{};        // SIDERALUX_FRAMES; empty: offscreen frames are not saved
   std::string Keys{};             // SIDERALUX_KEYS: the offscreen key script
+  std::string Blocks{};           // SIDERALUX_BLOCKS: the cell glyphs; empty: sextants
+  std::string Glasses{};          // SIDERALUX_GLASSES; empty: red-green
   std::string Term{};             // TERM; empty or "dumb": no colour terminal
   bool StdinIsTty = false;        // offscreen: keys from the terminal instead of the script
   bool Display = false;           // DISPLAY or WAYLAND_DISPLAY is set

@@ -93,7 +93,10 @@ class TTerminalPresenter : public TPresenter {
 
 class TBlocksPresenter final : public TTerminalPresenter {
  public:
-  using TTerminalPresenter::TTerminalPresenter;
+  TBlocksPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed, TBlockGlyphs glyphs)
+      : TTerminalPresenter(std::move(terminal), typed),
+        // The text interface falls back to ASCII in the same locales.
+        glyphs_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? glyphs : TBlockGlyphs::Spaces) {}
   std::string_view Name() const override { return "blocks"; }
 
  protected:
@@ -102,9 +105,7 @@ class TBlocksPresenter final : public TTerminalPresenter {
   }
 
  private:
-  // The text interface falls back to ASCII in the same locales.
-  TBlockGlyphs glyphs_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? TBlockGlyphs::HalfBlocks
-                                                                         : TBlockGlyphs::Spaces;
+  TBlockGlyphs glyphs_;
 };
 
 class TSixelPresenter final : public TTerminalPresenter {
@@ -239,8 +240,8 @@ std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> termin
 }
 
 std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,
-                                                std::string_view typed) {
-  return std::make_unique<TBlocksPresenter>(std::move(terminal), typed);
+                                                std::string_view typed, TBlockGlyphs glyphs) {
+  return std::make_unique<TBlocksPresenter>(std::move(terminal), typed, glyphs);
 }
 
 TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {

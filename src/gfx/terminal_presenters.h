@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "gfx/blocks.h"
 #include "gfx/presenter.h"
 #include "gfx/presenters.h"
 #include "gfx/terminal.h"
@@ -18,8 +19,10 @@ std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminal> termin
                                                std::string_view typed);
 std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> terminal,
                                                std::string_view typed);
+// The cells are drawn with `glyphs` in a UTF-8 locale, as coloured spaces in any other.
 std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,
-                                                std::string_view typed);
+                                                std::string_view typed,
+                                                TBlockGlyphs glyphs = TBlockGlyphs::Sextants);
 
 // The offscreen presenter of `config`: frames to config.FramesDir (created if missing, numbered
 // on after the frames already there), keys as described in presenters.h.

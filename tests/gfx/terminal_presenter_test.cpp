@@ -7,16 +7,23 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "gfx/glasses.h"
 #include "gfx/graph.h"
+#include "gfx/png_io.h"
 #include "gfx/presenters.h"
 #include "gfx/terminal.h"
+#include "kitty_read.h"
+#include "png_read.h"
+#include "sixel_read.h"
 
 namespace slx {
 namespace {
@@ -168,7 +175,7 @@ termios Mode(int fd) {
   return t;
 }
 
-// The half blocks are drawn only in a UTF-8 locale, as on the user's terminal.
+// The cell glyphs are drawn only in a UTF-8 locale, as on the user's terminal.
 class BlocksSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -201,7 +208,7 @@ TEST_F(BlocksSession, TakesTheTerminalShowsFramesReadsKeysAndGivesItBack) {
     terminal.Type("\x1b[D+");
     EXPECT_EQ(graph.ReadKey(), 0);
     EXPECT_EQ(graph.ReadKey(), 75);
-    EXPECT_TRUE(terminal.Saw("\u2580")) << "the frame came";
+    EXPECT_TRUE(terminal.Saw("\U0001FB00")) << "the frame came, the star a sextant";
     EXPECT_NE(terminal.Output().find("38;2;255;255;255"), std::string::npos) << "the star is white";
     EXPECT_EQ(graph.ReadKey(), '+');
     terminal.Type("\x1b");  // a lone Esc, known by its timeout
@@ -247,9 +254,158 @@ TEST_F(BlocksSession, AStopRequestEndsTheWaitForAKey) {
   graph.PieSlice(320, 240, 0, 360, 0);
   EXPECT_EQ(graph.ReadKey(), 27) << "no key was typed";
   EXPECT_GE(checks.load(), 2);
-  EXPECT_TRUE(terminal.Saw("\u2580")) << "the frame was shown before the wait";
+  EXPECT_TRUE(terminal.Saw("\U0001FB00")) << "the frame was shown before the wait";
   graph.CloseGraph();
   EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+}
+
+// One view on a terminal presenter: a white star at the centre, the keys 'q' to end. Gives what
+// the terminal was sent.
+std::string OneFrame(FakeTerminal& terminal, TGraphConfig config,
+                     const std::function<void(TGraph&)>& draw) {
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(std::move(config)));
+  int driver = Detect;
+  int mode = 0;
+  graph.InitGraph(driver, mode, "");
+  EXPECT_EQ(graph.GraphResult(), grOk) << graph.ErrorText();
+  if (!graph.InGraphicsMode()) return "";
+  draw(graph);
+  terminal.Type("q");
+  EXPECT_EQ(graph.ReadKey(), 'q');
+  graph.CloseGraph();
+  EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+  return terminal.Output();
+}
+
+TEST_F(BlocksSession, TheGlyphsAreChosenByTheEnvironmentValue) {
+  struct Case {
+    const char* blocks;
+    const char* glyph;  // of a one-pixel star at the top left of its cell
+  };
+  for (const Case& c :
+       {Case{"", "\U0001FB00"}, Case{"sextants", "\U0001FB00"}, Case{"quadrants", "\u2598"},
+        Case{"braille", "\u2801"}, Case{"HALF", "\u2580"}}) {
+    FakeTerminal terminal;
+    TGraphConfig config = OnTerminal(terminal, "blocks");
+    config.Blocks = c.blocks;
+    const std::string out =
+        OneFrame(terminal, config, [](TGraph& graph) { graph.PieSlice(320, 240, 0, 360, 0); });
+    EXPECT_NE(out.find(c.glyph), std::string::npos) << c.blocks;
+  }
+  FakeTerminal terminal;
+  TGraphConfig config = OnTerminal(terminal, "blocks");
+  config.Blocks = "hexagons";
+  const TPresenterStart start = StartPresenter(config);
+  EXPECT_EQ(start.Presenter, nullptr);
+  EXPECT_NE(start.Reason.find("SIDERALUX_BLOCKS=hexagons"), std::string::npos) << start.Reason;
+  EXPECT_NE(start.Reason.find("sextants, quadrants, braille, half"), std::string::npos);
+}
+
+TEST(BlocksLocale, WithoutUtf8TheCellsAreColouredSpaces) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  FakeTerminal terminal;
+  TGraphConfig config = OnTerminal(terminal, "blocks");
+  config.Blocks = "braille";
+  const std::string out = OneFrame(terminal, config, [](TGraph& graph) {
+    graph.PieSlice(320, 240, 0, 360, 0);
+    graph.OutTextXY(1, 1, "Esc = konec");
+  });
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_NE(out.find("48;2;255;255;255m "), std::string::npos) << "the star as a white space";
+  EXPECT_NE(out.find("Esc = konec"), std::string::npos) << "the text as text";
+  const std::size_t frame = out.find("\x1b[?2026h");
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(frame), out.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+}
+
+// Red-cyan glasses: the green image (colour 2) reaches every presenter in cyan, the red one stays
+// red; the frame the view drew keeps its colour numbers.
+class Glasses : public BlocksSession {};
+
+void DrawPair(TGraph& graph) {
+  graph.SetFillPattern(kSolidPattern, Red);
+  graph.SetColor(Red);
+  graph.PieSlice(100, 100, 0, 360, 6);
+  graph.SetFillPattern(kSolidPattern, Green);
+  graph.SetColor(Green);
+  graph.PieSlice(300, 100, 0, 360, 6);
+}
+
+std::string Sgr(TRgb rgb) {
+  return "2;" + std::to_string(rgb.R) + ";" + std::to_string(rgb.G) + ";" + std::to_string(rgb.B);
+}
+
+TEST_F(Glasses, RedCyanShowsTheGreenImageInCyanInTheCells) {
+  const TPalette cyan = GlassesPalette(TGlasses::RedCyan);
+  EXPECT_EQ(cyan[Green], (TRgb{0x00, 0xAA, 0xAA}));
+  for (const char* glasses : {"red-cyan", "", "red-green"}) {
+    FakeTerminal terminal;
+    TGraphConfig config = OnTerminal(terminal, "blocks");
+    config.Glasses = glasses;
+    const std::string out = OneFrame(terminal, config, DrawPair);
+    const bool red_cyan = std::string_view(glasses) == "red-cyan";
+    EXPECT_NE(out.find(Sgr(kDefaultPalette[Red])), std::string::npos) << glasses;
+    EXPECT_EQ(out.find(Sgr(cyan[Green])) != std::string::npos, red_cyan) << glasses;
+    EXPECT_EQ(out.find(Sgr(kDefaultPalette[Green])) != std::string::npos, !red_cyan) << glasses;
+  }
+  FakeTerminal terminal;
+  TGraphConfig config = OnTerminal(terminal, "blocks");
+  config.Glasses = "blue-yellow";
+  const TPresenterStart start = StartPresenter(config);
+  EXPECT_EQ(start.Presenter, nullptr);
+  EXPECT_NE(start.Reason.find("SIDERALUX_GLASSES=blue-yellow"), std::string::npos) << start.Reason;
+}
+
+TEST(GlassesPixels, RedCyanReachesTheKittyAndSixelPictures) {
+  const TRgb cyan = GlassesPalette(TGlasses::RedCyan)[Green];
+  for (const char* glasses : {"red-cyan", "red-green"}) {
+    const TRgb want_green = std::string_view(glasses) == "red-cyan" ? cyan : kDefaultPalette[Green];
+    {
+      FakeTerminal terminal{std::string(kKittyAnswer), {24, 80, 800, 480}};
+      TGraphConfig config = OnTerminal(terminal, "kitty");
+      config.Glasses = glasses;
+      const std::string out = OneFrame(terminal, config, DrawPair);
+      // The frame's chunks: from the transmission (a=T) to its last chunk (m=0); the probe and
+      // the deletions around them carry no picture.
+      std::string payload;
+      bool in_frame = false;
+      for (const test::Command& command : test::Commands(out)) {
+        in_frame = in_frame || command.keys.starts_with("a=T");
+        if (!in_frame) continue;
+        payload += command.payload;
+        if (command.keys.ends_with("m=0")) break;
+      }
+      const test::RgbPicture pic = test::ReadPngMemory(test::FromBase64(payload));
+      ASSERT_EQ(pic.error, "") << glasses;
+      EXPECT_EQ(pic.At(100, 100), kDefaultPalette[Red]) << glasses;
+      EXPECT_EQ(pic.At(300, 100), want_green) << glasses;
+      EXPECT_EQ(pic.At(200, 100), (TRgb{0, 0, 0})) << glasses;
+    }
+    {
+      // At 800x480 pixels the frame is shown at its own size, pixel for pixel.
+      FakeTerminal terminal{std::string(kSixelAnswer), {25, 80, 800, 500}};
+      TGraphConfig config = OnTerminal(terminal, "sixel");
+      config.Glasses = glasses;
+      const std::string out = OneFrame(terminal, config, DrawPair);
+      const std::size_t dcs = out.find("\x1bP");
+      ASSERT_NE(dcs, std::string::npos) << glasses;
+      const std::size_t st = out.find("\x1b\\", dcs);
+      ASSERT_NE(st, std::string::npos) << glasses;
+      const test::SixelPicture pic = test::ReadSixel(out.substr(dcs, st + 2 - dcs));
+      const auto percent = [](TRgb rgb) {
+        auto p = [](int v) { return (v * 100 + 127) / 255; };
+        return std::array<int, 3>{p(rgb.R), p(rgb.G), p(rgb.B)};
+      };
+      ASSERT_TRUE(pic.pixels.contains({300, 100})) << glasses;
+      ASSERT_TRUE(pic.pixels.contains({100, 100})) << glasses;
+      EXPECT_EQ(pic.palette.at(pic.pixels.at({300, 100})), percent(want_green)) << glasses;
+      EXPECT_EQ(pic.palette.at(pic.pixels.at({100, 100})), percent(kDefaultPalette[Red]))
+          << glasses;
+    }
+  }
 }
 
 TEST(PixelSessions, SixelAndKittyFramesReachTheTerminal) {
