@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
+#include "gfx/raster.h"
 #include "gfx/reduce.h"
 #include "gfx_test_util.h"
 
@@ -217,6 +219,267 @@ TEST(EncodeBlocks, OneSynchronizedFramePositionedRowByRow) {
     }
   }
   EXPECT_TRUE(EncodeBlocks(frame, {80, 24, 0, 0}, true).find("\x1b[2J") != std::string::npos);
+}
+
+// A layout of 64 x 20 cells puts every cell on 10 x 24 frame pixels: a sextant is 5 x 8 pixels,
+// a quadrant 5 x 12, a braille dot 5 x 6, a half block 10 x 12.
+constexpr TBlocksLayout kPatchLayout{.Left = 0, .Top = 0, .Cols = 64, .Rows = 20};
+
+struct Drawn {
+  int x;
+  int y;
+  int r;  // -1: the text below instead of a disc
+  std::uint8_t color;
+  const char* text = "";
+};
+
+struct ExpectedCell {
+  int col;
+  int row;
+  char32_t glyph;
+  std::uint8_t fg;
+  std::uint8_t bg;
+};
+
+struct PatchCase {
+  const char* name;
+  TBlockGlyphs glyphs;
+  std::vector<Drawn> drawn;
+  std::vector<ExpectedCell> cells;  // every other cell is a black blank
+};
+
+TFrameBuffer Patch(const std::vector<Drawn>& drawn) {
+  TFrameBuffer frame;
+  for (const Drawn& d : drawn) {
+    if (d.r >= 0) {
+      FillDisc(frame, d.x, d.y, d.r, {.Pattern = kSolidPattern, .Color = d.color}, d.color);
+    } else {
+      DrawText(frame, d.x, d.y, d.text, d.color);
+      frame.AddText(d.x, d.y, d.text, d.color);
+    }
+  }
+  return frame;
+}
+
+class FramePatch : public ::testing::TestWithParam<PatchCase> {};
+
+TEST_P(FramePatch, GivesTheExpectedCells) {
+  const PatchCase& c = GetParam();
+  const TCellPicture picture = BlocksCells(Patch(c.drawn), kPatchLayout, c.glyphs);
+  ASSERT_EQ(picture.Cells.size(), 64u * 20u);
+  for (int row = 0; row < kPatchLayout.Rows; ++row) {
+    for (int col = 0; col < kPatchLayout.Cols; ++col) {
+      TCell want{};
+      for (const ExpectedCell& e : c.cells)
+        if (e.col == col && e.row == row) want = {e.glyph, e.fg, e.bg};
+      const TCell& got = picture.At(col, row);
+      EXPECT_EQ(static_cast<std::uint32_t>(got.glyph), static_cast<std::uint32_t>(want.glyph))
+          << "cell " << col << "," << row;
+      EXPECT_EQ(int{got.fg}, int{want.fg}) << "fg of cell " << col << "," << row;
+      EXPECT_EQ(int{got.bg}, int{want.bg}) << "bg of cell " << col << "," << row;
+    }
+  }
+}
+
+constexpr auto kSextants = TBlockGlyphs::Sextants;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramePatch,
+    ::testing::Values(
+        // One pixel lights the sextant it falls in: x 12 is the left column of cell 1, y 9 the
+        // middle row (sextant 3).
+        PatchCase{
+            "isolated_star", kSextants, {{12, 9, 0, Red}}, {{1, 0, U'\U0001FB03', Red, Black}}},
+        // A disc 5 pixels across over the middle row of cell 2, both columns (sextants 3 and 4).
+        PatchCase{"disc", kSextants, {{25, 12, 2, White}}, {{2, 0, U'\U0001FB0B', White, Black}}},
+        // A disc across a cell border lights a sextant on each side.
+        PatchCase{"disc_across_cells",
+                  kSextants,
+                  {{30, 12, 1, White}},
+                  {{2, 0, U'\U0001FB07', White, Black}, {3, 0, U'\U0001FB03', White, Black}}},
+        // Two touching discs of different colours in one cell: each keeps its side, the blank
+        // sextants going to the nearer colour; green is the brighter ground.
+        PatchCase{"touching_red_green",
+                  kSextants,
+                  {{23, 12, 1, Red}, {26, 12, 1, Green}},
+                  {{2, 0, U'\u258C', Red, Green}}},
+        // A red and a green pixel one pixel apart in different sextants.
+        PatchCase{"pair_one_apart",
+                  kSextants,
+                  {{24, 12, 0, Red}, {26, 12, 0, Green}},
+                  {{2, 0, U'\u258C', Red, Green}}},
+        // ... and inside one sextant: the pair is split over its row, in its order.
+        PatchCase{"pair_one_apart_in_one_sextant",
+                  kSextants,
+                  {{20, 12, 0, Red}, {22, 12, 0, Green}},
+                  {{2, 0, U'\u258C', Red, Green}}},
+        PatchCase{"pair_one_apart_in_one_sextant_green_left",
+                  kSextants,
+                  {{26, 12, 0, Green}, {28, 12, 0, Red}},
+                  {{2, 0, U'\u2590', Red, Green}}},
+        // Three colours in one cell: the two strongest kept, the third shown in the nearer of
+        // them rather than lost to black.
+        PatchCase{"three_colours",
+                  kSextants,
+                  {{11, 1, 0, Red}, {18, 1, 0, Green}, {11, 20, 1, White}, {12, 21, 0, White}},
+                  {{1, 0, U'\U0001FB0A', Green, White}}},
+        // Text goes over the stars from the cell of its first pixel, blanks included, on black.
+        PatchCase{"text_over_stars",
+                  kSextants,
+                  {{15, 10, 3, White}, {45, 10, 3, Green}, {1, 1, -1, Red, "A  B"}},
+                  {{0, 0, U'A', Red, Black},
+                   {1, 0, U' ', Red, Black},
+                   {2, 0, U' ', Red, Black},
+                   {3, 0, U'B', Red, Black},
+                   {4, 0, U'\U0001FB0E', Green, Black}}},
+        // Characters beginning left of the frame are dropped; bytes without a glyph show '?'.
+        PatchCase{"text_clipped_and_unprintable",
+                  kSextants,
+                  {{-8, 30, -1, White, "ab\x01"}, {600, 470, -1, Yellow, "xyz"}},
+                  {{0, 1, U'b', White, Black},
+                   {1, 1, U'?', White, Black},
+                   {60, 19, U'x', Yellow, Black},
+                   {61, 19, U'y', Yellow, Black},
+                   {62, 19, U'z', Yellow, Black}}},
+        PatchCase{"quadrant_star",
+                  TBlockGlyphs::Quadrants,
+                  {{12, 5, 0, Red}, {38, 20, 0, Green}},
+                  {{1, 0, U'\u2598', Red, Black}, {3, 0, U'\u2597', Green, Black}}},
+        PatchCase{"quadrant_pair",
+                  TBlockGlyphs::Quadrants,
+                  {{24, 12, 0, Red}, {26, 12, 0, Green}},
+                  {{2, 0, U'\u258C', Red, Green}}},
+        // Braille: dot 2 is the left column's second row; a pair gets its dots on a ground.
+        PatchCase{"braille_star",
+                  TBlockGlyphs::Braille,
+                  {{12, 9, 0, Red}},
+                  {{1, 0, U'\u2802', Red, Black}}},
+        PatchCase{"braille_pair",
+                  TBlockGlyphs::Braille,
+                  {{24, 12, 0, Red}, {26, 12, 0, Green}},
+                  {{2, 0, U'\u2847', Red, Green}}},
+        PatchCase{"half_blocks",
+                  TBlockGlyphs::HalfBlocks,
+                  {{12, 5, 0, Red}, {22, 15, 0, Green}, {32, 5, 0, Red}, {32, 15, 0, White}},
+                  {{1, 0, U'\u2580', Red, Black},
+                   {2, 0, U'\u2580', Black, Green},
+                   {3, 0, U'\u2580', Red, White}}},
+        PatchCase{
+            "spaces",
+            TBlockGlyphs::Spaces,
+            {{12, 5, 0, Red}, {22, 15, 0, Green}, {32, 5, 0, Red}, {32, 15, 0, White}},
+            {{1, 0, U' ', Red, Red}, {2, 0, U' ', Green, Green}, {3, 0, U' ', White, White}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Glyph and sub-pixel mask agree both ways for every mask of every set.
+TEST(GlyphSubPixels, InvertsTheGlyphOfEveryMask) {
+  for (const TBlockGlyphs glyphs :
+       {TBlockGlyphs::Sextants, TBlockGlyphs::Quadrants, TBlockGlyphs::Braille}) {
+    const TGlyphGrid grid = GlyphGrid(glyphs);
+    const int n = grid.Cols * grid.Rows;
+    std::vector<char32_t> seen;
+    for (unsigned mask = 1; mask + 1 < (1U << n); ++mask) {
+      // One lit sub-pixel per set bit, the first row of sub-pixels' pixels only.
+      TFrameBuffer frame;
+      const int sub_w = 10 / grid.Cols;
+      const int sub_h = 24 / grid.Rows;
+      for (int i = 0; i < n; ++i)
+        if (mask & (1U << i)) frame.Set((i % grid.Cols) * sub_w, (i / grid.Cols) * sub_h, White);
+      const TCell cell = BlocksCells(frame, kPatchLayout, glyphs).At(0, 0);
+      EXPECT_EQ(GlyphSubPixels(glyphs, cell.glyph), mask) << int(glyphs) << " mask " << mask;
+      seen.push_back(cell.glyph);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "one glyph per mask";
+  }
+}
+
+// Random skies of red and green discs, as the anaglyph draws them: no lit pixel of the frame is
+// shown black, and a sub-pixel holding only one of its cell's two colours shows that colour.
+TEST(CellPicture, KeepsEveryStarLitAndTheTwoImagesApart) {
+  std::mt19937 random(12);
+  for (const TBlockGlyphs glyphs : {TBlockGlyphs::Sextants, TBlockGlyphs::Quadrants,
+                                    TBlockGlyphs::Braille, TBlockGlyphs::HalfBlocks}) {
+    const TGlyphGrid grid = GlyphGrid(glyphs);
+    for (int round = 0; round < 20; ++round) {
+      TFrameBuffer frame;
+      for (int i = 0; i < 150; ++i) {
+        const int x = static_cast<int>(random() % 640);
+        const int y = static_cast<int>(random() % 480);
+        const int r = static_cast<int>(random() % 3);
+        const int shift = static_cast<int>(random() % 12) + 2 * r + 1;  // no overlap
+        FillDisc(frame, x, y, r, {.Pattern = kSolidPattern, .Color = Red}, Red);
+        FillDisc(frame, x + shift, y, r, {.Pattern = kSolidPattern, .Color = Green}, Green);
+      }
+      const TCellPicture picture = BlocksCells(frame, kPatchLayout, glyphs);
+      const int sub_w = 10 / grid.Cols;
+      const int sub_h = 24 / grid.Rows;
+      for (int row = 0; row < kPatchLayout.Rows; ++row) {
+        for (int col = 0; col < kPatchLayout.Cols; ++col) {
+          const TCell& cell = picture.At(col, row);
+          const unsigned mask = GlyphSubPixels(glyphs, cell.glyph);
+          std::array<int, kColorCount> in_cell{};
+          for (int y = row * 24; y < row * 24 + 24; ++y)
+            for (int x = col * 10; x < col * 10 + 10; ++x) ++in_cell[frame.At(x, y)];
+          const int colours = (in_cell[Red] > 0) + (in_cell[Green] > 0);
+          for (int i = 0; i < grid.Cols * grid.Rows; ++i) {
+            const std::uint8_t shown = (mask & (1U << i)) ? cell.fg : cell.bg;
+            bool red = false;
+            bool green = false;
+            for (int y = 0; y < sub_h; ++y)
+              for (int x = 0; x < sub_w; ++x) {
+                const std::uint8_t p = frame.At(col * 10 + (i % grid.Cols) * sub_w + x,
+                                                row * 24 + (i / grid.Cols) * sub_h + y);
+                red = red || p == Red;
+                green = green || p == Green;
+              }
+            if (red || green) {
+              ASSERT_NE(shown, Black) << "star gone in cell " << col << "," << row << " sub " << i;
+            }
+            if (colours == 2 && red != green) {
+              ASSERT_EQ(shown, red ? Red : Green)
+                  << "cell " << col << "," << row << " sub " << i << " glyphs " << int(glyphs);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The picture as a terminal shows it: the sextant's part in its colour, text in the font.
+TEST(RenderCells, DrawsGlyphPartsAndText) {
+  TCellPicture picture{{.Left = 0, .Top = 0, .Cols = 2, .Rows = 1},
+                       {{U'\U0001FB03', Red, Black}, {U'E', White, Blue}}};
+  const TIndexImage image = RenderCells(picture, TBlockGlyphs::Sextants, 8, 24);
+  ASSERT_EQ(image.Width, 16);
+  ASSERT_EQ(image.Height, 24);
+  EXPECT_EQ(image.At(0, 8), Red);  // sextant 3: left half, middle third
+  EXPECT_EQ(image.At(3, 15), Red);
+  EXPECT_EQ(image.At(4, 8), Black);
+  EXPECT_EQ(image.At(0, 7), Black);
+  EXPECT_EQ(image.At(0, 16), Black);
+  int white = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 8; x < 16; ++x) white += image.At(x, y) == White;
+  EXPECT_GT(white, 8) << "the letter is drawn";
+  EXPECT_EQ(image.At(8, 0), Blue) << "on its background";
+}
+
+// The bytes of a frame with text: the characters at their cell in their colour.
+TEST(EncodeBlocks, TextRunsAreWrittenAsCharacters) {
+  TFrameBuffer frame;
+  FillDisc(frame, 20, 4, 3, {.Pattern = kSolidPattern, .Color = Green}, Green);
+  const std::string caption = "Esc = konec        +,- = upravit prostorovy vjem";
+  DrawText(frame, 1, 1, caption, White);
+  frame.AddText(1, 1, caption, White);
+  const std::string bytes = EncodeBlocks(frame, {80, 25, 0, 0}, true, TBlockGlyphs::Sextants);
+  const TBlocksLayout layout = BlocksLayout({80, 25, 0, 0});
+  EXPECT_EQ(layout.Left, 6);
+  EXPECT_NE(bytes.find("\x1b[1;7H\x1b[38;2;255;255;255;48;2;0;0;0m" + caption), std::string::npos)
+      << "the caption from the picture's first cell on, white on black";
+  frame.Fill(Black);
+  EXPECT_TRUE(frame.Texts().empty()) << "cleared with the picture";
 }
 
 }  // namespace
