@@ -166,7 +166,10 @@ class TFrameBuffer {
   std::span<const std::uint8_t> Pixels() const { return pixels_; }
   TIndexView View() const { return {pixels_, kWidth, kHeight, palette_}; }
 
-  friend bool operator==(const TFrameBuffer&, const TFrameBuffer&) = default;
+  // The same picture: pixels and palette. The text runs are not compared; their pixels are.
+  friend bool operator==(const TFrameBuffer& a, const TFrameBuffer& b) {
+    return a.pixels_ == b.pixels_ && a.palette_ == b.palette_;
+  }
 
  private:
   static std::size_t Index(int x, int y) {

@@ -3,9 +3,12 @@
 #include <png.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace slx {
 namespace {
@@ -15,38 +18,83 @@ struct TFileCloser {
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// png_image keeps libpng's state until it is freed; this frees it on every way out.
-struct TPngImage {
-  png_image Image{};
-  TPngImage() { Image.version = PNG_IMAGE_VERSION; }
-  TPngImage(const TPngImage&) = delete;
-  TPngImage& operator=(const TPngImage&) = delete;
-  ~TPngImage() { png_image_free(&Image); }
-};
+// libpng reports errors through this: the message is kept and the write abandoned.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  *text = message ? message : "libpng";
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void FlushNothing(png_structp) {}
+
+// The write itself, with nothing but plain data in this frame: an error jumps back to the
+// setjmp here.
+bool WritePng(const TIndexView& image, const std::vector<std::uint8_t>& packed,
+              std::size_t row_bytes, std::vector<std::uint8_t>& out, std::string& message) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+  if (!png) {
+    message = "libpng";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width),
+               static_cast<png_uint_32>(image.Height), 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[kColorCount];
+  for (int c = 0; c < kColorCount; ++c) {
+    const TRgb rgb = image.Palette[static_cast<std::size_t>(c)];
+    palette[c] = {rgb.R, rgb.G, rgb.B};
+  }
+  png_set_PLTE(png, info, palette, kColorCount);
+  // A frame is shown once and thrown away: speed matters more than the last byte.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  for (int y = 0; y < image.Height; ++y)
+    png_write_row(png, packed.data() + static_cast<std::size_t>(y) * row_bytes);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const TIndexView& image, std::string& error) {
-  TPngImage png;
-  png.Image.width = static_cast<png_uint_32>(image.Width);
-  png.Image.height = static_cast<png_uint_32>(image.Height);
-  png.Image.format = PNG_FORMAT_RGB_COLORMAP;
-  png.Image.colormap_entries = kColorCount;
-  png.Image.flags = PNG_IMAGE_FLAG_FAST;
-  const auto colormap = PaletteBytes(image.Palette);
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png.Image, size, 0, image.Pixels.data(), 0,
-                                       colormap.data())) {
-    error = std::string("PNG nelze vytvořit: ") + png.Image.message;
+  if (image.Width <= 0 || image.Height <= 0) {
+    error = "PNG nelze vytvořit: prázdný obrázek";
     return {};
   }
-  std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png.Image, bytes.data(), &size, 0, image.Pixels.data(), 0,
-                                 colormap.data())) {
-    error = std::string("PNG nelze vytvořit: ") + png.Image.message;
+  // Two pixels per byte, the left one in the high nibble: 16 colours need 4 bits.
+  const std::size_t width = static_cast<std::size_t>(image.Width);
+  const std::size_t row_bytes = (width + 1) / 2;
+  std::vector<std::uint8_t> packed(row_bytes * static_cast<std::size_t>(image.Height));
+  for (int y = 0; y < image.Height; ++y) {
+    const std::uint8_t* in = image.Pixels.data() + static_cast<std::size_t>(y) * width;
+    std::uint8_t* row = packed.data() + static_cast<std::size_t>(y) * row_bytes;
+    for (std::size_t x = 0; x + 1 < width; x += 2)
+      row[x / 2] = static_cast<std::uint8_t>(((in[x] & kMaxColor) << 4) | (in[x + 1] & kMaxColor));
+    if (width % 2) row[width / 2] = static_cast<std::uint8_t>((in[width - 1] & kMaxColor) << 4);
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(packed.size() / 2 + 1024);
+  std::string message;
+  if (!WritePng(image, packed, row_bytes, bytes, message)) {
+    error = "PNG nelze vytvořit: " + message;
     return {};
   }
-  bytes.resize(size);
   return bytes;
 }
 
