@@ -136,6 +136,25 @@ TEST(GraphResult, DrawingOutsideGraphicsModeChangesNothing) {
   EXPECT_EQ(CountNonBlack(graph.FrameBuffer()), 0);
 }
 
+// What OutTextXY writes is kept as text beside the pixels, once per place, until the screen is
+// cleared.
+TEST(OutTextXY, KeepsTheTextRunsUntilTheScreenIsCleared) {
+  test::GraphSession s;
+  s.graph.SetColor(Yellow);
+  s.graph.OutTextXY(1, 1, "Esc = konec        +");
+  s.graph.OutTextXY(1, 1, "Esc = konec        +");  // drawn again over the same picture
+  s.graph.SetColor(Red);
+  s.graph.OutTextXY(-4, 470, "x");
+  s.graph.OutTextXY(5, 5, "");
+  const std::vector<TTextRun>& texts = s.graph.FrameBuffer().Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], (TTextRun{.x = 1, .y = 1, .color = Yellow, .text = "Esc = konec        +"}));
+  EXPECT_EQ(texts[1], (TTextRun{.x = -4, .y = 470, .color = Red, .text = "x"}));
+  EXPECT_GT(CountNonBlack(s.graph.FrameBuffer()), 0) << "and drawn in pixels";
+  s.graph.ClearDevice();
+  EXPECT_TRUE(s.graph.FrameBuffer().Texts().empty());
+}
+
 TEST(Detection, NoPresenterReportsNotDetectedWithTheReason) {
   TMemoryDevice device;
   device.FailStart = "žádný terminál";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gfx/glasses.h"
 #include "gfx/graph.h"
 #include "gfx/presenters.h"
 #include "gfx/terminal_presenters.h"
@@ -82,6 +83,47 @@ TEST(Offscreen, EachWaitForAKeySavesADecodableFrame) {
   EXPECT_EQ(second.At(600, 468), (TRgb{0, 0xAA, 0}));  // the green outline
   for (const auto& entry : fs::directory_iterator(frames))
     EXPECT_EQ(entry.path().extension(), ".png") << "no temporary file is left";
+}
+
+// Red-cyan glasses: the saved frame shows the green image in cyan; the red one, and the frame the
+// view drew, keep their colours.
+TEST(Offscreen, RedCyanGlassesSaveTheGreenImageInCyan) {
+  for (const char* glasses : {"red-cyan", "red-green"}) {
+    TempDir dir;
+    TKeyboard keyboard;
+    TGraphConfig config = Offscreen(dir.Path(), "");
+    config.Glasses = glasses;
+    TGraph graph(keyboard, ConfiguredPresenters(config));
+    Init(graph);
+    graph.SetColor(Red);
+    graph.PieSlice(100, 50, 0, 360, 3);
+    graph.SetColor(Green);
+    graph.PieSlice(300, 50, 0, 360, 3);
+    graph.ReadKey();
+    graph.CloseGraph();
+    EXPECT_EQ(graph.FrameBuffer().At(300, 47), Green) << "the colour number stays";
+    EXPECT_EQ(graph.FrameBuffer().Palette(), kDefaultPalette);
+    const test::RgbPicture frame = test::ReadPngFile((dir.Path() / "frame-0001.png").string());
+    ASSERT_EQ(frame.error, "") << glasses;
+    const bool cyan = std::string_view(glasses) == "red-cyan";
+    EXPECT_EQ(frame.At(300, 47), cyan ? (TRgb{0, 0xAA, 0xAA}) : (TRgb{0, 0xAA, 0})) << glasses;
+    EXPECT_EQ(frame.At(100, 47), (TRgb{0xAA, 0, 0})) << glasses;
+  }
+}
+
+TEST(GlassesSetting, NamesAndPalettes) {
+  EXPECT_EQ(ParseGlasses(""), TGlasses::RedGreen);
+  EXPECT_EQ(ParseGlasses("red-green"), TGlasses::RedGreen);
+  EXPECT_EQ(ParseGlasses("Red-Cyan"), TGlasses::RedCyan);
+  EXPECT_EQ(ParseGlasses("cyan"), std::nullopt);
+  EXPECT_EQ(GlassesName(TGlasses::RedCyan), "red-cyan");
+  EXPECT_EQ(GlassesPalette(TGlasses::RedGreen), kDefaultPalette);
+  const TPalette cyan = GlassesPalette(TGlasses::RedCyan);
+  for (int c = 0; c < kColorCount; ++c) {
+    if (c == Green) continue;
+    EXPECT_EQ(cyan[static_cast<std::size_t>(c)], kDefaultPalette[static_cast<std::size_t>(c)]) << c;
+  }
+  EXPECT_EQ(cyan[Green], kDefaultPalette[Cyan]);
 }
 
 TEST(Offscreen, NumberingGoesOnInTheNextSession) {
