@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The sky views end to end on the half-block presenter: the demo HIPPARCOS catalogue read with the
+# The sky views end to end on the blocks presenter (sextants): the demo HIPPARCOS catalogue read with the
 # default field, the flat map in white, the anaglyph in red and green, "+" changing the depth and
 # "-" bringing the first picture back, Esc returning to a desktop repainted exactly as it was; a
 # termination signal while a view is open still ends the program with the terminal restored; and
@@ -32,12 +32,13 @@ stable_screen() {
   printf '%s\n' "$shot"
 }
 
-# wait_picture: waits until the screen is a picture (no desktop, no status line) and prints it.
+# wait_picture: waits until the screen is a picture (no desktop, no status line, the view's
+# text written) and prints it.
 wait_picture() {
   local waited=0 shot
   while true; do
     shot=$(screen_colours)
-    if ! grep -qF "Alt-X Konec" <<<"$shot" && grep -qF "▀" <<<"$shot"; then
+    if ! grep -qF "Alt-X Konec" <<<"$shot" && grep -qE "Esc = konec|Pro pokracovani" <<<"$shot"; then
       stable_screen
       return
     fi
@@ -58,9 +59,58 @@ wait_changed() {
   stable_screen
 }
 
-start_with_data() {  # [GRAPHICS]
+# cell_fg ROW COL: the foreground colour (R;G;B, empty for the default) in force at cell COL of
+# screen row ROW (0-based), read from the screen with its colours.
+cell_fg() {
+  local LC_ALL=C.UTF-8
+  local line fg="" i=0 col=0 seq
+  line=$(screen_colours | sed -n "$(($1 + 1))p")
+  while ((i < ${#line})); do
+    if [[ ${line:i:1} == $'\e' ]]; then
+      seq=${line:i+2}
+      seq=${seq%%m*}
+      local -a p
+      IFS=';' read -r -a p <<<"$seq"
+      local k=0
+      while ((k < ${#p[@]})); do
+        case ${p[k]:-0} in
+          0 | 39) fg="" ;;
+          38) fg="${p[k + 2]};${p[k + 3]};${p[k + 4]}"; k=$((k + 4)) ;;
+          48) k=$((k + 4)) ;;
+        esac
+        k=$((k + 1))
+      done
+      i=$((i + ${#seq} + 3))
+      continue
+    fi
+    if ((col == $2)); then
+      echo "$fg"
+      return
+    fi
+    col=$((col + 1))
+    i=$((i + 1))
+  done
+}
+
+# expect_text ROW COL TEXT RGB: TEXT on the screen as characters from cell (ROW, COL) on, every
+# character of it (blanks included) in colour RGB.
+expect_text() {
+  local row=$1 col=$2 text=$3 rgb=$4 line k
+  line=$(e2e_row "$row")
+  [[ ${line:col:${#text}} == "$text" ]] ||
+    e2e_fail "row $row from column $col is '${line:col:${#text}}', not '$text'"
+  for ((k = 0; k < ${#text}; k++)); do
+    [[ $(cell_fg "$row" $((col + k))) == "$rgb" ]] ||
+      e2e_fail "cell $row,$((col + k)) of '$text' is not in $rgb but $(cell_fg "$row" $((col + k)))"
+  done
+}
+
+start_with_data() {  # [GRAPHICS] [NAME=VALUE]...
+  local graphics=${1:-blocks} extra=() e
+  shift || true
+  for e in "$@"; do extra+=(--env "$e"); done
   e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
-    --env "SIDERALUX_GRAPHICS=${1:-blocks}" -- --drive "D=$demo"
+    --env "SIDERALUX_GRAPHICS=$graphics" "${extra[@]+"${extra[@]}"}" -- --drive "D=$demo"
   e2e_wait_for "Alt-X Konec"
   e2e_scan_demo
 }
@@ -76,6 +126,9 @@ map=$(wait_picture)
 grep -qF -- "$white" <<<"$map" || e2e_fail "no white stars on the map"
 grep -qF -- "$red" <<<"$map" || e2e_fail "no red prompt on the map"
 grep -qF -- "$green" <<<"$map" && e2e_fail "green on the flat map"
+# The prompt as text, red, in the picture's first cell (80x25: 67 columns from column 6).
+expect_text 0 6 "Pro pokracovani stiskni libovolnou klavesu..." "170;0;0"
+LC_ALL=C.UTF-8 grep -qP '[\x{1FB00}-\x{1FB3B}]' <<<"$map" || e2e_fail "no sextants on the map"
 e2e_type a
 e2e_wait_for "Alt-X Konec"
 [[ $(stable_screen) == "$desktop" ]] || e2e_fail "the desktop differs after the map"
@@ -88,10 +141,12 @@ first=$(wait_picture)
 grep -qF -- "$red" <<<"$first" || e2e_fail "no red images"
 grep -qF -- "$green" <<<"$first" || e2e_fail "no green images"
 grep -qF -- "$white" <<<"$first" || e2e_fail "no white caption"
+expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 
 e2e_type +
 deeper=$(wait_changed "$first")
 grep -qF -- "$green" <<<"$deeper" || e2e_fail "no green images after +"
+expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 
 e2e_type -
 back=$(wait_changed "$deeper")
@@ -110,6 +165,40 @@ e2e_wait_gone "Zobrazit data 3-D"
 e2e_keys M-x
 e2e_expect_exit 0 "Alt-X"
 e2e_expect_terminal_restored
+
+# --- red-cyan glasses and half blocks: the green image in cyan, drawn with "▀" ------------------------
+_tmux kill-session -t "$E2E_SESSION"
+start_with_data blocks SIDERALUX_GLASSES=red-cyan SIDERALUX_BLOCKS=half
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+cyan_view=$(wait_picture)
+grep -qF -- '2;0;170;170m' <<<"$cyan_view" || e2e_fail "no cyan images with red-cyan glasses"
+grep -qF -- "$green" <<<"$cyan_view" && e2e_fail "green images with red-cyan glasses"
+grep -qF -- "$red" <<<"$cyan_view" || e2e_fail "no red images with red-cyan glasses"
+grep -qF "▀" <<<"$cyan_view" || e2e_fail "no half blocks with SIDERALUX_BLOCKS=half"
+expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X"
+
+# --- a larger terminal: the picture grows, keeping its shape; the caption at its first cell --------
+_tmux kill-session -t "$E2E_SESSION"
+e2e_start --size 160x40 --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+  --env SIDERALUX_GRAPHICS=blocks -- --drive "D=$demo"
+e2e_wait_for "Alt-X Konec"
+e2e_scan_demo
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+wait_picture >/dev/null
+# 40 rows give 80 half rows, 107 columns of 4:3, centred from column 26.
+expect_text 0 26 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X"
 
 # --- a termination signal while the anaglyph waits for a key ----------------------------------------
 _tmux kill-session -t "$E2E_SESSION"
