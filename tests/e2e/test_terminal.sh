@@ -229,7 +229,7 @@ for run in "HUP 129 offscreen 2" "TERM 143 blocks 3"; do
     e2e_wait_count "$work/frames" "frame-*.png" 1
   else
     e2e_wait_gone "Alt-X Konec"
-    e2e_wait_for "▀▀▀"  # the half blocks of the picture
+    e2e_wait_for "Esc = konec"  # the picture drawn, its caption written as text
   fi
   sleep 0.3
   e2e_signal "$sig"
