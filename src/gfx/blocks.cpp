@@ -72,7 +72,8 @@ char32_t BrailleGlyph(unsigned mask) {
 int BlockStart(int i, int n, int m) { return static_cast<int>(static_cast<long long>(i) * n / m); }
 
 // What the frame holds under one cell, per sub-pixel (row-major) and colour: how many pixels and
-// the sums of their coordinates (for where a colour lies inside a sub-pixel).
+// the sums of their coordinates (for where a colour lies inside a sub-pixel; valid only where the
+// count is not 0).
 struct TCellCounts {
   std::array<std::array<int, kColorCount>, kMaxSubPixels> count;
   std::array<std::array<long, kColorCount>, kMaxSubPixels> sum_x;
@@ -330,9 +331,9 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
   TCellCounts counts{};
   for (int row = 0; row < layout.Rows; ++row) {
     for (int col = 0; col < layout.Cols; ++col) {
-      for (auto& c : counts.count) c.fill(0);
-      for (auto& c : counts.sum_x) c.fill(0);
-      for (auto& c : counts.sum_y) c.fill(0);
+      // The sums are started by a colour's first pixel and read only where it has one.
+      for (int i = 0; i < grid.Cols * grid.Rows; ++i)
+        counts.count[static_cast<std::size_t>(i)].fill(0);
       for (int sy = 0; sy < grid.Rows; ++sy) {
         const auto [y0, y1] = span(row * grid.Rows + sy, TFrameBuffer::kHeight, sub_rows);
         for (int sx = 0; sx < grid.Cols; ++sx) {
@@ -343,9 +344,13 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
             for (int x = x0; x < x1; ++x) {
               const unsigned c = pixels[x] & kMaxColor;
               if (c == Black) continue;
-              ++counts.count[sub][c];
-              counts.sum_x[sub][c] += x;
-              counts.sum_y[sub][c] += y;
+              if (counts.count[sub][c]++ == 0) {
+                counts.sum_x[sub][c] = x;
+                counts.sum_y[sub][c] = y;
+              } else {
+                counts.sum_x[sub][c] += x;
+                counts.sum_y[sub][c] += y;
+              }
             }
           }
         }
@@ -464,7 +469,15 @@ std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool 
   out.reserve(static_cast<std::size_t>(layout.Cols) * layout.Rows * 12 + 64);
   out += "\x1b[?2026h";
   if (clear) out += "\x1b[0m\x1b[2J";
-  const TPalette& palette = frame.Palette();
+  // The colour parameters of the palette, made once per frame rather than once per cell.
+  std::array<std::string, kColorCount> fg_sgr;
+  std::array<std::string, kColorCount> bg_sgr;
+  for (std::size_t c = 0; c < kColorCount; ++c) {
+    fg_sgr[c] = "38;2;";
+    AppendRgb(fg_sgr[c], frame.Palette()[c]);
+    bg_sgr[c] = "48;2;";
+    AppendRgb(bg_sgr[c], frame.Palette()[c]);
+  }
   int fg = -1;  // colours in force, -1 before the first cell
   int bg = -1;
   for (int row = 0; row < layout.Rows; ++row) {
@@ -481,14 +494,12 @@ std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool 
       if (need_fg || need_bg) {
         out += "\x1b[";
         if (need_fg) {
-          out += "38;2;";
-          AppendRgb(out, palette[cell.fg]);
+          out += fg_sgr[cell.fg];
           fg = cell.fg;
         }
         if (need_bg) {
           if (need_fg) out += ';';
-          out += "48;2;";
-          AppendRgb(out, palette[cell.bg]);
+          out += bg_sgr[cell.bg];
           bg = cell.bg;
         }
         out += 'm';
