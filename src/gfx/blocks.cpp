@@ -83,7 +83,7 @@ struct TCellCounts {
 class TCellMaker {
  public:
   TCellMaker(TGlyphGrid grid, TBlockGlyphs glyphs, const TPalette& palette)
-      : grid_(grid), glyphs_(glyphs), n_(grid.Cols * grid.Rows) {
+      : grid_(grid), glyphs_(glyphs), n_(grid.cols * grid.rows) {
     for (int c = 0; c < kColorCount; ++c) {
       const TRgb rgb = palette[static_cast<std::size_t>(c)];
       brightness_[static_cast<std::size_t>(c)] = 299 * rgb.R + 587 * rgb.G + 114 * rgb.B;
@@ -167,8 +167,8 @@ class TCellMaker {
     // Sub-pixels of neither colour take the nearer one, measured on the screen: a sub-pixel is
     // 1/Cols of a cell wide and 2/Rows tall (in cell widths); times Cols * Rows that is Rows
     // by 2 * Cols. Ties go to the ground.
-    const int unit_x = grid_.Rows;
-    const int unit_y = 2 * grid_.Cols;
+    const int unit_x = grid_.rows;
+    const int unit_y = 2 * grid_.cols;
     unsigned mask = 0;
     for (int i = 0; i < n_; ++i) {
       if (owner[U(i)] == 2) mask |= 1U << i;
@@ -177,8 +177,8 @@ class TCellMaker {
       int near_second = 1 << 30;
       for (int j = 0; j < n_; ++j) {
         if (owner[U(j)] == 0) continue;
-        const int dx = (i % grid_.Cols - j % grid_.Cols) * unit_x;
-        const int dy = (i / grid_.Cols - j / grid_.Cols) * unit_y;
+        const int dx = (i % grid_.cols - j % grid_.cols) * unit_x;
+        const int dy = (i / grid_.cols - j / grid_.cols) * unit_y;
         int& nearest = owner[U(j)] == 1 ? near_first : near_second;
         nearest = std::min(nearest, dx * dx + dy * dy);
       }
@@ -199,26 +199,26 @@ class TCellMaker {
     };
     const double dx = centre(in.sum_x, colour) - centre(in.sum_x, other_colour);
     const double dy = centre(in.sum_y, colour) - centre(in.sum_y, other_colour);
-    const int sx = at % grid_.Cols;
-    const int sy = at / grid_.Cols;
+    const int sx = at % grid_.cols;
+    const int sy = at / grid_.cols;
     const auto place = [&](int step_x, int step_y, int span, int pos) {
       if (pos + 1 < span) {
-        owner[U(at + step_x + step_y * grid_.Cols)] = who;
+        owner[U(at + step_x + step_y * grid_.cols)] = who;
       } else if (pos > 0) {
-        owner[U(at - step_x - step_y * grid_.Cols)] = owner[s];
+        owner[U(at - step_x - step_y * grid_.cols)] = owner[s];
         owner[s] = who;
       }
     };
-    if (dx != 0 && grid_.Cols > 1) {
+    if (dx != 0 && grid_.cols > 1) {
       if (dx > 0)
-        place(1, 0, grid_.Cols, sx);
+        place(1, 0, grid_.cols, sx);
       else
-        place(-1, 0, grid_.Cols, grid_.Cols - 1 - sx);
-    } else if (dy != 0 && grid_.Rows > 1) {
+        place(-1, 0, grid_.cols, grid_.cols - 1 - sx);
+    } else if (dy != 0 && grid_.rows > 1) {
       if (dy > 0)
-        place(0, 1, grid_.Rows, sy);
+        place(0, 1, grid_.rows, sy);
       else
-        place(0, -1, grid_.Rows, grid_.Rows - 1 - sy);
+        place(0, -1, grid_.rows, grid_.rows - 1 - sy);
     }
   }
 
@@ -304,21 +304,21 @@ TBlocksLayout BlocksLayout(const TTermSize& size) {
 TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout,
                         TBlockGlyphs glyphs) {
   const TGlyphGrid grid = GlyphGrid(glyphs);
-  return ReduceKeepingStars(frame.View(), layout.Cols * grid.Cols, layout.Rows * grid.Rows);
+  return ReduceKeepingStars(frame.View(), layout.Cols * grid.cols, layout.Rows * grid.rows);
 }
 
 TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
                          TBlockGlyphs glyphs) {
   TCellPicture picture{layout, {}};
   if (layout.Cols <= 0 || layout.Rows <= 0) {
-    picture.Layout = {};
+    picture.layout = {};
     return picture;
   }
-  picture.Cells.resize(static_cast<std::size_t>(layout.Cols) * layout.Rows);
+  picture.cells.resize(static_cast<std::size_t>(layout.Cols) * layout.Rows);
   const TGlyphGrid grid = GlyphGrid(glyphs);
   const TCellMaker maker(grid, glyphs, frame.Palette());
-  const int sub_cols = layout.Cols * grid.Cols;
-  const int sub_rows = layout.Rows * grid.Rows;
+  const int sub_cols = layout.Cols * grid.cols;
+  const int sub_rows = layout.Rows * grid.rows;
   // The source pixels of each sub-pixel column and row: at least one, so a picture larger than
   // the frame repeats pixels.
   const auto span = [](int i, int n, int m) {
@@ -332,13 +332,13 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
   for (int row = 0; row < layout.Rows; ++row) {
     for (int col = 0; col < layout.Cols; ++col) {
       // The sums are started by a colour's first pixel and read only where it has one.
-      for (int i = 0; i < grid.Cols * grid.Rows; ++i)
+      for (int i = 0; i < grid.cols * grid.rows; ++i)
         counts.count[static_cast<std::size_t>(i)].fill(0);
-      for (int sy = 0; sy < grid.Rows; ++sy) {
-        const auto [y0, y1] = span(row * grid.Rows + sy, TFrameBuffer::kHeight, sub_rows);
-        for (int sx = 0; sx < grid.Cols; ++sx) {
-          const auto sub = static_cast<std::size_t>(sy * grid.Cols + sx);
-          const auto [x0, x1] = x_span[static_cast<std::size_t>(col * grid.Cols + sx)];
+      for (int sy = 0; sy < grid.rows; ++sy) {
+        const auto [y0, y1] = span(row * grid.rows + sy, TFrameBuffer::kHeight, sub_rows);
+        for (int sx = 0; sx < grid.cols; ++sx) {
+          const auto sub = static_cast<std::size_t>(sy * grid.cols + sx);
+          const auto [x0, x1] = x_span[static_cast<std::size_t>(col * grid.cols + sx)];
           for (int y = y0; y < y1; ++y) {
             const std::uint8_t* pixels = frame.Row(y);
             for (int x = x0; x < x1; ++x) {
@@ -355,7 +355,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
           }
         }
       }
-      picture.Cells[static_cast<std::size_t>(row) * layout.Cols + col] = maker.Make(counts);
+      picture.cells[static_cast<std::size_t>(row) * layout.Cols + col] = maker.Make(counts);
     }
   }
   for (const TTextRun& run : frame.Texts()) {
@@ -373,7 +373,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
         col = static_cast<int>(x * layout.Cols / TFrameBuffer::kWidth);
       }
       if (col >= layout.Cols) break;
-      picture.Cells[static_cast<std::size_t>(row) * layout.Cols + col] = {
+      picture.cells[static_cast<std::size_t>(row) * layout.Cols + col] = {
           TextChar(static_cast<unsigned char>(run.text[i])), run.color, Black};
       ++col;
     }
@@ -383,7 +383,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
 
 unsigned GlyphSubPixels(TBlockGlyphs glyphs, char32_t glyph) {
   const TGlyphGrid grid = GlyphGrid(glyphs);
-  const unsigned all = (1U << (grid.Cols * grid.Rows)) - 1;
+  const unsigned all = (1U << (grid.cols * grid.rows)) - 1;
   if (glyph == U'\u2588') return all;
   switch (glyphs) {
     case TBlockGlyphs::Sextants:
@@ -417,12 +417,12 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
                         const TPalette& palette) {
   cell_w = std::max(cell_w, kGlyphWidth);
   cell_h = std::max(cell_h, kGlyphHeight);
-  TIndexImage out(picture.Layout.Cols * cell_w, picture.Layout.Rows * cell_h);
+  TIndexImage out(picture.layout.Cols * cell_w, picture.layout.Rows * cell_h);
   out.Palette = palette;
   const TGlyphGrid grid = GlyphGrid(glyphs);
   const int scale = std::max(1, std::min(cell_w / kGlyphWidth, cell_h / kGlyphHeight));
-  for (int row = 0; row < picture.Layout.Rows; ++row) {
-    for (int col = 0; col < picture.Layout.Cols; ++col) {
+  for (int row = 0; row < picture.layout.Rows; ++row) {
+    for (int col = 0; col < picture.layout.Cols; ++col) {
       const TCell& cell = picture.At(col, row);
       const int left = col * cell_w;
       const int top = row * cell_h;
@@ -440,12 +440,12 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
         continue;
       }
       const unsigned mask = GlyphSubPixels(glyphs, cell.glyph);
-      for (int i = 0; i < grid.Cols * grid.Rows; ++i) {
+      for (int i = 0; i < grid.cols * grid.rows; ++i) {
         if (!(mask & (1U << i))) continue;
-        int x0 = left + (i % grid.Cols) * cell_w / grid.Cols;
-        int x1 = left + (i % grid.Cols + 1) * cell_w / grid.Cols;
-        int y0 = top + (i / grid.Cols) * cell_h / grid.Rows;
-        int y1 = top + (i / grid.Cols + 1) * cell_h / grid.Rows;
+        int x0 = left + (i % grid.cols) * cell_w / grid.cols;
+        int x1 = left + (i % grid.cols + 1) * cell_w / grid.cols;
+        int y0 = top + (i / grid.cols) * cell_h / grid.rows;
+        int y1 = top + (i / grid.cols + 1) * cell_h / grid.rows;
         if (glyphs == TBlockGlyphs::Braille) {  // a dot in the middle of its part
           const int w = std::max(1, (x1 - x0) / 2);
           x0 += (x1 - x0 - w) / 2;

@@ -39,12 +39,12 @@ std::optional<TBlockGlyphs> ParseBlockGlyphs(std::string_view text);
 
 // Sub-pixels per cell across and down.
 struct TGlyphGrid {
-  int Cols = 1;
-  int Rows = 2;
+  int cols = 1;
+  int rows = 2;
 };
 TGlyphGrid GlyphGrid(TBlockGlyphs glyphs);
 
-// The frame reduced to the layout's sub-pixels (Cols * grid.Cols x Rows * grid.Rows), no star
+// The frame reduced to the layout's sub-pixels (Cols * grid.cols x Rows * grid.rows), no star
 // lost (see ReduceKeepingStars).
 TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout,
                         TBlockGlyphs glyphs = TBlockGlyphs::HalfBlocks);
@@ -65,10 +65,10 @@ struct TCell {
 // sides. Text runs are written over the picture from the cell of their first pixel on, one
 // character per cell, in their colour on black; a character without a glyph shows as '?'.
 struct TCellPicture {
-  TBlocksLayout Layout;
-  std::vector<TCell> Cells;  // Layout.Cols * Layout.Rows
+  TBlocksLayout layout;
+  std::vector<TCell> cells;  // layout.Cols * layout.Rows
   const TCell& At(int col, int row) const {
-    return Cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(Layout.Cols) +
+    return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(layout.Cols) +
                  static_cast<std::size_t>(col)];
   }
 };

@@ -266,7 +266,7 @@ class FramePatch : public ::testing::TestWithParam<PatchCase> {};
 TEST_P(FramePatch, GivesTheExpectedCells) {
   const PatchCase& c = GetParam();
   const TCellPicture picture = BlocksCells(Patch(c.drawn), kPatchLayout, c.glyphs);
-  ASSERT_EQ(picture.Cells.size(), 64u * 20u);
+  ASSERT_EQ(picture.cells.size(), 64u * 20u);
   for (int row = 0; row < kPatchLayout.Rows; ++row) {
     for (int col = 0; col < kPatchLayout.Cols; ++col) {
       TCell want{};
@@ -376,15 +376,15 @@ TEST(GlyphSubPixels, InvertsTheGlyphOfEveryMask) {
   for (const TBlockGlyphs glyphs :
        {TBlockGlyphs::Sextants, TBlockGlyphs::Quadrants, TBlockGlyphs::Braille}) {
     const TGlyphGrid grid = GlyphGrid(glyphs);
-    const int n = grid.Cols * grid.Rows;
+    const int n = grid.cols * grid.rows;
     std::vector<char32_t> seen;
     for (unsigned mask = 1; mask + 1 < (1U << n); ++mask) {
       // One lit sub-pixel per set bit, the first row of sub-pixels' pixels only.
       TFrameBuffer frame;
-      const int sub_w = 10 / grid.Cols;
-      const int sub_h = 24 / grid.Rows;
+      const int sub_w = 10 / grid.cols;
+      const int sub_h = 24 / grid.rows;
       for (int i = 0; i < n; ++i)
-        if (mask & (1U << i)) frame.Set((i % grid.Cols) * sub_w, (i / grid.Cols) * sub_h, White);
+        if (mask & (1U << i)) frame.Set((i % grid.cols) * sub_w, (i / grid.cols) * sub_h, White);
       const TCell cell = BlocksCells(frame, kPatchLayout, glyphs).At(0, 0);
       EXPECT_EQ(GlyphSubPixels(glyphs, cell.glyph), mask) << int(glyphs) << " mask " << mask;
       seen.push_back(cell.glyph);
@@ -412,8 +412,8 @@ TEST(CellPicture, KeepsEveryStarLitAndTheTwoImagesApart) {
         FillDisc(frame, x + shift, y, r, {.Pattern = kSolidPattern, .Color = Green}, Green);
       }
       const TCellPicture picture = BlocksCells(frame, kPatchLayout, glyphs);
-      const int sub_w = 10 / grid.Cols;
-      const int sub_h = 24 / grid.Rows;
+      const int sub_w = 10 / grid.cols;
+      const int sub_h = 24 / grid.rows;
       for (int row = 0; row < kPatchLayout.Rows; ++row) {
         for (int col = 0; col < kPatchLayout.Cols; ++col) {
           const TCell& cell = picture.At(col, row);
@@ -422,14 +422,14 @@ TEST(CellPicture, KeepsEveryStarLitAndTheTwoImagesApart) {
           for (int y = row * 24; y < row * 24 + 24; ++y)
             for (int x = col * 10; x < col * 10 + 10; ++x) ++in_cell[frame.At(x, y)];
           const int colours = (in_cell[Red] > 0) + (in_cell[Green] > 0);
-          for (int i = 0; i < grid.Cols * grid.Rows; ++i) {
+          for (int i = 0; i < grid.cols * grid.rows; ++i) {
             const std::uint8_t shown = (mask & (1U << i)) ? cell.fg : cell.bg;
             bool red = false;
             bool green = false;
             for (int y = 0; y < sub_h; ++y)
               for (int x = 0; x < sub_w; ++x) {
-                const std::uint8_t p = frame.At(col * 10 + (i % grid.Cols) * sub_w + x,
-                                                row * 24 + (i / grid.Cols) * sub_h + y);
+                const std::uint8_t p = frame.At(col * 10 + (i % grid.cols) * sub_w + x,
+                                                row * 24 + (i / grid.cols) * sub_h + y);
                 red = red || p == Red;
                 green = green || p == Green;
               }
@@ -464,6 +464,34 @@ TEST(RenderCells, DrawsGlyphPartsAndText) {
     for (int x = 8; x < 16; ++x) white += image.At(x, y) == White;
   EXPECT_GT(white, 8) << "the letter is drawn";
   EXPECT_EQ(image.At(8, 0), Blue) << "on its background";
+}
+
+// Any terminal size: the picture fits, fills the width or the height, keeps every star, and its
+// text is cut at the picture's edge.
+TEST(CellPicture, AnySizeFillsTheTerminalAsFarAsTheShapeAllows) {
+  TFrameBuffer frame;
+  frame.Set(639, 479, White);
+  frame.AddText(1, 1, "Esc = konec", White);
+  for (const TTermSize size :
+       {TTermSize{1, 1, 0, 0}, TTermSize{3, 1, 0, 0}, TTermSize{80, 25, 0, 0},
+        TTermSize{20, 60, 0, 0}, TTermSize{1000, 300, 0, 0}}) {
+    const TBlocksLayout layout = BlocksLayout(size);
+    ASSERT_GE(layout.Cols, 1);
+    ASSERT_GE(layout.Rows, 1);
+    EXPECT_LE(layout.Left + layout.Cols, size.Cols);
+    EXPECT_LE(layout.Top + layout.Rows, size.Rows);
+    EXPECT_TRUE(layout.Cols == size.Cols || layout.Rows == size.Rows)
+        << size.Cols << "x" << size.Rows;
+    for (const TBlockGlyphs glyphs :
+         {TBlockGlyphs::Sextants, TBlockGlyphs::Braille, TBlockGlyphs::HalfBlocks}) {
+      const TCellPicture picture = BlocksCells(frame, layout, glyphs);
+      const TCell& corner = picture.At(layout.Cols - 1, layout.Rows - 1);
+      EXPECT_TRUE(corner.fg == White || corner.bg == White) << size.Cols << "x" << size.Rows;
+      // The text from the cell that holds its first pixel, (1, 1).
+      EXPECT_EQ(picture.At(layout.Cols / 640, layout.Rows / 480).glyph, U'E');
+      EXPECT_FALSE(EncodeBlocks(frame, size, true, glyphs).empty());
+    }
+  }
 }
 
 // The bytes of a frame with text: the characters at their cell in their colour.

@@ -245,7 +245,7 @@ int Capture(const std::string& glyph_name, const std::string& out_path) {
       {}};
   for (auto& row : rows) {
     row.resize(width);
-    picture.Cells.insert(picture.Cells.end(), row.begin(), row.end());
+    picture.cells.insert(picture.cells.end(), row.begin(), row.end());
   }
   const TIndexImage image = RenderCells(picture, *glyphs, 8, 16);
   std::string error;
