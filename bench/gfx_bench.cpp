@@ -110,14 +110,22 @@ void BM_EncodeBlocks(benchmark::State& state) {
   const slx::TTermSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0,
                             0};
   std::size_t bytes = 0;
+  // 0 half blocks, 1 sextants, 2 quadrants, 3 braille.
+  const slx::TBlockGlyphs glyphs[] = {slx::TBlockGlyphs::HalfBlocks, slx::TBlockGlyphs::Sextants,
+                                      slx::TBlockGlyphs::Quadrants, slx::TBlockGlyphs::Braille};
+  const slx::TBlockGlyphs glyph = glyphs[state.range(2)];
   for (auto _ : state) {
-    const std::string out = slx::EncodeBlocks(Frame(), size, false);
+    const std::string out = slx::EncodeBlocks(Frame(), size, false, glyph);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeBlocks)->Args({80, 24})->Args({240, 70})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeBlocks)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int glyph = 0; glyph < 4; ++glyph) b->Args({80, 24, glyph})->Args({240, 70, glyph});
+    })
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeSixel(benchmark::State& state) {
   std::size_t bytes = 0;
