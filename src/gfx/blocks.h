@@ -59,11 +59,13 @@ struct TCell {
 };
 
 // The layout's cells, row-major. Per cell: with one colour besides black the glyph shows exactly
-// the sub-pixels of that colour. With two or more, the two most common colours are kept (ties to
-// the brighter), so no star goes dark; every other sub-pixel, black included, takes the kept
-// colour nearest to it on the screen, so a red and a green image in one cell stay on their own
-// sides. Text runs are written over the picture from the cell of their first pixel on, one
-// character per cell, in their colour on black; a character without a glyph shows as '?'.
+// the sub-pixels that hold any pixel of it. With two or more, the two with the most pixels are
+// kept (ties to the brighter), so no star goes dark: a sub-pixel shows the one of them with more
+// pixels in it; one left without a sub-pixel takes the sub-pixel where it has most, or, when both
+// lie in a single one, the neighbour on its own side, so a red/green pair keeps its order; every
+// other sub-pixel, black included, takes the kept colour nearest to it on the screen. Text runs
+// are written over the picture from the cell of their first pixel on, one character per cell, in
+// their colour on black; a character without a glyph shows as '?'.
 struct TCellPicture {
   TBlocksLayout layout;
   std::vector<TCell> cells;  // layout.Cols * layout.Rows
