@@ -31,8 +31,10 @@ expect_clean_shell() {  # WHAT
   e2e_expect_not "▀"
 }
 signal_number() { kill -l "$1"; }
+# The view in half blocks: "▀▀▀" then marks the picture.
 start_desktop() {  # [--job-control]
-  e2e_start "${utf8[@]}" --env SIDERALUX_GRAPHICS=blocks "$@" -- --drive "D=$demo"
+  e2e_start "${utf8[@]}" --env SIDERALUX_GRAPHICS=blocks --env SIDERALUX_BLOCKS=half "$@" \
+    -- --drive "D=$demo"
   e2e_wait_for "Alt-X Konec"
 }
 enter_3d_view() {
