@@ -281,7 +281,7 @@ std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
   // Whole chunks of the list at a time, one column after the other.
   std::vector<double> values;
   std::vector<int> numbers;
-  std::vector<char*> texts;
+  std::string text(id_width, '\0');
   LONGLONG first = 1;
   std::size_t index = 0;
   for (const TStarList::Chunk& chunk : table.Stars.Chunks()) {
@@ -300,10 +300,16 @@ std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
         numbers[k] = std::atoi(table.Ids[index + k].c_str());
       fits_write_col(f, TINT, 5, first, 1, n, numbers.data(), st);
     } else if (ids) {
-      texts.resize(chunk.size());
-      for (std::size_t k = 0; k < chunk.size(); ++k)
-        texts[k] = const_cast<char*>(table.Ids[index + k].c_str());
-      fits_write_col(f, TSTRING, 5, first, 1, n, texts.data(), st);
+      // The text column's bytes as they are, padded with NUL: cfitsio would pad with blanks,
+      // which readers then hand on as part of the identifier.
+      for (std::size_t k = 0; k < chunk.size(); ++k) {
+        const std::string& id = table.Ids[index + k];
+        std::fill(text.begin(), text.end(), '\0');
+        std::copy(id.begin(), id.end(), text.begin());
+        fits_write_tblbytes(f, first + static_cast<LONGLONG>(k), 4 * 8 + 1,
+                            static_cast<LONGLONG>(id_width),
+                            reinterpret_cast<unsigned char*>(text.data()), st);
+      }
     }
     w.Check();
     first += n;
