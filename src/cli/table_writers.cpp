@@ -3,6 +3,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -79,18 +80,50 @@ void WriteText(OutputSink& sink, const std::string& text) { sink.Write(text.data
 
 }  // namespace
 
+namespace {
+
+// The longest shortest text of a double: "-2.2250738585072014e-308".
+constexpr std::size_t kMaxRealText = 24;
+
+char* PutReal(char* p, char* end, double x) {
+  if (std::isnan(x)) return std::copy_n("NaN", 3, p);
+  if (std::isinf(x)) return x > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
+  return std::to_chars(p, end, x).ptr;
+}
+
+// Text put straight into a piece that was sized for its longest rows beforehand.
+class PieceText {
+ public:
+  PieceText(std::string& out, std::size_t max_bytes) : out_(out) {
+    out.resize(max_bytes);
+    p_ = out.data();
+    end_ = p_ + max_bytes;
+  }
+  ~PieceText() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+
+  void Real(double x) { p_ = PutReal(p_, end_, x); }
+  void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  void Char(char c) { *p_++ = c; }
+
+ private:
+  std::string& out_;
+  char* p_;
+  char* end_;
+};
+
+std::size_t LongestId(const StarTable& table) {
+  std::size_t n = 0;
+  for (const std::string& id : table.Ids) n = std::max(n, id.size());
+  return n;
+}
+
+}  // namespace
+
 void AppendReal(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(x)) {
-    out += x > 0 ? "Inf" : "-Inf";
-    return;
-  }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  out.append(buf, r.ptr);
+  char buf[kMaxRealText + 8];
+  out.append(buf, PutReal(buf, buf + sizeof buf, x));
 }
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
@@ -99,25 +132,26 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
   WriteText(sink, header + "\n");
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   const bool ids = !table.Ids.empty();
+  const std::size_t row_max = 4 * (kMaxRealText + 1) + 1 + LongestId(table);
   MakeInOrder(
       ranges.size(),
       [&](std::size_t i, std::string& out) {
         const RowRange& r = ranges[i];
-        out.reserve(r.count * 64);
+        PieceText text(out, r.count * row_max);
         for (std::size_t k = 0; k < r.count; ++k) {
           const TStar& s = r.first[k];
-          AppendReal(out, s.RA);
-          out += ',';
-          AppendReal(out, s.Dec);
-          out += ',';
-          AppendReal(out, s.Parallax);
-          out += ',';
-          AppendReal(out, s.Magnitude);
+          text.Real(s.RA);
+          text.Char(',');
+          text.Real(s.Dec);
+          text.Char(',');
+          text.Real(s.Parallax);
+          text.Char(',');
+          text.Real(s.Magnitude);
           if (ids) {
-            out += ',';
-            out += table.Ids[r.index + k];
+            text.Char(',');
+            text.Text(table.Ids[r.index + k]);
           }
-          out += '\n';
+          text.Char('\n');
         }
       },
       [&](const std::string& text) { WriteText(sink, text); });
@@ -150,28 +184,29 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\">\n<DESCRIPTION>catalogue identifier</DESCRIPTION>\n</FIELD>\n";
   }
   head += "<DATA>\n<TABLEDATA>\n";
+  const std::size_t row_max = 4 * kMaxRealText + 5 * 9 + 13 + LongestId(table);
   WriteText(sink, head);
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   MakeInOrder(
       ranges.size(),
       [&](std::size_t i, std::string& out) {
         const RowRange& r = ranges[i];
-        out.reserve(r.count * 128);
+        PieceText text(out, r.count * row_max);
         for (std::size_t k = 0; k < r.count; ++k) {
           const TStar& s = r.first[k];
-          out += "<TR><TD>";
-          AppendReal(out, s.RA);
-          out += "</TD><TD>";
-          AppendReal(out, s.Dec);
-          out += "</TD><TD>";
-          AppendReal(out, s.Parallax);
-          out += "</TD><TD>";
-          AppendReal(out, s.Magnitude);
+          text.Text("<TR><TD>");
+          text.Real(s.RA);
+          text.Text("</TD><TD>");
+          text.Real(s.Dec);
+          text.Text("</TD><TD>");
+          text.Real(s.Parallax);
+          text.Text("</TD><TD>");
+          text.Real(s.Magnitude);
           if (ids) {
-            out += "</TD><TD>";
-            out += table.Ids[r.index + k];  // digits and '-' only: nothing to escape
+            text.Text("</TD><TD>");
+            text.Text(table.Ids[r.index + k]);  // digits and '-' only: nothing to escape
           }
-          out += "</TD></TR>\n";
+          text.Text("</TD></TR>\n");
         }
       },
       [&](const std::string& text) { WriteText(sink, text); });
@@ -183,7 +218,8 @@ namespace {
 // cfitsio's memory file: the buffer it grows with realloc, freed here on every way out.
 struct FitsMemory {
   void* data = nullptr;
-  std::size_t size = 0;
+  std::size_t size = 0;    // allocated
+  std::size_t length = 0;  // of the file, once closed
   ~FitsMemory() { std::free(data); }
 };
 
@@ -229,10 +265,17 @@ class FitsWriter {
   int status_ = 0;
 };
 
-}  // namespace
+void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
+  for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
+}
 
-std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
-  FitsMemory memory;
+// The FITS file in `memory`, made by cfitsio; throws CliError.
+void MakeFits(const StarTable& table, FitsMemory& memory) {
+  // Room for the whole file at once, so cfitsio need not grow it.
+  const std::size_t estimate = (table.Stars.Size() * (32 + 16) / 2880 + 8) * 2880;
+  memory.data = std::malloc(estimate);
+  if (!memory.data) throw std::bad_alloc();
+  memory.size = estimate;
   FitsWriter w(memory);
   fitsfile* f = w.File();
   int* st = w.Status();
@@ -278,48 +321,54 @@ std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
   }
   w.Check();
 
-  // Whole chunks of the list at a time, one column after the other.
-  std::vector<double> values;
-  std::vector<int> numbers;
-  std::string text(id_width, '\0');
-  LONGLONG first = 1;
-  std::size_t index = 0;
-  for (const TStarList::Chunk& chunk : table.Stars.Chunks()) {
-    const auto n = static_cast<LONGLONG>(chunk.size());
-    values.resize(chunk.size());
-    for (int c = 0; c < 4; ++c) {
-      for (std::size_t k = 0; k < chunk.size(); ++k) {
-        const TStar& s = chunk[k];
-        values[k] = c == 0 ? s.RA : c == 1 ? s.Dec : c == 2 ? s.Parallax : s.Magnitude;
-      }
-      fits_write_col(f, TDOUBLE, c + 1, first, 1, n, values.data(), st);
-    }
-    if (hip) {
-      numbers.resize(chunk.size());
-      for (std::size_t k = 0; k < chunk.size(); ++k)
-        numbers[k] = std::atoi(table.Ids[index + k].c_str());
-      fits_write_col(f, TINT, 5, first, 1, n, numbers.data(), st);
-    } else if (ids) {
-      // The text column's bytes as they are, padded with NUL: cfitsio would pad with blanks,
-      // which readers then hand on as part of the identifier.
-      for (std::size_t k = 0; k < chunk.size(); ++k) {
-        const std::string& id = table.Ids[index + k];
-        std::fill(text.begin(), text.end(), '\0');
-        std::copy(id.begin(), id.end(), text.begin());
-        fits_write_tblbytes(f, first + static_cast<LONGLONG>(k), 4 * 8 + 1,
-                            static_cast<LONGLONG>(id_width),
-                            reinterpret_cast<unsigned char*>(text.data()), st);
-      }
-    }
-    w.Check();
-    first += n;
-    index += chunk.size();
-  }
-  fits_write_chksum(f, st);
+  // The rows are put together here, big-endian as FITS has them, on several threads, and handed
+  // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
+  const std::size_t row_bytes = 4 * sizeof(double) + (hip ? 4 : ids ? id_width : 0);
+  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  MakeInOrder(
+      ranges.size(),
+      [&](std::size_t i, std::string& out) {
+        const RowRange& r = ranges[i];
+        out.assign(r.count * row_bytes, '\0');
+        auto* p = reinterpret_cast<std::uint8_t*>(out.data());
+        for (std::size_t k = 0; k < r.count; ++k, p += row_bytes) {
+          const TStar& star = r.first[k];
+          PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
+          PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
+          PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
+          PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
+          const std::string& id = ids ? table.Ids[r.index + k] : std::string();
+          if (hip) {
+            const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
+            for (int b = 0; b < 4; ++b)
+              p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
+          } else if (ids) {
+            // Padded with NUL, which ends a FITS string; blanks would become part of the text in
+            // some readers.
+            std::copy(id.begin(),
+                      id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)),
+                      p + 32);
+          }
+        }
+      },
+      [&, first = LONGLONG{1}](const std::string& run) mutable {
+        if (run.empty()) return;
+        fits_write_tblbytes(f, first, 1, static_cast<LONGLONG>(run.size()),
+                            reinterpret_cast<unsigned char*>(const_cast<char*>(run.data())), st);
+        w.Check();
+        first += static_cast<LONGLONG>(run.size() / row_bytes);
+      });
   w.Check();
-  const std::size_t length = w.Close();
+  memory.length = w.Close();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
+  FitsMemory memory;
+  MakeFits(table, memory);
   const auto* bytes = static_cast<const std::uint8_t*>(memory.data);
-  return std::vector<std::uint8_t>(bytes, bytes + std::min(length, memory.size));
+  return std::vector<std::uint8_t>(bytes, bytes + memory.length);
 }
 
 void WriteTable(const StarTable& table, const std::string& path, TableFormat format) {
@@ -342,9 +391,10 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
   }
   if (format == TableFormat::Fits) {
     // Made in memory first: the file is created only when the table is complete.
-    const std::vector<std::uint8_t> bytes = FitsBytes(table);
+    FitsMemory memory;
+    MakeFits(table, memory);
     SafeFile file(path);
-    file.Write(bytes.data(), bytes.size());
+    file.Write(memory.data, memory.length);
     file.Commit();
     return;
   }
