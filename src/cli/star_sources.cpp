@@ -260,7 +260,11 @@ StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget)
 
 StarTable ReadCsvTable(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                        const MemoryBudget& budget) {
-  const std::string text = ReadWholeFile(path);
+  return ReadCsvText(ReadWholeFile(path), path, columns, fov, budget);
+}
+
+StarTable ReadCsvText(std::string_view text, const std::string& path, const TableColumns& columns,
+                      const FieldOfView& fov, const MemoryBudget& budget) {
   StarTable table;
   TableCollector collect(table, fov, budget, path);
   std::vector<std::string> fields;

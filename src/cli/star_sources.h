@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cli/star_table.h"
 #include "core/catalog_file.h"
@@ -48,6 +49,9 @@ StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget)
 // field does.
 StarTable ReadCsvTable(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                        const MemoryBudget& budget);
+// The CSV reader on text in memory; `path` names it in messages.
+StarTable ReadCsvText(std::string_view text, const std::string& path, const TableColumns& columns,
+                      const FieldOfView& fov, const MemoryBudget& budget);
 StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget);
 
