@@ -14,18 +14,19 @@ namespace {
 constexpr unsigned kMaxWorkers = 16;
 
 struct Slot {
-  std::string text;
+  PieceBuffer text;
   std::size_t piece = SIZE_MAX;  // the piece `text` holds, finished; SIZE_MAX: none
 };
 
 }  // namespace
 
-void MakeInOrder(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
-                 const std::function<void(const std::string&)>& use) {
+void MakeInOrder(std::size_t count, const std::function<void(std::size_t, PieceBuffer&)>& make,
+                 const std::function<void(const PieceBuffer&)>& use) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned wanted =
       count < 2 ? 0 : std::min({cores, kMaxWorkers, static_cast<unsigned>(count)});
-  const std::size_t slots = 2 * std::size_t{std::max(wanted, 1u)};
+  // Two more than the workers: one being written, one ready, the rest being made.
+  const std::size_t slots = std::size_t{std::max(wanted, 1u)} + 2;
   std::vector<Slot> ring(slots);
   std::mutex mutex;
   std::condition_variable slot_free;
@@ -42,9 +43,8 @@ void MakeInOrder(std::size_t count, const std::function<void(std::size_t, std::s
       if (stop || next >= count) return;
       const std::size_t i = next++;
       Slot& slot = ring[i % slots];
-      std::string text = std::move(slot.text);
+      PieceBuffer text = std::move(slot.text);
       lock.unlock();
-      text.clear();
       try {
         make(i, text);
       } catch (...) {
@@ -81,9 +81,8 @@ void MakeInOrder(std::size_t count, const std::function<void(std::size_t, std::s
   };
 
   if (workers.empty()) {
-    std::string text;
+    PieceBuffer text;
     for (std::size_t i = 0; i < count; ++i) {
-      text.clear();
       make(i, text);
       use(text);
     }

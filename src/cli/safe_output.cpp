@@ -17,6 +17,8 @@ namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
+constexpr std::uint64_t kFlushStep = 8u << 20;
+
 sigset_t TerminationSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -89,7 +91,10 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
   } catch (const std::exception&) {
     // The process id and the retries on EEXIST still find a free name.
   }
-  const std::string stem = "." + std::filesystem::path(target_).filename().string() + ".";
+  // Hidden, beside the target: ".NAME.NNNNNN.tmp".
+  std::string stem(1, '.');
+  stem += std::filesystem::path(target_).filename().string();
+  stem += '.';
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = (dir / (stem + std::to_string(random() % 1000000) + ".tmp")).string();
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -97,11 +102,23 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
       FailOn(path_, "cannot create " + temp_ + ": " + ErrnoText(errno));
   }
   if (fd_ < 0) FailOn(path_, "no free temporary name in " + dir.string());
-  if (t.exists) {
-    // The replacement keeps the file's permissions and owner where allowed.
-    static_cast<void>(::fchmod(fd_, t.st.st_mode & 07777));
-    static_cast<void>(::fchown(fd_, t.st.st_uid, t.st.st_gid));
-  }
+  target_exists_ = t.exists;
+  target_stat_ = t.st;
+  KeepIdentity(fd_);
+}
+
+void SafeFile::KeepIdentity(int fd) const {
+  if (!target_exists_) return;
+  // The replacement keeps the file's permissions and owner where allowed.
+  static_cast<void>(::fchmod(fd, target_stat_.st_mode & 07777));
+  static_cast<void>(::fchown(fd, target_stat_.st_uid, target_stat_.st_gid));
+}
+
+std::string SafeFile::HandOver() {
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+  return temp_;
 }
 
 SafeFile::~SafeFile() {
@@ -119,10 +136,24 @@ void SafeFile::Write(const void* data, std::size_t size) {
     if (n == 0) FailOn(path_, ErrnoText(ENOSPC));
     p += n;
     size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  // Starts the disk on what is written so far while the rest is still being made, so the fsync
+  // at the end has little left to wait for.
+  if (written_ >= flushed_ + kFlushStep) {
+    static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(flushed_),
+                                        static_cast<off_t>(written_ - flushed_),
+                                        SYNC_FILE_RANGE_WRITE));
+    flushed_ = written_;
   }
 }
 
 void SafeFile::Commit() {
+  if (fd_ < 0) {  // handed over: the file there is someone else's work
+    fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) FailOn(path_, ErrnoText(errno));
+    KeepIdentity(fd_);
+  }
   if (::fsync(fd_) != 0) FailOn(path_, ErrnoText(errno));
   const int fd = fd_;
   fd_ = -1;

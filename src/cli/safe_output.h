@@ -3,10 +3,12 @@
 // never leaves half a file behind and an existing target survives.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace slx {
@@ -48,17 +50,25 @@ class SafeFile final : public OutputSink {
   SafeFile& operator=(const SafeFile&) = delete;
 
   void Write(const void* data, std::size_t size) override;
+  // For a library that creates its files itself (cfitsio): the temporary name, given up so the
+  // caller can create the file there at once. Commit and the destructor then act on that file.
+  std::string HandOver();
   // fsync, close, rename over the target. Throws CliError (the temporary file removed).
   void Commit();
-  const std::string& TemporaryPath() const { return temp_; }
 
  private:
+  void KeepIdentity(int fd) const;
+
   SignalHold hold_;
   std::string path_;    // as given, for messages
   std::string target_;  // where the rename goes (a symbolic link's file)
   std::string temp_;
   int fd_ = -1;
+  bool target_exists_ = false;
+  struct stat target_stat_ {};  // valid iff target_exists_
   bool committed_ = false;
+  std::uint64_t written_ = 0;  // bytes written through Write
+  std::uint64_t flushed_ = 0;  // of those, handed to the disk early
 };
 
 class StdoutSink final : public OutputSink {

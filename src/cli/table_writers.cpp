@@ -19,7 +19,7 @@ namespace {
 
 // Rows per piece of formatted text: large enough to keep the threads busy, small enough that the
 // pieces waiting to be written stay a few MiB.
-constexpr std::size_t kPieceRows = 16384;
+constexpr std::size_t kPieceRows = 4096;
 
 struct RowRange {
   const TStar* first;
@@ -94,12 +94,11 @@ char* PutReal(char* p, char* end, double x) {
 // Text put straight into a piece that was sized for its longest rows beforehand.
 class PieceText {
  public:
-  PieceText(std::string& out, std::size_t max_bytes) : out_(out) {
-    out.resize(max_bytes);
-    p_ = out.data();
+  PieceText(PieceBuffer& out, std::size_t max_bytes) : out_(out) {
+    start_ = p_ = out.Reserve(max_bytes);
     end_ = p_ + max_bytes;
   }
-  ~PieceText() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+  ~PieceText() { out_.SetSize(static_cast<std::size_t>(p_ - start_)); }
   PieceText(const PieceText&) = delete;
   PieceText& operator=(const PieceText&) = delete;
 
@@ -108,7 +107,8 @@ class PieceText {
   void Char(char c) { *p_++ = c; }
 
  private:
-  std::string& out_;
+  PieceBuffer& out_;
+  char* start_;
   char* p_;
   char* end_;
 };
@@ -128,14 +128,17 @@ void AppendReal(std::string& out, double x) {
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
   std::string header = "RA,Dec,Parallax,Magnitude";
-  if (!table.Ids.empty()) header += "," + std::string(IdColumnName(table.IdKind));
+  if (!table.Ids.empty()) {
+    header += ',';
+    header += IdColumnName(table.IdKind);
+  }
   WriteText(sink, header + "\n");
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   const bool ids = !table.Ids.empty();
   const std::size_t row_max = 4 * (kMaxRealText + 1) + 1 + LongestId(table);
   MakeInOrder(
       ranges.size(),
-      [&](std::size_t i, std::string& out) {
+      [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
         PieceText text(out, r.count * row_max);
         for (std::size_t k = 0; k < r.count; ++k) {
@@ -154,7 +157,7 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
           text.Char('\n');
         }
       },
-      [&](const std::string& text) { WriteText(sink, text); });
+      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
 }
 
 void WriteVoTable(const StarTable& table, OutputSink& sink) {
@@ -189,7 +192,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   MakeInOrder(
       ranges.size(),
-      [&](std::size_t i, std::string& out) {
+      [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
         PieceText text(out, r.count * row_max);
         for (std::size_t k = 0; k < r.count; ++k) {
@@ -209,7 +212,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
           text.Text("</TD></TR>\n");
         }
       },
-      [&](const std::string& text) { WriteText(sink, text); });
+      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
   WriteText(sink, "</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n");
 }
 
@@ -235,6 +238,10 @@ class FitsWriter {
   explicit FitsWriter(FitsMemory& memory) {
     if (fits_create_memfile(&f_, &memory.data, &memory.size, 2880 * 1024, std::realloc, &status_))
       FitsFailure(status_);
+  }
+  // A new file of that name, the name taken literally (no extended file name syntax).
+  explicit FitsWriter(const std::string& path) {
+    if (fits_create_diskfile(&f_, const_cast<char*>(path.c_str()), &status_)) FitsFailure(status_);
   }
   ~FitsWriter() {
     if (f_) {
@@ -270,13 +277,8 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 }
 
 // The FITS file in `memory`, made by cfitsio; throws CliError.
-void MakeFits(const StarTable& table, FitsMemory& memory) {
-  // Room for the whole file at once, so cfitsio need not grow it.
-  const std::size_t estimate = (table.Stars.Size() * (32 + 16) / 2880 + 8) * 2880;
-  memory.data = std::malloc(estimate);
-  if (!memory.data) throw std::bad_alloc();
-  memory.size = estimate;
-  FitsWriter w(memory);
+// Writes the table through `w`, closes it and gives the file's length.
+std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
   const bool ids = !table.Ids.empty();
@@ -327,10 +329,11 @@ void MakeFits(const StarTable& table, FitsMemory& memory) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   MakeInOrder(
       ranges.size(),
-      [&](std::size_t i, std::string& out) {
+      [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        out.assign(r.count * row_bytes, '\0');
-        auto* p = reinterpret_cast<std::uint8_t*>(out.data());
+        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(r.count * row_bytes));
+        out.SetSize(r.count * row_bytes);
+        if (ids && !hip) std::fill_n(p, r.count * row_bytes, std::uint8_t{0});  // text padding
         for (std::size_t k = 0; k < r.count; ++k, p += row_bytes) {
           const TStar& star = r.first[k];
           PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
@@ -351,7 +354,8 @@ void MakeFits(const StarTable& table, FitsMemory& memory) {
           }
         }
       },
-      [&, first = LONGLONG{1}](const std::string& run) mutable {
+      [&, first = LONGLONG{1}](const PieceBuffer& piece) mutable {
+        const std::string_view run = piece.Bytes();
         if (run.empty()) return;
         fits_write_tblbytes(f, first, 1, static_cast<LONGLONG>(run.size()),
                             reinterpret_cast<unsigned char*>(const_cast<char*>(run.data())), st);
@@ -359,14 +363,15 @@ void MakeFits(const StarTable& table, FitsMemory& memory) {
         first += static_cast<LONGLONG>(run.size() / row_bytes);
       });
   w.Check();
-  memory.length = w.Close();
+  return w.Close();
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
   FitsMemory memory;
-  MakeFits(table, memory);
+  FitsWriter w(memory);
+  memory.length = MakeFits(table, w);
   const auto* bytes = static_cast<const std::uint8_t*>(memory.data);
   return std::vector<std::uint8_t>(bytes, bytes + memory.length);
 }
@@ -390,11 +395,12 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
       break;
   }
   if (format == TableFormat::Fits) {
-    // Made in memory first: the file is created only when the table is complete.
-    FitsMemory memory;
-    MakeFits(table, memory);
+    // cfitsio creates the temporary file itself and writes the rows straight into it.
     SafeFile file(path);
-    file.Write(memory.data, memory.length);
+    {
+      FitsWriter w(file.HandOver());
+      MakeFits(table, w);
+    }
     file.Commit();
     return;
   }
