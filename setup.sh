@@ -9,7 +9,8 @@ here=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev)
+          libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev
+          libcfitsio-dev fitsverify stilts python3-astropy)
 optional=(libsdl2-dev libsixel-dev)
 
 missing() {

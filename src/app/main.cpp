@@ -1,5 +1,6 @@
 // The main routine: reads the command line, builds the shared state and the application on the
-// terminal, runs it and ends with status 0 (or a run-time error, see run_guard.h).
+// terminal, runs it and ends with status 0 (or a run-time error, see run_guard.h). A first
+// argument that names a tool runs that tool instead (cli/cli.h).
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/run_guard.h"
 #include "app/sky_app.h"
 #include "app/version.h"
+#include "cli/cli.h"
 #include "core/drive_table.h"
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
@@ -19,6 +21,9 @@
 int main(int argc, char** argv) {
   // Only the character type comes from the locale: numbers are never read or written through it.
   std::setlocale(LC_CTYPE, "");
+  // `sideralux scan|render|export|info ...`: the tools, without the text interface.
+  if (argc > 1 && slx::IsCliCommand(argv[1]))
+    return slx::RunCli(std::vector<std::string>(argv + 1, argv + argc));
   const slx::CommandLine command_line =
       slx::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command_line.Action) {

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "app/sky_app.h"
-#include "core/parse_real.h"
 #include "tui/button.h"
 #include "tui/input_line.h"
 #include "tui/label.h"
@@ -55,20 +54,7 @@ TFieldOfViewTexts FieldOfViewTextsFromRecord(const TDataRecord& record) {
 }
 
 std::optional<FieldOfView> CheckFieldOfView(const TFieldOfViewTexts& t) {
-  FieldOfView v;
-  v.RAMin = ParseReal(t.RAMinText).value;
-  if (!(v.RAMin >= 0 && v.RAMin <= 360)) return std::nullopt;
-  v.RAMax = ParseReal(t.RAMaxText).value;
-  if (!(v.RAMax >= 0 && v.RAMax <= 360 && v.RAMax > v.RAMin)) return std::nullopt;
-  v.DecMin = ParseReal(t.DecMinText).value;
-  if (!(v.DecMin >= -90 && v.DecMin <= 90)) return std::nullopt;
-  v.DecMax = ParseReal(t.DecMaxText).value;
-  if (!(v.DecMax >= -90 && v.DecMax <= 90 && v.DecMax > v.DecMin)) return std::nullopt;
-  // Only the magnitude must really be a number: an empty text is no limit.
-  const ParsedReal mag = ParseReal(t.LimitMagText);
-  if (!mag.ok || !(mag.value >= -2 && mag.value <= 20)) return std::nullopt;
-  v.LimitMag = mag.value;
-  return v;
+  return CheckFieldOfViewTexts(t).View;
 }
 
 bool EditFieldOfView(AppContext& context) {

@@ -1,0 +1,296 @@
+#include "cli/cli.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_error.h"
+#include "cli/safe_output.h"
+#include "cli/star_info.h"
+#include "cli/table_writers.h"
+#include "core/memory_budget.h"
+
+namespace slx {
+namespace {
+
+constexpr std::string_view kCommands[] = {"scan", "render", "export", "info"};
+
+constexpr std::string_view kFieldHelp =
+    "  --ra MIN:MAX     right ascension, degrees (default 0:360; 0 <= MIN < MAX <= 360)\n"
+    "  --dec MIN:MAX    declination, degrees (default -90:90; -90 <= MIN < MAX <= 90)\n"
+    "  --mag LIMIT      stars brighter than LIMIT (default 10; -2 <= LIMIT <= 20)\n"
+    "  --columns RA,DEC,PARALLAX,MAG\n"
+    "                   the columns of a CSV or FITS table (default "
+    "ra,dec,parallax,phot_g_mean_mag)\n";
+
+constexpr std::string_view kOutputHelp =
+    "OUT's extension gives the format: .slx (star data file), .csv, .fits or .fit (binary\n"
+    "table), .vot or .xml (VOTable); \"-\" writes CSV to standard output.\n";
+
+bool TakesField(std::string_view command) { return command == "scan" || command == "render"; }
+
+// The value of an option, from "--opt=VALUE" or the next argument.
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                        const std::string& inline_value, bool has_inline) {
+  if (has_inline) return inline_value;
+  if (i + 1 >= args.size()) UsageError(std::string(name) + " needs a value");
+  return args[++i];
+}
+
+// A field text as the dialog's line would take it.
+std::string FieldText(std::string_view option, std::string_view text) {
+  if (text.find_first_not_of(kFieldOfViewChars) != std::string_view::npos)
+    UsageError(std::string(option) + ": \"" + std::string(text) + "\" is no number");
+  return std::string(text);
+}
+
+void SplitRange(std::string_view option, const std::string& value, std::string& min,
+                std::string& max) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string::npos)
+    UsageError(std::string(option) + " takes MIN:MAX, not \"" + value + "\"");
+  min = FieldText(option, std::string_view(value).substr(0, colon));
+  max = FieldText(option, std::string_view(value).substr(colon + 1));
+}
+
+double DepthValue(const std::string& text) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
+    UsageError("--depth: \"" + text + "\" is no finite number");
+  return v;
+}
+
+int ScaleValue(const std::string& text) {
+  int v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > 16)
+    UsageError("--scale: \"" + text + "\" is no whole number from 1 to 16");
+  return v;
+}
+
+TableColumns ColumnsValue(const std::string& text) {
+  TableColumns columns;
+  std::size_t start = 0;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const std::size_t comma = text.find(',', start);
+    const bool last = c == 3;
+    if (last != (comma == std::string::npos))
+      UsageError("--columns takes four names separated by commas, not \"" + text + "\"");
+    columns[c] = text.substr(start, last ? std::string::npos : comma - start);
+    if (columns[c].empty()) UsageError("--columns: an empty column name in \"" + text + "\"");
+    start = comma + 1;
+  }
+  return columns;
+}
+
+std::string Prefix(const CliOptions& o) { return "sideralux " + o.Command + ": "; }
+
+void CheckOutputFormat(const CliOptions& o) {
+  if (o.Command == "info") {
+    if (!o.Output.empty()) UsageError("info writes to standard output; -o is not taken");
+    return;
+  }
+  if (o.Output.empty()) UsageError("no output given (-o OUT)");
+  if (o.Command == "render") {
+    if (LowerExtension(o.Output) != ".png")
+      UsageError(o.Output + ": render writes a PNG picture; the name must end in .png");
+  } else if (!TableFormatFromName(o.Output)) {
+    UsageError(o.Output +
+               ": unknown output format (the name must end in .slx, .csv, .fits, .fit, .vot or "
+               ".xml, or be \"-\" for CSV on standard output)");
+  }
+  if (o.Output != "-") {
+    if (const std::string refusal = OutputRefusal(o.Output); !refusal.empty())
+      FailOn(o.Output, refusal);
+  }
+}
+
+FieldOfView CheckedField(const CliOptions& o) {
+  const FieldCheckResult r = CheckFieldOfViewTexts(o.Field);
+  if (!r.View)
+    UsageError("the field of view is refused: it must hold " +
+               std::string(FieldCheckText(r.Failed)));
+  return *r.View;
+}
+
+std::uint64_t FileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+int Run(const CliOptions& o) {
+  CheckOutputFormat(o);
+  const FieldOfView fov = CheckedField(o);
+  const bool star_file_input =
+      o.Command == "export" || o.Command == "info" || InputKindOf(o.Input) == InputKind::StarFile;
+  if (star_file_input && o.FieldGiven)
+    UsageError(o.Input +
+               ": a star data file keeps its own field of view; --ra, --dec and --mag "
+               "apply to catalogues and tables");
+  const MemoryBudget budget = MemoryBudget::FromEnvironment();
+  StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
+                                    : ReadInput(o.Input, o.Columns, fov, budget);
+  if (o.Command == "info") {
+    const std::string report =
+        FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
+    std::fputs(report.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  }
+  if (o.Command == "render") {
+    const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
+    std::string error;
+    const std::vector<std::uint8_t> png = FramePng(frame, o.Scale, o.GlassesKind, error);
+    if (png.empty()) FailOn(o.Output, error);
+    SafeFile file(o.Output);
+    file.Write(png.data(), png.size());
+    file.Commit();
+    return kExitOk;
+  }
+  WriteTable(table, o.Output, *TableFormatFromName(o.Output));
+  if (o.Output != "-" && o.Command == "scan" && ::isatty(STDERR_FILENO))
+    std::fprintf(stderr, "%s%zu stars written to %s\n", Prefix(o).c_str(), table.Stars.Size(),
+                 o.Output.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+bool IsCliCommand(std::string_view arg) {
+  for (std::string_view c : kCommands)
+    if (arg == c) return true;
+  return false;
+}
+
+std::string CliUsage(std::string_view command) {
+  std::string u;
+  if (command == "scan") {
+    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
+        "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
+        "as the viewer reads it, or from a CSV or FITS table with a position, a parallax and a\n"
+        "magnitude, and writes them with their catalogue identifiers.\n\n";
+    u += kFieldHelp;
+    u += "  -o OUT           the output file\n\n";
+    u += kOutputHelp;
+  } else if (command == "render") {
+    u = "Usage: sideralux render INPUT [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT]\n"
+        "                        [--view 2d|3d] [--depth F] [--glasses red-green|red-cyan]\n"
+        "                        [--scale N] -o OUT.png\n"
+        "Draws the viewer's flat map or anaglyph of a catalogue's field, a table's or a star\n"
+        "data file's stars, as the view shows it, into a PNG picture.\n\n";
+    u += kFieldHelp;
+    u += "  --view 2d|3d     the flat map or the anaglyph (default 3d)\n"
+         "  --depth F        the anaglyph's depth factor (default 1; 1.5 is one \"+\")\n"
+         "  --glasses KIND   red-green (default) or red-cyan: the colour of the second image\n"
+         "  --scale N        each pixel N x N pixels, N from 1 to 16 (default 1)\n"
+         "  -o OUT.png       the picture\n";
+  } else if (command == "export") {
+    u = "Usage: sideralux export STARS.SLX -o OUT\n"
+        "Writes the stars of a star data file as a table, with its field of view.\n\n"
+        "  -o OUT           the output file\n\n";
+    u += kOutputHelp;
+  } else {
+    u = "Usage: sideralux info STARS.SLX\n"
+        "Tells a star data file's field of view, its star count, the range of each column, how\n"
+        "many stars carry non-zero reserved bytes and whether the file ends in a short block.\n";
+  }
+  u += "\nExit status: 0 done, 1 failed, 2 wrong command line.\n";
+  return u;
+}
+
+CliOptions ParseCliArgs(const std::vector<std::string>& args) {
+  CliOptions o;
+  if (args.empty() || !IsCliCommand(args[0])) UsageError("no such command");
+  o.Command = args[0];
+  const bool render = o.Command == "render";
+  bool inputs_only = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (inputs_only || a == "-" || a.empty() || a[0] != '-') {
+      if (!o.Input.empty()) UsageError("one input only (\"" + o.Input + "\" and \"" + a + "\")");
+      o.Input = a;
+      continue;
+    }
+    if (a == "--") {
+      inputs_only = true;
+      continue;
+    }
+    std::string name = a;
+    std::string inline_value;
+    bool has_inline = false;
+    if (const std::size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      inline_value = a.substr(eq + 1);
+      has_inline = true;
+    }
+    auto value = [&] { return OptionValue(args, i, name, inline_value, has_inline); };
+    if (name == "--help" || name == "-h") {
+      o.Help = true;
+    } else if (name == "-o" || name == "--output") {
+      if (o.Command == "info") UsageError("info writes to standard output; -o is not taken");
+      o.Output = value();
+      if (o.Output.empty()) UsageError("-o needs a file name");
+    } else if (TakesField(o.Command) && name == "--ra") {
+      SplitRange(name, value(), o.Field.RAMinText, o.Field.RAMaxText);
+      o.FieldGiven = true;
+    } else if (TakesField(o.Command) && name == "--dec") {
+      SplitRange(name, value(), o.Field.DecMinText, o.Field.DecMaxText);
+      o.FieldGiven = true;
+    } else if (TakesField(o.Command) && name == "--mag") {
+      o.Field.LimitMagText = FieldText(name, value());
+      o.FieldGiven = true;
+    } else if (TakesField(o.Command) && name == "--columns") {
+      o.Columns = ColumnsValue(value());
+    } else if (render && name == "--view") {
+      const std::string v = value();
+      if (v == "2d")
+        o.View = RenderView::Map2D;
+      else if (v == "3d")
+        o.View = RenderView::Anaglyph3D;
+      else
+        UsageError("--view takes 2d or 3d, not \"" + v + "\"");
+    } else if (render && name == "--depth") {
+      o.Depth = DepthValue(value());
+    } else if (render && name == "--scale") {
+      o.Scale = ScaleValue(value());
+    } else if (render && name == "--glasses") {
+      const std::string v = value();
+      if (v == "red-green")
+        o.GlassesKind = Glasses::RedGreen;
+      else if (v == "red-cyan")
+        o.GlassesKind = Glasses::RedCyan;
+      else
+        UsageError("--glasses takes red-green or red-cyan, not \"" + v + "\"");
+    } else {
+      UsageError("unknown option " + name);
+    }
+  }
+  if (!o.Help && o.Input.empty()) UsageError("no input given");
+  return o;
+}
+
+int RunCli(const std::vector<std::string>& args) {
+  const std::string command = args.empty() ? std::string() : args[0];
+  try {
+    const CliOptions o = ParseCliArgs(args);
+    if (o.Help) {
+      std::fputs(CliUsage(o.Command).c_str(), stdout);
+      return kExitOk;
+    }
+    return Run(o);
+  } catch (const CliError& e) {
+    std::fprintf(stderr, "sideralux %s: %s\n", command.c_str(), e.what());
+    if (e.Status == kExitUsage)
+      std::fprintf(stderr, "Try 'sideralux %s --help'.\n", command.c_str());
+    return e.Status;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sideralux %s: out of memory\n", command.c_str());
+    return kExitFailed;
+  }
+}
+
+}  // namespace slx

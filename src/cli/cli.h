@@ -1,0 +1,42 @@
+// The command-line tools: `sideralux scan | render | export | info`, the viewer's scan, star files
+// and drawing without the text interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/render.h"
+#include "cli/star_sources.h"
+#include "core/field_of_view_check.h"
+
+namespace slx {
+
+// True when `arg` (the first argument) names a tool: scan, render, export, info.
+bool IsCliCommand(std::string_view arg);
+
+struct CliOptions {
+  std::string Command;  // scan, render, export, info
+  bool Help = false;    // --help: the usage, nothing else done
+  std::string Input;
+  std::string Output;  // empty iff -o was not given
+  TFieldOfViewTexts Field;
+  bool FieldGiven = false;  // any of --ra, --dec, --mag
+  TableColumns Columns = kGaiaColumns;
+  RenderView View = RenderView::Anaglyph3D;
+  double Depth = 1.0;
+  int Scale = 1;
+  Glasses GlassesKind = Glasses::RedGreen;
+};
+
+// args[0] is the tool's name. Throws CliError (status 2) with what is wrong.
+CliOptions ParseCliArgs(const std::vector<std::string>& args);
+
+// The --help text of a tool.
+std::string CliUsage(std::string_view command);
+
+// Runs the tool args[0] with the rest; messages go to standard error. The exit status: 0 done,
+// 1 failed (a file, the memory), 2 a wrong command line (nothing done).
+int RunCli(const std::vector<std::string>& args);
+
+}  // namespace slx

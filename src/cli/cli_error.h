@@ -1,0 +1,26 @@
+// How a command-line tool fails: a message for standard error and the exit status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace slx {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // a file could not be read or written, no memory, ...
+inline constexpr int kExitUsage = 2;   // the command line is wrong; nothing was done
+
+struct CliError : std::runtime_error {
+  CliError(int status, const std::string& message) : std::runtime_error(message), Status(status) {}
+  int Status;
+};
+
+// "FILE: REASON", the form of every message about a file.
+[[noreturn]] inline void FailOn(const std::string& file, const std::string& reason) {
+  throw CliError(kExitFailed, file + ": " + reason);
+}
+[[noreturn]] inline void UsageError(const std::string& message) {
+  throw CliError(kExitUsage, message);
+}
+
+}  // namespace slx

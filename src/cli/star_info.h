@@ -1,0 +1,31 @@
+// What `info` tells about a star data file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/star_table.h"
+
+namespace slx {
+
+struct ColumnRange {
+  double Min = 0;  // both 0 when there are no stars
+  double Max = 0;
+};
+
+struct StarFileInfo {
+  FieldOfView View;
+  std::uint64_t Stars = 0;
+  ColumnRange RA, Dec, Parallax, Magnitude;
+  std::uint64_t WithReserved = 0;  // stars whose 256 reserved bytes are not all zero
+  std::uint64_t FileBytes = 0;
+  std::uint64_t ShortBlockBytes = 0;  // the final block's length when it is short (1..279), else 0
+  bool ShortHeader = false;           // the file holds fewer than the 30 header bytes
+};
+
+StarFileInfo DescribeStarFile(const StarTable& table, std::uint64_t file_bytes);
+
+// The report, one "name: value" line each, every real in its shortest exact form.
+std::string FormatStarFileInfo(const std::string& path, const StarFileInfo& info);
+
+}  // namespace slx

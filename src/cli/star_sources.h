@@ -1,0 +1,62 @@
+// Where a tool's stars come from: a catalogue (the viewer's scan, with each star's identifier), a
+// star data file (the viewer's load), or a CSV or FITS table with a position, a parallax and a
+// magnitude. Each throws CliError with the file and the reason.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/star_table.h"
+#include "core/catalog_file.h"
+#include "core/catalog_scan.h"
+#include "core/memory_budget.h"
+
+namespace slx {
+
+enum class InputKind {
+  Catalog,    // anything else: a HIPPARCOS or TYCHO main catalogue, plain or gzip
+  StarFile,   // .slx
+  CsvTable,   // .csv
+  FitsTable,  // .fits, .fit, .fts, or a file that starts as a FITS file does
+};
+
+InputKind InputKindOf(const std::string& path);
+
+// The names of the table columns for RA, Dec, parallax and magnitude, in that order.
+using TableColumns = std::array<std::string, 4>;
+inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_mag"};
+
+// The catalogue from its first line: the viewer's line rules, keep rule and memory rule, and the
+// identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
+// are of one, else None. The list is built in the calling thread, line by line, so the viewer's
+// own scan stays as it is. `progress` as for the viewer's scan.
+ScanResult ScanCatalogWithIds(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+                              std::vector<std::string>& ids, CatalogIdKind& kind,
+                              const MemoryBudget& budget, const ScanProgress& progress = {});
+
+// The catalogue scanned into a table; a memory stop is a failure (nothing is written from part of
+// a field).
+StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
+                           const MemoryBudget& budget);
+
+// The star data file as the viewer loads it: its field of view and its stars.
+StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
+
+// The rows of a CSV (header line of names) or FITS (first table extension) table that pass the
+// keep rule of `fov`, in table order. An empty or null value reads as 0, as a blank catalogue
+// field does.
+StarTable ReadCsvTable(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
+                       const MemoryBudget& budget);
+// The CSV reader on text in memory; `path` names it in messages.
+StarTable ReadCsvText(std::string_view text, const std::string& path, const TableColumns& columns,
+                      const FieldOfView& fov, const MemoryBudget& budget);
+StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
+                        const FieldOfView& fov, const MemoryBudget& budget);
+
+// Whichever of the above the input is; `fov` is used by all but the star data file.
+StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
+                    const MemoryBudget& budget);
+
+}  // namespace slx

@@ -1,0 +1,415 @@
+#include "cli/table_writers.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "cli/cli_error.h"
+#include "cli/ordered_pieces.h"
+#include "core/star_file_io.h"
+
+namespace slx {
+namespace {
+
+// Rows per piece of formatted text: large enough to keep the threads busy, small enough that the
+// pieces waiting to be written stay a few MiB.
+constexpr std::size_t kPieceRows = 4096;
+
+struct RowRange {
+  const TStar* first;
+  std::size_t count;
+  std::size_t index;  // of the first star in the whole list
+};
+
+std::vector<RowRange> SplitRows(const TStarList& stars) {
+  std::vector<RowRange> ranges;
+  std::size_t index = 0;
+  for (const TStarList::Chunk& chunk : stars.Chunks()) {
+    for (std::size_t at = 0; at < chunk.size(); at += kPieceRows) {
+      const std::size_t n = std::min(kPieceRows, chunk.size() - at);
+      ranges.push_back({chunk.data() + at, n, index});
+      index += n;
+    }
+  }
+  return ranges;
+}
+
+struct Column {
+  const char* name;
+  const char* unit;
+  const char* ucd;
+  const char* description;
+};
+
+constexpr Column kColumns[] = {
+    {"RA", "deg", "pos.eq.ra;meta.main", "right ascension"},
+    {"Dec", "deg", "pos.eq.dec;meta.main", "declination"},
+    {"Parallax", "mas", "pos.parallax", "trigonometric parallax"},
+    {"Magnitude", "mag", "phot.mag;em.opt.V", "magnitude"},
+};
+constexpr const char* kIdUcd = "meta.id;meta.main";
+
+struct Param {
+  const char* name;
+  const char* unit;
+  const char* ucd;
+  const char* description;
+  double FieldOfView::*value;
+};
+
+constexpr Param kParams[] = {
+    {"RAMin", "deg", "pos.eq.ra;stat.min", "field of view: right ascension above",
+     &FieldOfView::RAMin},
+    {"RAMax", "deg", "pos.eq.ra;stat.max", "field of view: right ascension below",
+     &FieldOfView::RAMax},
+    {"DecMin", "deg", "pos.eq.dec;stat.min", "field of view: declination above",
+     &FieldOfView::DecMin},
+    {"DecMax", "deg", "pos.eq.dec;stat.max", "field of view: declination below",
+     &FieldOfView::DecMax},
+    {"LimitMag", "mag", "phot.mag;stat.max", "field of view: magnitude below",
+     &FieldOfView::LimitMag},
+};
+
+void WriteText(OutputSink& sink, const std::string& text) { sink.Write(text.data(), text.size()); }
+
+}  // namespace
+
+namespace {
+
+// The longest shortest text of a double: "-2.2250738585072014e-308".
+constexpr std::size_t kMaxRealText = 24;
+
+char* PutReal(char* p, char* end, double x) {
+  if (std::isnan(x)) return std::copy_n("NaN", 3, p);
+  if (std::isinf(x)) return x > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
+  return std::to_chars(p, end, x).ptr;
+}
+
+// Text put straight into a piece that was sized for its longest rows beforehand.
+class PieceText {
+ public:
+  PieceText(PieceBuffer& out, std::size_t max_bytes) : out_(out) {
+    start_ = p_ = out.Reserve(max_bytes);
+    end_ = p_ + max_bytes;
+  }
+  ~PieceText() { out_.SetSize(static_cast<std::size_t>(p_ - start_)); }
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+
+  void Real(double x) { p_ = PutReal(p_, end_, x); }
+  void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  void Char(char c) { *p_++ = c; }
+
+ private:
+  PieceBuffer& out_;
+  char* start_;
+  char* p_;
+  char* end_;
+};
+
+std::size_t LongestId(const StarTable& table) {
+  std::size_t n = 0;
+  for (const std::string& id : table.Ids) n = std::max(n, id.size());
+  return n;
+}
+
+}  // namespace
+
+void AppendReal(std::string& out, double x) {
+  char buf[kMaxRealText + 8];
+  out.append(buf, PutReal(buf, buf + sizeof buf, x));
+}
+
+void WriteCsv(const StarTable& table, OutputSink& sink) {
+  std::string header = "RA,Dec,Parallax,Magnitude";
+  if (!table.Ids.empty()) {
+    header += ',';
+    header += IdColumnName(table.IdKind);
+  }
+  WriteText(sink, header + "\n");
+  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  const bool ids = !table.Ids.empty();
+  const std::size_t row_max = 4 * (kMaxRealText + 1) + 1 + LongestId(table);
+  MakeInOrder(
+      ranges.size(),
+      [&](std::size_t i, PieceBuffer& out) {
+        const RowRange& r = ranges[i];
+        PieceText text(out, r.count * row_max);
+        for (std::size_t k = 0; k < r.count; ++k) {
+          const TStar& s = r.first[k];
+          text.Real(s.RA);
+          text.Char(',');
+          text.Real(s.Dec);
+          text.Char(',');
+          text.Real(s.Parallax);
+          text.Char(',');
+          text.Real(s.Magnitude);
+          if (ids) {
+            text.Char(',');
+            text.Text(table.Ids[r.index + k]);
+          }
+          text.Char('\n');
+        }
+      },
+      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
+}
+
+void WriteVoTable(const StarTable& table, OutputSink& sink) {
+  std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
+      "<RESOURCE>\n"
+      "<TABLE name=\"stars\" nrows=\"" +
+      std::to_string(table.Stars.Size()) + "\">\n";
+  for (const Param& p : kParams) {
+    head += "<PARAM name=\"" + std::string(p.name) + "\" datatype=\"double\" unit=\"" + p.unit +
+            "\" ucd=\"" + p.ucd + "\" value=\"";
+    AppendReal(head, table.View.*p.value);
+    head += "\">\n<DESCRIPTION>" + std::string(p.description) + "</DESCRIPTION>\n</PARAM>\n";
+  }
+  for (const Column& c : kColumns) {
+    head += "<FIELD name=\"" + std::string(c.name) + "\" datatype=\"double\" unit=\"" + c.unit +
+            "\" ucd=\"" + c.ucd + "\">\n<DESCRIPTION>" + c.description +
+            "</DESCRIPTION>\n</FIELD>\n";
+  }
+  const bool ids = !table.Ids.empty();
+  if (ids) {
+    head += "<FIELD name=\"" + std::string(IdColumnName(table.IdKind)) + "\" ";
+    head += table.IdKind == CatalogIdKind::Hip ? "datatype=\"int\""
+                                               : "datatype=\"char\" arraysize=\"*\"";
+    head += " ucd=\"" + std::string(kIdUcd) +
+            "\">\n<DESCRIPTION>catalogue identifier</DESCRIPTION>\n</FIELD>\n";
+  }
+  head += "<DATA>\n<TABLEDATA>\n";
+  const std::size_t row_max = 4 * kMaxRealText + 5 * 9 + 13 + LongestId(table);
+  WriteText(sink, head);
+  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  MakeInOrder(
+      ranges.size(),
+      [&](std::size_t i, PieceBuffer& out) {
+        const RowRange& r = ranges[i];
+        PieceText text(out, r.count * row_max);
+        for (std::size_t k = 0; k < r.count; ++k) {
+          const TStar& s = r.first[k];
+          text.Text("<TR><TD>");
+          text.Real(s.RA);
+          text.Text("</TD><TD>");
+          text.Real(s.Dec);
+          text.Text("</TD><TD>");
+          text.Real(s.Parallax);
+          text.Text("</TD><TD>");
+          text.Real(s.Magnitude);
+          if (ids) {
+            text.Text("</TD><TD>");
+            text.Text(table.Ids[r.index + k]);  // digits and '-' only: nothing to escape
+          }
+          text.Text("</TD></TR>\n");
+        }
+      },
+      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
+  WriteText(sink, "</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n");
+}
+
+namespace {
+
+// cfitsio's memory file: the buffer it grows with realloc, freed here on every way out.
+struct FitsMemory {
+  void* data = nullptr;
+  std::size_t size = 0;    // allocated
+  std::size_t length = 0;  // of the file, once closed
+  ~FitsMemory() { std::free(data); }
+};
+
+[[noreturn]] void FitsFailure(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  fits_clear_errmsg();
+  throw CliError(kExitFailed, std::string("FITS: ") + text);
+}
+
+class FitsWriter {
+ public:
+  explicit FitsWriter(FitsMemory& memory) {
+    if (fits_create_memfile(&f_, &memory.data, &memory.size, 2880 * 1024, std::realloc, &status_))
+      FitsFailure(status_);
+  }
+  // A new file of that name, the name taken literally (no extended file name syntax).
+  explicit FitsWriter(const std::string& path) {
+    if (fits_create_diskfile(&f_, const_cast<char*>(path.c_str()), &status_)) FitsFailure(status_);
+  }
+  ~FitsWriter() {
+    if (f_) {
+      int ignored = 0;
+      fits_close_file(f_, &ignored);
+    }
+  }
+  FitsWriter(const FitsWriter&) = delete;
+  FitsWriter& operator=(const FitsWriter&) = delete;
+
+  fitsfile* File() { return f_; }
+  int* Status() { return &status_; }
+  void Check() {
+    if (status_) FitsFailure(status_);
+  }
+  // Closes the file; its length is the end of the last unit's data, padded to 2880.
+  std::size_t Close() {
+    LONGLONG head = 0, data = 0, end = 0;
+    fits_get_hduaddrll(f_, &head, &data, &end, &status_);
+    fits_close_file(f_, &status_);
+    f_ = nullptr;
+    Check();
+    return static_cast<std::size_t>(end);
+  }
+
+ private:
+  fitsfile* f_ = nullptr;
+  int status_ = 0;
+};
+
+void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
+  for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
+}
+
+// The FITS file in `memory`, made by cfitsio; throws CliError.
+// Writes the table through `w`, closes it and gives the file's length.
+std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
+  fitsfile* f = w.File();
+  int* st = w.Status();
+  const bool ids = !table.Ids.empty();
+  const bool hip = ids && table.IdKind == CatalogIdKind::Hip;
+  std::size_t id_width = 1;
+  for (const std::string& id : table.Ids) id_width = std::max(id_width, id.size());
+  const std::string id_form = hip ? "1J" : std::to_string(id_width) + "A";
+  const std::string id_name(IdColumnName(table.IdKind));
+
+  std::vector<char*> names, forms, units;
+  for (const Column& c : kColumns) {
+    names.push_back(const_cast<char*>(c.name));
+    forms.push_back(const_cast<char*>("1D"));
+    units.push_back(const_cast<char*>(c.unit));
+  }
+  if (ids) {
+    names.push_back(const_cast<char*>(id_name.c_str()));
+    forms.push_back(const_cast<char*>(id_form.c_str()));
+    units.push_back(const_cast<char*>(""));
+  }
+  const auto rows = static_cast<LONGLONG>(table.Stars.Size());
+  fits_create_tbl(f, BINARY_TBL, rows, static_cast<int>(names.size()), names.data(), forms.data(),
+                  units.data(), "STARS", st);
+  w.Check();
+  int col = 1;
+  for (const Column& c : kColumns) {
+    const std::string n = std::to_string(col++);
+    fits_write_key_str(f, ("TUCD" + n).c_str(), c.ucd, "UCD of the column", st);
+    fits_write_key_str(f, ("TCOMM" + n).c_str(), c.description, nullptr, st);
+  }
+  if (ids) {
+    const std::string n = std::to_string(col);
+    fits_write_key_str(f, ("TUCD" + n).c_str(), kIdUcd, "UCD of the column", st);
+    fits_write_key_str(f, ("TCOMM" + n).c_str(), "catalogue identifier", nullptr, st);
+  }
+  for (const Param& p : kParams) {
+    std::string key = p.name;
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // 17 significant digits: the double itself reads back.
+    fits_write_key_dbl(f, key.c_str(), table.View.*p.value, -17,
+                       (std::string(p.description) + " [" + p.unit + "]").c_str(), st);
+  }
+  w.Check();
+
+  // The rows are put together here, big-endian as FITS has them, on several threads, and handed
+  // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
+  const std::size_t row_bytes = 4 * sizeof(double) + (hip ? 4 : ids ? id_width : 0);
+  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  MakeInOrder(
+      ranges.size(),
+      [&](std::size_t i, PieceBuffer& out) {
+        const RowRange& r = ranges[i];
+        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(r.count * row_bytes));
+        out.SetSize(r.count * row_bytes);
+        if (ids && !hip) std::fill_n(p, r.count * row_bytes, std::uint8_t{0});  // text padding
+        for (std::size_t k = 0; k < r.count; ++k, p += row_bytes) {
+          const TStar& star = r.first[k];
+          PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
+          PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
+          PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
+          PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
+          const std::string& id = ids ? table.Ids[r.index + k] : std::string();
+          if (hip) {
+            const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
+            for (int b = 0; b < 4; ++b)
+              p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
+          } else if (ids) {
+            // Padded with NUL, which ends a FITS string; blanks would become part of the text in
+            // some readers.
+            std::copy(id.begin(),
+                      id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)),
+                      p + 32);
+          }
+        }
+      },
+      [&, first = LONGLONG{1}](const PieceBuffer& piece) mutable {
+        const std::string_view run = piece.Bytes();
+        if (run.empty()) return;
+        fits_write_tblbytes(f, first, 1, static_cast<LONGLONG>(run.size()),
+                            reinterpret_cast<unsigned char*>(const_cast<char*>(run.data())), st);
+        w.Check();
+        first += static_cast<LONGLONG>(run.size() / row_bytes);
+      });
+  w.Check();
+  return w.Close();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
+  FitsMemory memory;
+  FitsWriter w(memory);
+  memory.length = MakeFits(table, w);
+  const auto* bytes = static_cast<const std::uint8_t*>(memory.data);
+  return std::vector<std::uint8_t>(bytes, bytes + memory.length);
+}
+
+void WriteTable(const StarTable& table, const std::string& path, TableFormat format) {
+  switch (format) {
+    case TableFormat::Slx: {
+      SignalHold hold;
+      const WriteResult r = WriteStarFile(path, table.View, table.Stars);
+      if (!r.Ok()) FailOn(path, std::strerror(r.Errno));
+      return;
+    }
+    case TableFormat::Stdout: {
+      StdoutSink out;
+      WriteCsv(table, out);
+      return;
+    }
+    case TableFormat::Csv:
+    case TableFormat::VoTable:
+    case TableFormat::Fits:
+      break;
+  }
+  if (format == TableFormat::Fits) {
+    // cfitsio creates the temporary file itself and writes the rows straight into it.
+    SafeFile file(path);
+    {
+      FitsWriter w(file.HandOver());
+      MakeFits(table, w);
+    }
+    file.Commit();
+    return;
+  }
+  SafeFile file(path);
+  if (format == TableFormat::Csv)
+    WriteCsv(table, file);
+  else
+    WriteVoTable(table, file);
+  file.Commit();
+}
+
+}  // namespace slx

@@ -1,0 +1,35 @@
+// Writing a star table as CSV, VOTable or FITS, and the star data file, each to its own rules.
+//
+// Every real is written so that it reads back as the same double: the shortest decimal that
+// converts back exactly (std::to_chars) in CSV and VOTable, the double itself in FITS.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/safe_output.h"
+#include "cli/star_table.h"
+
+namespace slx {
+
+// The shortest decimal text of `x` that reads back as `x`; "NaN", "Inf", "-Inf" for the rest.
+void AppendReal(std::string& out, double x);
+
+// CSV with a header line of column names (RA, Dec, Parallax, Magnitude and the identifier), one
+// line per star, LF line ends. Rows are formatted on several threads, written in order.
+void WriteCsv(const StarTable& table, OutputSink& sink);
+
+// A VOTable 1.4 document, one TABLE with its FIELDs (units, UCDs), the field of view as PARAMs
+// and the rows as TABLEDATA.
+void WriteVoTable(const StarTable& table, OutputSink& sink);
+
+// A FITS file made by cfitsio: an empty primary array and one binary table extension "STARS"
+// with units (TUNITn), UCDs (TUCDn) and the field of view as header keywords. Throws CliError.
+std::vector<std::uint8_t> FitsBytes(const StarTable& table);
+
+// Writes `table` to `path` in `format` with the safe save (Stdout: CSV to standard output; Slx:
+// the viewer's own save). Throws CliError with the file and the reason.
+void WriteTable(const StarTable& table, const std::string& path, TableFormat format);
+
+}  // namespace slx

@@ -1,0 +1,44 @@
+#include "core/field_of_view_check.h"
+
+#include "core/parse_real.h"
+
+namespace slx {
+
+FieldCheckResult CheckFieldOfViewTexts(const TFieldOfViewTexts& t) {
+  FieldOfView v;
+  v.RAMin = ParseReal(t.RAMinText).value;
+  if (!(v.RAMin >= 0 && v.RAMin <= 360)) return {std::nullopt, FieldCheck::RAMin};
+  v.RAMax = ParseReal(t.RAMaxText).value;
+  if (!(v.RAMax >= 0 && v.RAMax <= 360 && v.RAMax > v.RAMin))
+    return {std::nullopt, FieldCheck::RAMax};
+  v.DecMin = ParseReal(t.DecMinText).value;
+  if (!(v.DecMin >= -90 && v.DecMin <= 90)) return {std::nullopt, FieldCheck::DecMin};
+  v.DecMax = ParseReal(t.DecMaxText).value;
+  if (!(v.DecMax >= -90 && v.DecMax <= 90 && v.DecMax > v.DecMin))
+    return {std::nullopt, FieldCheck::DecMax};
+  // An empty magnitude text is no limit: it must convert.
+  const ParsedReal mag = ParseReal(t.LimitMagText);
+  if (!mag.ok || !(mag.value >= -2 && mag.value <= 20)) return {std::nullopt, FieldCheck::LimitMag};
+  v.LimitMag = mag.value;
+  return {v, FieldCheck::Passed};
+}
+
+std::string_view FieldCheckText(FieldCheck check) {
+  switch (check) {
+    case FieldCheck::Passed:
+      return "";
+    case FieldCheck::RAMin:
+      return "0 <= RAMin <= 360";
+    case FieldCheck::RAMax:
+      return "0 <= RAMax <= 360 and RAMax > RAMin";
+    case FieldCheck::DecMin:
+      return "-90 <= DecMin <= 90";
+    case FieldCheck::DecMax:
+      return "-90 <= DecMax <= 90 and DecMax > DecMin";
+    case FieldCheck::LimitMag:
+      return "LimitMag is a number and -2 <= LimitMag <= 20";
+  }
+  return "";
+}
+
+}  // namespace slx

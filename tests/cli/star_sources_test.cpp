@@ -1,0 +1,224 @@
+// Where the tools' stars come from: the catalogue scan with identifiers keeps exactly the viewer's
+// stars (the same values, order and memory stop), and CSV and FITS tables give their rows under
+// the same keep rule.
+#include "cli/star_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/cli_error.h"
+#include "cli/table_writers.h"
+#include "cli_test_util.h"
+#include "core/catalog_scan.h"
+#include "core/core_test_util.h"
+
+namespace slx {
+namespace {
+
+using testing::Bits;
+
+void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(Bits(got[i].RA), Bits(want[i].RA)) << i;
+    ASSERT_EQ(Bits(got[i].Dec), Bits(want[i].Dec)) << i;
+    ASSERT_EQ(Bits(got[i].Parallax), Bits(want[i].Parallax)) << i;
+    ASSERT_EQ(Bits(got[i].Magnitude), Bits(want[i].Magnitude)) << i;
+  }
+}
+
+struct BothScans {
+  ScanResult viewer, tool;
+  std::vector<TStar> viewer_stars, tool_stars;
+  std::vector<std::string> ids;
+  CatalogIdKind kind = CatalogIdKind::None;
+};
+
+BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const MemoryBudget& budget) {
+  BothScans b;
+  const auto file = TCatalogFile::Open(path);
+  TStarList viewer;
+  viewer.BeginStarList();
+  b.viewer = ScanCatalogStars(*file, fov, viewer, budget);
+  b.viewer_stars = testing::StarsOf(viewer);
+  TStarList tool;
+  tool.BeginStarList();
+  b.tool = ScanCatalogWithIds(*file, fov, tool, b.ids, b.kind, budget);
+  b.tool_stars = testing::StarsOf(tool);
+  return b;
+}
+
+const FieldOfView kWide{.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = 10};
+const FieldOfView kOrion{.RAMin = 75, .RAMax = 95, .DecMin = -12, .DecMax = 25, .LimitMag = 6};
+
+class GeneratedCatalogs : public ::testing::Test {
+ protected:
+  std::string Generate(const std::string& kind, int lines) {
+    const std::string out = (dir_.Path() / (kind + ".dat")).string();
+    const std::string cmd = std::string(SIDERALUX_GEN_CATALOG) + " --catalog " + kind +
+                            " --lines " + std::to_string(lines) + " --crlf --out " + out;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+  }
+  testing::ScratchDir dir_;
+};
+
+TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
+  for (const std::string kind : {"hip", "tyc"}) {
+    const std::string path = Generate(kind, 60000);
+    for (const FieldOfView& fov : {kWide, kOrion}) {
+      const BothScans b = ScanBoth(path, fov, MemoryBudget(1ull << 32));
+      EXPECT_EQ(b.tool.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(b.tool.count, b.viewer.count);
+      ExpectSameStars(b.tool_stars, b.viewer_stars);
+      ASSERT_EQ(b.ids.size(), b.tool_stars.size());
+      EXPECT_EQ(b.kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
+      EXPECT_GT(b.tool_stars.size(), 0u);
+    }
+  }
+}
+
+TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
+  const std::string path = Generate("hip", 20000);
+  // Room for a few hundred records: both stop at the same kept star.
+  const BothScans b = ScanBoth(path, kWide, MemoryBudget(300 * kRecordCost));
+  EXPECT_EQ(b.viewer.outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.tool.outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.tool.count, b.viewer.count);
+  ExpectSameStars(b.tool_stars, b.viewer_stars);
+}
+
+TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
+  testing::ScratchDir dir;
+  std::string text;
+  const struct {
+    const char* number;
+    const char* ra;
+    bool kept;
+  } lines[] = {{"    11", "010.00000000", true},
+               {"    22", "400.00000000", false},  // outside the field
+               {"   333", "020.00000000", true},
+               {"  4444", "030.00000000", true}};
+  for (const auto& l : lines) {
+    testing::LineFields f;
+    f.ra = l.ra;
+    std::string line = testing::MakeLine(f);
+    line[0] = 'H';
+    testing::Place(line, 9, l.number);
+    text += line + "\n";
+  }
+  const std::string path = dir.Write("c.dat", text);
+  const StarTable t = ScanCatalogTable(path, kWide, MemoryBudget(1ull << 30));
+  EXPECT_EQ(t.Ids, (std::vector<std::string>{"11", "333", "4444"}));
+  EXPECT_EQ(t.IdKind, CatalogIdKind::Hip);
+  const std::vector<TStar> stars = testing::StarsOf(t.Stars);
+  ASSERT_EQ(stars.size(), 3u);
+  EXPECT_EQ(stars[2].RA, 30);
+}
+
+TEST(CatalogScanWithIds, TheRealExcerptAsTheViewerReadsIt) {
+  const std::string path =
+      (std::filesystem::path(SIDERALUX_SHARED_DATA) / "hip_main_bright.dat.gz").string();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  for (const FieldOfView& fov : {kWide, kOrion}) {
+    const BothScans b = ScanBoth(path, fov, MemoryBudget(1ull << 32));
+    ExpectSameStars(b.tool_stars, b.viewer_stars);
+    EXPECT_EQ(b.kind, CatalogIdKind::Hip);
+  }
+  // Betelgeuse is HIP 27989.
+  const StarTable t = ScanCatalogTable(path, kOrion, MemoryBudget(1ull << 32));
+  const std::vector<TStar> stars = testing::StarsOf(t.Stars);
+  bool found = false;
+  for (std::size_t i = 0; i < stars.size(); ++i)
+    if (t.Ids[i] == "27989") found = stars[i].RA > 88.7 && stars[i].RA < 88.8;
+  EXPECT_TRUE(found);
+}
+
+TEST(ReadCsvTable, AGaiaExportWithNullsQuotesAndOtherColumns) {
+  testing::ScratchDir dir;
+  const std::string path =
+      dir.Write("gaia.csv",
+                "source_id,\"ra\",dec,parallax,phot_g_mean_mag,note\r\n"
+                "1,83.8,-5.4,2.5,4.25,\"a, quoted\"\r\n"
+                "2,84.0,-5.5,,5.5,\r\n"   // no parallax: 0
+                "3,84.1,-5.6,1.0,,x\r\n"  // no magnitude: 0, which the keep rule refuses
+                "4,200,-5.6,1.0,3,x\r\n"  // outside the field
+                "\r\n"
+                "5,  84.2 ,-5.7,1e-1,9.99,x\r\n");  // blanks around a number
+  const FieldOfView fov{.RAMin = 80, .RAMax = 90, .DecMin = -10, .DecMax = 0, .LimitMag = 10};
+  const StarTable t = ReadCsvTable(path, kGaiaColumns, fov, MemoryBudget(1ull << 30));
+  const std::vector<TStar> stars = testing::StarsOf(t.Stars);
+  ASSERT_EQ(stars.size(), 3u);
+  EXPECT_EQ(stars[0].Magnitude, 4.25);
+  EXPECT_EQ(stars[1].Parallax, 0);
+  EXPECT_EQ(stars[2].RA, 84.2);
+  EXPECT_EQ(stars[2].Parallax, 0.1);
+  EXPECT_TRUE(t.Ids.empty());
+  EXPECT_EQ(t.View.RAMin, 80);
+}
+
+TEST(ReadCsvTable, SaysWhatIsWrongAndWhere) {
+  testing::ScratchDir dir;
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"ra,dec,parallax\n1,2,3\n", "no column \"phot_g_mean_mag\""},
+      {"ra,dec,parallax,phot_g_mean_mag\n1,2,3,4\n1,2,three,4\n",
+       "line 3, column \"parallax\": \"three\" is no number"},
+      {"ra,dec,parallax,phot_g_mean_mag\n1,2\n", "line 2 has no column \"parallax\""},
+      {"", "no header line"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("bad.csv", c.text);
+    try {
+      ReadCsvTable(path, kGaiaColumns, kWide, MemoryBudget(1ull << 30));
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const CliError& e) {
+      EXPECT_EQ(e.Status, kExitFailed);
+      EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ReadFitsTable, TheRowsOfTheFirstTableByColumnName) {
+  testing::ScratchDir dir;
+  StarTable written;
+  written.Stars.BeginStarList();
+  for (int i = 0; i < 100000; ++i)  // more rows than one read
+    written.Stars.AppendStar(TStar(i % 360 + 0.5, -45 + i % 90 * 0.25, i * 0.001, 1 + i % 8));
+  written.Stars.DropListHeader();
+  const std::vector<std::uint8_t> bytes = FitsBytes(written);
+  const std::string path = dir.Write(
+      "t.fits", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Column names are matched without regard to case, as FITS readers do.
+  const StarTable t =
+      ReadFitsTable(path, {"ra", "DEC", "Parallax", "magnitude"}, kWide, MemoryBudget(1ull << 32));
+  ExpectSameStars(testing::StarsOf(t.Stars), testing::StarsOf(written.Stars));
+  EXPECT_THROW(
+      ReadFitsTable(path, {"ra", "dec", "plx", "magnitude"}, kWide, MemoryBudget(1ull << 32)),
+      CliError);
+  EXPECT_EQ(InputKindOf(dir.Write(
+                "no_extension",
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))),
+            InputKind::FitsTable);
+}
+
+TEST(ReadInput, AMissingFileIsAFailureNamingIt) {
+  for (const std::string path : {"/nonexistent/cat.dat", "/nonexistent/t.csv",
+                                 "/nonexistent/t.fits", "/nonexistent/s.slx"}) {
+    try {
+      ReadInput(path, kGaiaColumns, kWide, MemoryBudget(1ull << 30));
+      ADD_FAILURE() << path;
+    } catch (const CliError& e) {
+      EXPECT_EQ(e.Status, kExitFailed);
+      EXPECT_EQ(std::string(e.what()), path + ": No such file or directory");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slx
