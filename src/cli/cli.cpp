@@ -260,9 +260,9 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
     } else if (render && name == "--glasses") {
       const std::string v = value();
       if (v == "red-green")
-        o.GlassesKind = Glasses::RedGreen;
+        o.GlassesKind = TGlasses::RedGreen;
       else if (v == "red-cyan")
-        o.GlassesKind = Glasses::RedCyan;
+        o.GlassesKind = TGlasses::RedCyan;
       else
         UsageError("--glasses takes red-green or red-cyan, not \"" + v + "\"");
     } else {

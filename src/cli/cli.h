@@ -26,7 +26,7 @@ struct CliOptions {
   RenderView View = RenderView::Anaglyph3D;
   double Depth = 1.0;
   int Scale = 1;
-  Glasses GlassesKind = Glasses::RedGreen;
+  TGlasses GlassesKind = TGlasses::RedGreen;
 };
 
 // args[0] is the tool's name. Throws CliError (status 2) with what is wrong.

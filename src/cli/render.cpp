@@ -37,13 +37,7 @@ TFrameBuffer RenderFrame(const TStarList& stars, const FieldOfView& fov, RenderV
   return frame;
 }
 
-TPalette GlassesPalette(Glasses glasses) {
-  TPalette palette = kDefaultPalette;
-  if (glasses == Glasses::RedCyan) palette[Green] = kDefaultPalette[Cyan];
-  return palette;
-}
-
-std::vector<std::uint8_t> FramePng(const TFrameBuffer& frame, int scale, Glasses glasses,
+std::vector<std::uint8_t> FramePng(const TFrameBuffer& frame, int scale, TGlasses glasses,
                                    std::string& error) {
   const TPalette palette = GlassesPalette(glasses);
   if (scale <= 1) {

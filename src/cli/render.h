@@ -9,25 +9,21 @@
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "gfx/framebuffer.h"
+#include "gfx/glasses.h"
 
 namespace slx {
 
 enum class RenderView { Map2D, Anaglyph3D };
-enum class Glasses { RedGreen, RedCyan };
 
 // The frame the view shows for `stars` in `fov`: the flat map (white stars, the red prompt) or
 // the anaglyph at `depth` (1 when the view opens; each "+" multiplies by 1.5), caption included.
 TFrameBuffer RenderFrame(const TStarList& stars, const FieldOfView& fov, RenderView view,
                          double depth);
 
-// The one place the glasses choose the colours: red-cyan shows colour 2 (the green image) in the
-// palette's cyan; the colour numbers of the framebuffer stay as they are.
-TPalette GlassesPalette(Glasses glasses);
-
 // The frame as PNG bytes, each pixel `scale` x `scale` pixels, coloured for `glasses`. At scale 1
 // with red-green glasses these are the very bytes the offscreen presenter writes for the frame.
 // Empty with `error` set on failure.
-std::vector<std::uint8_t> FramePng(const TFrameBuffer& frame, int scale, Glasses glasses,
+std::vector<std::uint8_t> FramePng(const TFrameBuffer& frame, int scale, TGlasses glasses,
                                    std::string& error);
 
 }  // namespace slx

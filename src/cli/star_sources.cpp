@@ -15,7 +15,7 @@
 #include "cli/progress.h"
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
-#include "core/star_file_io.h"
+#include "core/star_file_load.h"
 #include "core/star_selection.h"
 
 namespace slx {

@@ -12,7 +12,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/ordered_pieces.h"
-#include "core/star_file_io.h"
+#include "core/star_file_save.h"
 
 namespace slx {
 namespace {

@@ -38,7 +38,7 @@ TEST(CliArgs, DefaultsAreTheDialogsAndTheViewersOwn) {
   EXPECT_EQ(o.View, RenderView::Anaglyph3D);
   EXPECT_EQ(o.Depth, 1.0);
   EXPECT_EQ(o.Scale, 1);
-  EXPECT_EQ(o.GlassesKind, Glasses::RedGreen);
+  EXPECT_EQ(o.GlassesKind, TGlasses::RedGreen);
   EXPECT_EQ(o.Columns, kGaiaColumns);
 }
 
@@ -49,7 +49,7 @@ TEST(CliArgs, RenderOptions) {
   EXPECT_EQ(o.View, RenderView::Map2D);
   EXPECT_EQ(o.Depth, 2.25);
   EXPECT_EQ(o.Scale, 3);
-  EXPECT_EQ(o.GlassesKind, Glasses::RedCyan);
+  EXPECT_EQ(o.GlassesKind, TGlasses::RedCyan);
   EXPECT_EQ(o.Columns, (TableColumns{"RA_ICRS", "DE_ICRS", "Plx", "Gmag"}));
 }
 

@@ -61,17 +61,17 @@ TEST(FramePng, AtScaleOneTheOffscreenPresentersBytes) {
   const TFrameBuffer frame = RenderFrame(ListOf(SomeStars()), kField, RenderView::Anaglyph3D, 1.5);
   std::string error;
   const std::vector<std::uint8_t> offscreen = EncodePng(frame.View(), error);
-  EXPECT_EQ(FramePng(frame, 1, Glasses::RedGreen, error), offscreen);
+  EXPECT_EQ(FramePng(frame, 1, TGlasses::RedGreen, error), offscreen);
 }
 
 TEST(FramePng, ScaleEnlargesEveryPixelAndRedCyanRecoloursOnlyTheGreenImage) {
   const TFrameBuffer frame = RenderFrame(ListOf(SomeStars()), kField, RenderView::Anaglyph3D, 1.0);
   std::string error;
-  const test::RgbPicture big = test::ReadPngMemory(FramePng(frame, 3, Glasses::RedCyan, error));
+  const test::RgbPicture big = test::ReadPngMemory(FramePng(frame, 3, TGlasses::RedCyan, error));
   ASSERT_EQ(big.error, "");
   ASSERT_EQ(big.width, 3 * TFrameBuffer::kWidth);
   ASSERT_EQ(big.height, 3 * TFrameBuffer::kHeight);
-  const TPalette cyan = GlassesPalette(Glasses::RedCyan);
+  const TPalette cyan = GlassesPalette(TGlasses::RedCyan);
   EXPECT_EQ(cyan[Green], kDefaultPalette[Cyan]);
   int greens = 0;
   for (int y = 0; y < big.height; ++y)
