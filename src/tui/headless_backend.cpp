@@ -60,6 +60,7 @@ void THeadlessBackend::Flush(const TScreen& screen, bool) {
   if (!video_) throw std::logic_error("frame flushed while the graphics layer owns the device");
   screen_ = screen;
   ++flushes_;
+  if (on_flush_) on_flush_(screen_);
 }
 
 std::optional<TEvent> THeadlessBackend::WaitEvent(int) {

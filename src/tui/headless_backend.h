@@ -55,6 +55,9 @@ class THeadlessBackend : public TBackend {
   char32_t CharAt(int x, int y) const { return screen_.At(x, y).Ch; }
 
   int FlushCount() const { return flushes_; }
+  // Called with every frame as it is flushed, for tests that look at frames drawn while no input
+  // is read (a progress box).
+  void OnFlush(std::function<void(const TScreen&)> watch) { on_flush_ = std::move(watch); }
   bool VideoActive() const { return video_; }
   bool EventsActive() const { return events_; }
   int VideoHandovers() const { return handovers_; }  // DoneVideo calls
@@ -69,6 +72,7 @@ class THeadlessBackend : public TBackend {
   TPoint size_;
   TScreen screen_;
   std::deque<Step> script_;
+  std::function<void(const TScreen&)> on_flush_;
   int flushes_ = 0;
   int handovers_ = 0;
   bool video_ = true;

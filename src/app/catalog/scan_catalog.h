@@ -16,7 +16,8 @@ class TProgressBar : public TView {
  public:
   explicit TProgressBar(const TRect& bounds);
   void Draw(TCanvas& canvas) override;
-  // done <= total; a total of 0 counts as finished.
+  // done <= total; a total of 0 counts as finished. Until the first call nothing is known and
+  // the bar is empty.
   void SetProgress(std::uint64_t done, std::uint64_t total);
   // Filled cells for the current progress.
   int FilledCells() const;
@@ -24,6 +25,7 @@ class TProgressBar : public TView {
  private:
   std::uint64_t done_ = 0;
   std::uint64_t total_ = 0;
+  bool known_ = false;  // SetProgress has been called
 };
 
 struct TProgressBox {

@@ -269,6 +269,34 @@ TEST(ScanCatalog, CountsAreSixtyFourBit) {
 
 // --- the progress box --------------------------------------------------------------------------
 
+TEST(ProgressBox, IsEmptyUntilTheScanHasReadSomething) {
+  const std::string text = ManyKeptText(20);
+  const struct {
+    const char* file;
+    std::string content;
+  } cases[] = {{"hip_main.dat", text}, {"hip_main.dat.gz", Gzip(text)}};
+  for (const auto& c : cases) {
+    CatalogDrive d;
+    d.Put(c.file, c.content);
+    AppHarness h;
+    d.MapTo(h, 'D');
+    OpenWithDefaults(h);
+    // The bar as each flushed frame showed it while the box was up.
+    std::vector<std::string> bars;
+    h.Backend().OnFlush([&](const TScreen& screen) {
+      if (screen.Text(kProgressBox.x + 8, kProgressBox.y + 3, 8) == "Probíhá ")
+        bars.push_back(screen.Text(kProgressBox.x + 8, kProgressBox.y + 4, 44));
+    });
+    ReadWithDefaults(h).Key(kbEnter).Key(kbAltX);
+    h.Run();
+    ASSERT_FALSE(bars.empty()) << c.file;
+    std::string empty;
+    for (int i = 0; i < 44; ++i) empty += "░";
+    EXPECT_EQ(bars.front(), empty) << c.file;
+    EXPECT_EQ(h.State().StarCount, 20) << c.file;
+  }
+}
+
 TEST(ProgressBox, LayoutAsDrawnOnTheDesktop) {
   AppHarness h;
   h.Check([&] {
@@ -290,6 +318,7 @@ TEST(ProgressBox, LayoutAsDrawnOnTheDesktop) {
 }
 
 TEST(ProgressBar, FillsWithTheBytesRead) {
+  EXPECT_EQ(TProgressBar(TRect(0, 0, 44, 1)).FilledCells(), 0) << "nothing read yet";
   const struct {
     std::uint64_t done, total;
     int filled;
