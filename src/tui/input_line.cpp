@@ -72,17 +72,19 @@ void TInputLine::Draw(TCanvas& c) {
   const int w = Size().x;
   c.Fill(GetExtent(), U' ', palette::kInputNormal);
   const int visible = std::max(0, w - 2);
+  // Only the line with the focus shows its selection; the others would all look selected.
+  const bool focused = Focused();
   for (int i = 0; i < visible; ++i) {
     const int k = first_ + i;
     if (k >= static_cast<int>(data_.size())) break;
-    const bool sel = k >= sel_start_ && k < sel_end_;
+    const bool sel = focused && k >= sel_start_ && k < sel_end_;
     c.Put(1 + i, 0, data_[static_cast<std::size_t>(k)],
           sel ? palette::kInputSelected : palette::kInputNormal);
   }
   if (first_ > 0) c.Put(0, 0, U'◄', palette::kInputArrow);
   if (static_cast<int>(data_.size()) - first_ > visible)
     c.Put(w - 1, 0, U'►', palette::kInputArrow);
-  if (Focused()) c.SetCursor(1 + cur_ - first_, 0);
+  if (focused) c.SetCursor(1 + cur_ - first_, 0);
 }
 
 void TInputLine::HandleEvent(TEvent& event) {

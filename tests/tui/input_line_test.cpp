@@ -149,6 +149,28 @@ TEST(InputLine, DrawsBlueWithSelectionScrollArrowsAndCursor) {
   EXPECT_EQ(line->Text(), "abcdefgh");
 }
 
+TEST(InputLine, OnlyTheFocusedLineShowsItsSelection) {
+  testing::TuiRig rig;
+  auto d = std::make_unique<TDialog>(TRect(0, 0, 40, 8), "");
+  d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 12, 3), 8));
+  d->Insert(std::make_unique<TInputLine>(TRect(2, 4, 12, 5), 8));
+  d->SelectNext(false);
+  d->SetData(TDataRecord{std::string("aaaa"), std::string("bbbb")});
+  // Both lines hold a whole selected text; the lines' first text cells are (3, 3) and (3, 5).
+  const auto expect_selected = [&](bool first, bool second) {
+    EXPECT_EQ(rig.backend.AttrAt(3, 3), first ? palette::kInputSelected : palette::kInputNormal);
+    EXPECT_EQ(rig.backend.AttrAt(3, 5), second ? palette::kInputSelected : palette::kInputNormal);
+  };
+  rig.Backend()
+      .Checkpoint([&] { expect_selected(true, false); })
+      .Key(kbTab)
+      .Checkpoint([&] { expect_selected(false, true); })
+      .Key(kbShiftTab)
+      .Checkpoint([&] { expect_selected(true, false); })
+      .Key(kbEsc);
+  rig.Exec(d);
+}
+
 TEST(InputLine, TabSelectsTheTextAndAClickPlacesTheCursor) {
   testing::TuiRig rig;
   auto d = std::make_unique<TDialog>(TRect(0, 0, 40, 8), "");
