@@ -1,7 +1,9 @@
 #include "app/file_error_box.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include "tui/application.h"
 #include "tui/message_box.h"
 #include "tui/text.h"
 
@@ -103,21 +105,75 @@ std::string FitLine(std::string_view text, int width) {
   return EncodeUtf8(s);
 }
 
-std::string FileErrorText(std::string_view headline, std::string_view name,
-                          std::string_view reason) {
-  return FileErrorText(headline, name, {}, reason);
+namespace {
+
+// The lines of `s` cut at the width, breaking after a directory separator in a line's second half.
+std::vector<std::u32string> BreakAtSeparators(std::u32string_view s, std::size_t width) {
+  std::vector<std::u32string> lines;
+  while (s.size() > width) {
+    std::size_t cut = width;
+    const std::size_t sep = s.substr(0, width).find_last_of(U"/\\");
+    if (sep != std::u32string_view::npos && sep + 1 > width / 2) cut = sep + 1;
+    lines.emplace_back(s.substr(0, cut));
+    s.remove_prefix(cut);
+  }
+  lines.emplace_back(s);
+  return lines;
+}
+
+void AppendLines(std::string& text, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    text += '\n';
+    text += line;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> WrapPath(std::string_view text, int max_lines, int width) {
+  if (width <= 0) return {std::string()};
+  const auto w = static_cast<std::size_t>(width);
+  const auto most = static_cast<std::size_t>(std::max(max_lines, 1));
+  std::u32string s = DecodeUtf8(text);
+  for (char32_t& c : s) c = VisibleChar(c);
+  std::vector<std::u32string> lines = BreakAtSeparators(s, w);
+  if (lines.size() > most) {
+    // Too long for the screen: both ends kept around "…", every line full.
+    const std::u32string cut = DecodeUtf8(FitLine(text, static_cast<int>(most * w)));
+    lines.clear();
+    for (std::size_t i = 0; i < cut.size(); i += w) lines.push_back(cut.substr(i, w));
+  }
+  std::vector<std::string> out;
+  for (const std::u32string& line : lines) out.push_back(EncodeUtf8(line));
+  return out;
+}
+
+std::string FileErrorText(std::string_view headline, std::string_view name, std::string_view reason,
+                          int max_lines) {
+  return FileErrorText(headline, name, {}, reason, max_lines);
 }
 
 std::string FileErrorText(std::string_view headline, std::string_view name,
-                          std::string_view host_path, std::string_view reason) {
+                          std::string_view host_path, std::string_view reason, int max_lines) {
+  const bool with_path = !host_path.empty() && host_path != name;
+  // The headline and the reason take a line each; the name and the path share the rest.
+  const int rest = std::max(max_lines - 2, with_path ? 2 : 1);
+  std::vector<std::string> name_lines = WrapPath(name);
+  std::vector<std::string> path_lines;
+  if (with_path) {
+    path_lines = WrapPath(host_path);
+    if (static_cast<int>(name_lines.size() + path_lines.size()) > rest) {
+      const int name_rows = std::min(static_cast<int>(name_lines.size()), (rest + 1) / 2);
+      name_lines = WrapPath(name, name_rows);
+      path_lines = WrapPath(host_path, rest - static_cast<int>(name_lines.size()));
+    }
+  } else {
+    name_lines = WrapPath(name, rest);
+  }
   std::string text(1, kCentreMark);
   text += FitLine(headline);
-  text += '\n';
-  text += FitLine(name);
-  if (!host_path.empty() && host_path != name) {
-    text += '\n';
-    text += FitLine(host_path);
-  }
+  AppendLines(text, name_lines);
+  AppendLines(text, path_lines);
   text += '\n';
   text += FitLine(reason);
   return text;
@@ -130,7 +186,10 @@ void ShowFileError(TApplication& app, std::string_view headline, std::string_vie
 
 void ShowFileError(TApplication& app, std::string_view headline, std::string_view name,
                    std::string_view host_path, std::string_view reason) {
-  MessageBox(app, FileErrorText(headline, name, host_path, reason), mfError | mfOKButton);
+  const TDeskTop* desktop = app.Desktop();
+  const int rows = desktop ? std::max(desktop->Size().y, kMessageBoxHeight) : kMessageBoxHeight;
+  MessageBox(app, FileErrorText(headline, name, host_path, reason, rows - kMessageBoxChrome),
+             mfError | mfOKButton);
 }
 
 }  // namespace slx

@@ -1,10 +1,12 @@
 // The error boxes of the commands that open, read or write files (catalogues and star data
 // files): the Czech reason for a failure, and a centred box text that names the file, every part
-// on a line of its own that fits the 40x9 message box.
+// on lines of its own: a name or path is shown whole, wrapped over as many lines as it needs (the
+// box grows), and loses its middle only where the screen has not the rows for it.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/drive_table.h"
 #include "core/file_failure.h"
@@ -13,9 +15,11 @@ namespace slx {
 
 class TApplication;
 
-// Inner width and height of a message box's text (the box is 40x9).
+// Inner width of a message box's text, and its height in a box of the usual 40x9.
 inline constexpr int kMessageTextWidth = 35;
 inline constexpr int kMessageTextLines = 4;
+// No limit on the lines of a box text.
+inline constexpr int kAnyLines = 1 << 20;
 
 // The headlines.
 inline constexpr std::string_view kCannotOpenHeadline = "Soubor nelze otevřít:";
@@ -39,15 +43,27 @@ std::string ResolveReason(ResolveError error);
 // raw), and a text too long loses its middle to "…". Empty for a width below 1.
 std::string FitLine(std::string_view text, int width = kMessageTextWidth);
 
-// "\x03" + headline + "\n" + name + "\n" + reason, each part fitted to one line.
-std::string FileErrorText(std::string_view headline, std::string_view name,
-                          std::string_view reason);
-// The same with `host_path`, the file the name stands for, on a line after the name when it is
-// known and says something more than the name.
-std::string FileErrorText(std::string_view headline, std::string_view name,
-                          std::string_view host_path, std::string_view reason);
+// A name or path in lines of at most `width` columns (visible substitutes as in FitLine), each
+// line but the last broken after a '/' or '\\' where one falls in its second half, else at the
+// width. When that takes more than `max_lines` lines, the text loses its middle to "…" and fills
+// `max_lines` lines to the width. One line at least.
+std::vector<std::string> WrapPath(std::string_view text, int max_lines = kAnyLines,
+                                  int width = kMessageTextWidth);
 
-// Shows such a text in an error box with an OK button; returns when the box has been closed.
+// "\x03" + headline + "\n" + name + "\n" + reason: the headline and the reason fitted to a line
+// each, the name wrapped by WrapPath; at most `max_lines` lines in all (the text rows the screen
+// leaves a message box), of which the headline, the reason and the name get one each at least.
+std::string FileErrorText(std::string_view headline, std::string_view name, std::string_view reason,
+                          int max_lines = kAnyLines);
+// The same with `host_path`, the file the name stands for, on lines after the name when it is
+// known and says something more than the name. When the lines do not fit, the name keeps at
+// most half of the rows left by the headline and the reason, the path the rest.
+std::string FileErrorText(std::string_view headline, std::string_view name,
+                          std::string_view host_path, std::string_view reason,
+                          int max_lines = kAnyLines);
+
+// Shows such a text in an error box with an OK button, as tall as the text needs and the desktop
+// allows; returns when the box has been closed.
 void ShowFileError(TApplication& app, std::string_view headline, std::string_view name,
                    std::string_view reason);
 void ShowFileError(TApplication& app, std::string_view headline, std::string_view name,

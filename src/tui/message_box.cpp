@@ -1,11 +1,13 @@
 #include "tui/message_box.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tui/application.h"
 #include "tui/button.h"
 #include "tui/static_text.h"
+#include "tui/text.h"
 
 namespace slx {
 
@@ -21,12 +23,17 @@ std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view te
                                             {mfNoButton, "~N~o", cmNo},
                                             {mfOKButton, "O~K~", cmOK},
                                             {mfCancelButton, "Cancel", cmCancel}};
+  const int lines = static_cast<int>(
+      TStaticText::WrapLines(DecodeUtf8(text), kMessageBoxWidth - kMessageBoxChrome, nullptr)
+          .size());
+  const int height =
+      std::max(kMessageBoxHeight, std::min(lines + kMessageBoxChrome, desktop_size.y));
   const int x = std::max(0, (desktop_size.x - kMessageBoxWidth) / 2);
-  const int y = std::max(0, (desktop_size.y - kMessageBoxHeight) / 2);
-  auto box = std::make_unique<TDialog>(TRect(x, y, x + kMessageBoxWidth, y + kMessageBoxHeight),
+  const int y = std::max(0, (desktop_size.y - height) / 2);
+  auto box = std::make_unique<TDialog>(TRect(x, y, x + kMessageBoxWidth, y + height),
                                        kTitles[(options & 0xFF) & 3]);
-  box->Insert(std::make_unique<TStaticText>(
-      TRect(3, 2, kMessageBoxWidth - 2, kMessageBoxHeight - 3), std::string(text)));
+  box->Insert(std::make_unique<TStaticText>(TRect(3, 2, kMessageBoxWidth - 2, height - 3),
+                                            std::string(text)));
 
   std::vector<const ButtonKind*> chosen;
   for (const ButtonKind& b : kButtons)
@@ -37,9 +44,8 @@ std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view te
   int bx = (kMessageBoxWidth - total) / 2;
   bool first = true;
   for (const ButtonKind* b : chosen) {
-    box->Insert(std::make_unique<TButton>(
-        TRect(bx, kMessageBoxHeight - 3, bx + kButtonWidth, kMessageBoxHeight - 1), b->title,
-        b->command, first ? bfDefault : bfNormal));
+    box->Insert(std::make_unique<TButton>(TRect(bx, height - 3, bx + kButtonWidth, height - 1),
+                                          b->title, b->command, first ? bfDefault : bfNormal));
     first = false;
     bx += kButtonWidth + kGap;
   }

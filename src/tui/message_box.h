@@ -1,6 +1,7 @@
 // MessageBox: a 40x9 box centred on the desktop with a text and up to four buttons, run modally.
-// The first button is the default; Esc (and the close icon) give cmCancel whatever the buttons;
-// the buttons' hot letters answer alone (Y, N, K).
+// A text of more than four lines makes the box taller, up to the desktop's height. The first
+// button is the default; Esc (and the close icon) give cmCancel whatever the buttons; the
+// buttons' hot letters answer alone (Y, N, K).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,9 @@ inline constexpr std::uint16_t mfYesNoCancel = mfYesButton | mfNoButton | mfCanc
 inline constexpr std::uint16_t mfOKCancel = mfOKButton | mfCancelButton;
 
 inline constexpr int kMessageBoxWidth = 40;
-inline constexpr int kMessageBoxHeight = 9;
+inline constexpr int kMessageBoxHeight = 9;  // the height for up to four lines of text
+// The rows of a box that are not text: frame, blank row, buttons.
+inline constexpr int kMessageBoxChrome = 5;
 
 // Builds the box for a desktop of the given size, ready to execute (focus on the first button).
 std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view text,

@@ -115,11 +115,42 @@ class AppHarness {
     return std::nullopt;
   }
   bool Shows(std::string_view utf8) const { return Find(utf8).has_value(); }
+  std::optional<TPoint> FindOnRow(std::string_view utf8, int y) const {
+    const std::u32string want = DecodeUtf8(utf8);
+    const TScreen& s = backend_.Screen();
+    std::u32string row;
+    for (int x = 0; x < s.Width(); ++x) row.push_back(s.At(x, y).Ch);
+    if (const auto p = row.find(want); p != std::u32string::npos)
+      return TPoint{static_cast<int>(p), y};
+    return std::nullopt;
+  }
   // The whole screen, one line per row, for failure messages.
   std::string Dump() const {
     std::string out;
     for (const std::string& r : Rows()) out += r + "\n";
     return out;
+  }
+
+  // The text rows of the message box on screen (40 columns wide, as tall as its text needs), each
+  // without the blanks around it; empty when no box is shown.
+  std::vector<std::string> MessageBoxLines() const {
+    const TScreen& s = backend_.Screen();
+    for (int y = 0; y < s.Height(); ++y) {
+      const std::optional<TPoint> top = FindOnRow("╔═[■]", y);
+      if (!top || Text(top->x + 39, y, 1) != "╗") continue;
+      int bottom = y + 1;
+      while (bottom < s.Height() && Text(top->x, bottom, 1) != "╚") ++bottom;
+      std::vector<std::string> lines;
+      for (int row = y + 2; row <= bottom - 3; ++row) {
+        std::string line = Text(top->x + 3, row, 35);
+        line.erase(0, line.find_first_not_of(' '));
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+      }
+      while (!lines.empty() && lines.back().empty()) lines.pop_back();
+      return lines;
+    }
+    return {};
   }
 
   bool Enabled(std::uint16_t command) const { return app_->CommandEnabled(command); }

@@ -47,38 +47,99 @@ TEST(FitLine, KeepsBothEndsAroundAnEllipsisAndShowsNoControlCharacter) {
   EXPECT_EQ(FitLine(exact + "y"), FitLine(exact + "y", kMessageTextWidth)) << "the box's width";
 }
 
-TEST(FileErrorText, EveryPartOnALineOfItsOwnThatFitsTheBox) {
+TEST(WrapPath, WholeOverAsManyLinesAsItNeedsBrokenAfterASeparator) {
+  const std::string x35(35, 'x');
+  const struct {
+    std::string in;
+    int max_lines;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"short.slx", kAnyLines, {"short.slx"}},
+      {"", kAnyLines, {""}},
+      {x35, kAnyLines, {x35}},
+      {x35 + "y", kAnyLines, {x35, "y"}},  // no separator: broken at the width
+      {"/home/user/archiv/real-catalogues/hipparcos-disc/CATS/hip_main.dat",
+       kAnyLines,
+       {"/home/user/archiv/real-catalogues/", "hipparcos-disc/CATS/hip_main.dat"}},
+      {R"(D:\DATA\ARCHIV\HVEZDY\PODZIM\OBLOHA\NAD\MESTEM.SLX)",
+       kAnyLines,
+       {R"(D:\DATA\ARCHIV\HVEZDY\PODZIM\)", R"(OBLOHA\NAD\MESTEM.SLX)"}},
+      // A separator in the line's first half would leave it too short: cut at the width.
+      {"/a/" + x35 + x35, kAnyLines, {"/a/" + std::string(32, 'x'), x35, std::string(3, 'x')}},
+      {"/home/user/hvězdy/podzimní/obloha/nad/městem/a/b.slx",  // counted in characters
+       kAnyLines,
+       {"/home/user/hvězdy/podzimní/obloha/", "nad/městem/a/b.slx"}},
+      // More lines than allowed: the middle goes, both ends stay, the lines are full.
+      {std::string(50, 'a') + "/" + std::string(50, 'b') + "/end.slx",
+       2,
+       {std::string(34, 'a') + "…", std::string(27, 'b') + "/end.slx"}},
+      {std::string(100, 'a'), 1, {FitLine(std::string(100, 'a'))}},
+      {std::string(100, 'a'), 0, {FitLine(std::string(100, 'a'))}},  // one line at least
+      // A name cannot start a new line of the box or send escape sequences.
+      {"a\nb\x1b[2J.slx", kAnyLines, {"a\uFFFDb\uFFFD[2J.slx"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrapPath(c.in, c.max_lines), c.want) << c.in << " / " << c.max_lines;
+  }
+}
+
+TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
   EXPECT_EQ(FileErrorText(kCannotSaveHeadline, "x.slx", "disk je plný"),
             "\x03Soubor nelze uložit:\nx.slx\ndisk je plný");
 
-  const std::string long_path(120, 'x');
+  const std::string long_path = "/" + std::string(120, 'x') + "/CATS/hip_main.dat";
+  const std::string other_path = "/" + std::string(120, 'y') + "/CATS/hip_main.dat";
   const struct {
     std::string name, host_path;
-    int lines;
+    int max_lines;
+    std::vector<std::string> middle;  // the lines between the headline and the reason
   } cases[] = {
-      {R"(D:\CATS\hip_main.dat)", "", 3},
-      {R"(D:\CATS\hip_main.dat)", "/media/cd/CATS/hip_main.dat", 4},
-      {R"(D:\CATS\hip_main.dat)", R"(D:\CATS\hip_main.dat)", 3},  // said once
-      {R"(D:\CATS\hip_main.dat)", "/" + long_path + "/CATS/hip_main.dat", 4},
-      {R"(D:\CATS\hip_main.dat)", "/media/\x1b]0;cd\x07/CATS/hip_main.dat", 4},
+      {R"(D:\CATS\hip_main.dat)", "", kAnyLines, {R"(D:\CATS\hip_main.dat)"}},
+      {R"(D:\CATS\hip_main.dat)",
+       "/media/cd/CATS/hip_main.dat",
+       kAnyLines,
+       {R"(D:\CATS\hip_main.dat)", "/media/cd/CATS/hip_main.dat"}},
+      {R"(D:\CATS\hip_main.dat)",
+       R"(D:\CATS\hip_main.dat)",
+       kAnyLines,
+       {R"(D:\CATS\hip_main.dat)"}},  // said once
+      {R"(D:\CATS\hip_main.dat)", long_path, kAnyLines,
+       [&] {
+         std::vector<std::string> m{R"(D:\CATS\hip_main.dat)"};
+         for (const std::string& line : WrapPath(long_path)) m.push_back(line);
+         return m;
+       }()},
+      // The rows of the screen run out: the path loses its middle.
+      {R"(D:\CATS\hip_main.dat)",
+       long_path,
+       5,
+       {R"(D:\CATS\hip_main.dat)", WrapPath(long_path, 2)[0], WrapPath(long_path, 2)[1]}},
+      // Name and path both long: the name keeps half of the rows.
+      {long_path, other_path, 8,
+       [&] {
+         std::vector<std::string> m = WrapPath(long_path, 3);
+         for (const std::string& line : WrapPath(other_path, 3)) m.push_back(line);
+         return m;
+       }()},
+      {R"(D:\CATS\hip_main.dat)",
+       "/media/\x1b]0;cd\x07/CATS/hip_main.dat",
+       kAnyLines,
+       {R"(D:\CATS\hip_main.dat)", "/media/\uFFFD]0;cd\uFFFD/CATS/hip_main.dat"}},
   };
   for (const auto& c : cases) {
     const std::string text =
-        FileErrorText(kCannotOpenHeadline, c.name, c.host_path, ErrnoReason(ENOENT));
+        FileErrorText(kCannotOpenHeadline, c.name, c.host_path, ErrnoReason(ENOENT), c.max_lines);
     ASSERT_EQ(text[0], kCentreMark);
     bool centred = false;
     const auto lines = TStaticText::WrapLines(DecodeUtf8(text), kMessageTextWidth, &centred);
     EXPECT_TRUE(centred);
-    ASSERT_EQ(static_cast<int>(lines.size()), c.lines) << text;
-    EXPECT_LE(static_cast<int>(lines.size()), kMessageTextLines);
-    EXPECT_EQ(EncodeUtf8(lines.front()), "Soubor nelze otevřít:");
-    EXPECT_EQ(EncodeUtf8(lines[1]), c.name);
-    EXPECT_EQ(EncodeUtf8(lines.back()), "soubor neexistuje");
-    if (c.lines == 4) {
-      EXPECT_EQ(EncodeUtf8(lines[2]), FitLine(c.host_path));
-    }
-    for (const std::u32string& line : lines)
-      for (char32_t ch : line) EXPECT_EQ(VisibleChar(ch), ch) << text;
+    std::vector<std::string> want{"Soubor nelze otevřít:"};
+    want.insert(want.end(), c.middle.begin(), c.middle.end());
+    want.push_back("soubor neexistuje");
+    std::vector<std::string> got;
+    for (const std::u32string& line : lines) got.push_back(EncodeUtf8(line));
+    EXPECT_EQ(got, want) << c.host_path << " / " << c.max_lines;
+    EXPECT_LE(static_cast<int>(got.size()), c.max_lines);
   }
 }
 

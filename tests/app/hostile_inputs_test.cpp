@@ -572,11 +572,17 @@ TEST(HostileNames, TheCatalogueErrorBoxShowsADriveDirectoryWithSubstitutes) {
     OpenWithDefaults(h)
         .Check([&] {
           ExpectNoControlCells(h);
-          // Every line of the box is there: heading, DOS path, Linux path, reason.
-          EXPECT_TRUE(h.Shows("Soubor nelze otevřít:")) << h.Dump();
-          EXPECT_TRUE(h.Shows("D:\\CATS\\hip_main.dat"));
-          EXPECT_TRUE(h.Shows("CATS/hip_main.dat"));
-          EXPECT_TRUE(h.Shows("soubor neexistuje")) << h.Dump();
+          // Every line of the box is there: heading, DOS path, the whole Linux path, reason.
+          const std::vector<std::string> lines = h.MessageBoxLines();
+          ASSERT_GE(lines.size(), 4u) << h.Dump();
+          EXPECT_EQ(lines.front(), "Soubor nelze otevřít:");
+          EXPECT_EQ(lines[1], "D:\\CATS\\hip_main.dat");
+          std::string path;
+          for (std::size_t i = 2; i + 1 < lines.size(); ++i) path += lines[i];
+          std::u32string visible = DecodeUtf8((drive / "CATS" / "hip_main.dat").string());
+          for (char32_t& ch : visible) ch = VisibleChar(ch);
+          EXPECT_EQ(path, EncodeUtf8(visible));
+          EXPECT_EQ(lines.back(), "soubor neexistuje") << h.Dump();
         })
         .Key(kbEnter)
         .Key(kbAltX);

@@ -27,6 +27,35 @@ TEST(MessageBoxLayout, FortyByNineCentredWithButtonsInOrder) {
   EXPECT_FALSE(static_cast<TButton*>(box->Children()[2].get())->IsDefault());
 }
 
+TEST(MessageBoxLayout, ALongerTextMakesTheBoxTallerUpToTheDesktop) {
+  const struct {
+    const char* text;
+    TPoint desktop;
+    TRect bounds;
+    int button_y;
+  } cases[] = {
+      {"\003a\nb\nc\nd", {80, 23}, TRect(20, 7, 60, 16), 6},  // four lines: the usual 40x9
+      {"\003a\nb\nc\nd\ne\nf", {80, 23}, TRect(20, 6, 60, 17), 8},
+      {"\003a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt",
+       {80, 23},
+       TRect(20, 0, 60, 23),
+       20},
+      {"\003a\nb\nc\nd\ne\nf", {80, 5}, TRect(20, 0, 60, 9), 6},  // never below 9
+  };
+  for (const auto& c : cases) {
+    auto box = MakeMessageBox(c.desktop, c.text, mfError | mfOKButton);
+    EXPECT_EQ(box->GetBounds(), c.bounds) << c.text;
+    for (const auto& child : box->Children()) {
+      if (auto* b = dynamic_cast<TButton*>(child.get())) {
+        EXPECT_EQ(b->GetBounds().a.y, c.button_y) << c.text;
+      }
+      if (auto* t = dynamic_cast<TStaticText*>(child.get())) {
+        EXPECT_EQ(t->GetBounds(), TRect(3, 2, 38, c.bounds.b.y - c.bounds.a.y - 3)) << c.text;
+      }
+    }
+  }
+}
+
 TEST(MessageBoxLayout, TitlesOfTheKinds) {
   const std::pair<std::uint16_t, std::u32string> kinds[] = {{mfError, U"Error"},
                                                             {mfInformation, U"Information"},

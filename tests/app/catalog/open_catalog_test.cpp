@@ -148,8 +148,7 @@ TEST_P(OpenCatalogOutcomes, OpensOrLeavesEverythingAsItWas) {
   c.answer(h);
   if (*c.error) {
     h.Check([&] {
-      const std::vector<std::string> box = BoxRows(h, kMessageBox, 40, 9);
-      EXPECT_EQ(box[0], "╔═[■]═══════════ Error ════════════════╗") << h.Dump();
+      EXPECT_TRUE(h.Shows("╔═[■]═══════════ Error ════════════════╗")) << h.Dump();
       EXPECT_TRUE(h.Shows("Soubor nelze otevřít:")) << h.Dump();
       EXPECT_TRUE(h.Shows(c.error)) << h.Dump();
       EXPECT_FALSE(h.Shows("Volba katalogu"));  // the dialog is gone before the box
@@ -218,29 +217,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "není to obyčejný soubor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpenCatalog, TheErrorBoxNamesTheDosAndTheLinuxPath) {
+TEST(OpenCatalog, TheErrorBoxNamesTheDosAndTheWholeLinuxPath) {
+  // A drive directory five levels below the scratch directory: its path takes several lines.
   AppHarness h;
-  CatalogDrive e;
-  std::filesystem::create_directories(e.Cats());
-  e.MapTo(h, 'E');
+  CatalogDrive scratch;
+  const std::filesystem::path drive =
+      scratch.Root() / "home/user/archiv/real-catalogues/hipparcos-disc";
+  std::filesystem::create_directories(drive / "CATS");
+  h.Context().Drives.Set('E', drive.string(), true);
+  const std::string linux_path = (drive / "CATS" / "hip_main.dat").string();
+  ASSERT_GT(linux_path.size(), 2u * 35u);
   h.Invoke([](AppContext& c) { OpenCatalog(c); })
       .Key(kbTab)
       .Type("e")
       .Key(kbEnter)
       .Check([&] {
-        const std::vector<std::string> box = BoxRows(h, kMessageBox, 40, 9);
-        EXPECT_EQ(box[2], "║         Soubor nelze otevřít:        ║") << h.Dump();
-        EXPECT_EQ(box[3], "║         e:\\CATS\\hip_main.dat         ║");
-        // The scratch path is longer than the box: shortened in the middle, the end kept.
-        const std::string linux_path = (e.Cats() / "hip_main.dat").string();
-        ASSERT_GT(linux_path.size(), 35u);
-        EXPECT_NE(box[4].find("…"), std::string::npos) << box[4];
-        EXPECT_NE(box[4].find("CATS/hip_main.dat"), std::string::npos) << box[4];
-        EXPECT_NE(box[4].find(linux_path.substr(0, 10)), std::string::npos) << box[4];
-        EXPECT_EQ(box[5], "║           soubor neexistuje          ║");
-        EXPECT_EQ(box[7], "║               ▀▀▀▀▀▀▀▀▀              ║");  // the OK button
+        const std::vector<std::string> lines = h.MessageBoxLines();
+        ASSERT_GE(lines.size(), 5u) << h.Dump();
+        EXPECT_EQ(lines.front(), "Soubor nelze otevřít:");
+        EXPECT_EQ(lines[1], "e:\\CATS\\hip_main.dat");
+        std::string shown;
+        for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+          EXPECT_LE(DecodeUtf8(lines[i]).size(), 35u) << lines[i];
+          shown += lines[i];
+        }
+        EXPECT_EQ(shown, linux_path) << h.Dump();
+        EXPECT_EQ(lines.back(), "soubor neexistuje");
+        EXPECT_TRUE(h.Shows("▀▀▀▀▀▀▀▀▀")) << "the OK button";
       })
       .Key(kbEnter)
+      .Check([&] { EXPECT_TRUE(h.MessageBoxLines().empty()) << h.Dump(); })
       .Key(kbAltX);
   h.Run();
   EXPECT_FALSE(h.State().CatalogOpen);

@@ -230,11 +230,14 @@ TEST(ScanCatalog, AReadErrorKeepsNothingOfTheScan) {
   OpenWithDefaults(h);
   ReadWithDefaults(h)
       .Check([&] {
-        const std::vector<std::string> lines = MessageLines(h);
-        EXPECT_EQ(lines[0], Centred("Chyba při čtení souboru:")) << h.Dump();
-        EXPECT_EQ(lines[1], Centred("D:\\CATS\\hip_main.dat"));
-        EXPECT_NE(lines[2].find("hip_main.dat.gz"), std::string::npos) << lines[2];
-        EXPECT_EQ(lines[3], Centred("chyba vstupu/výstupu"));
+        const std::vector<std::string> lines = h.MessageBoxLines();
+        ASSERT_GE(lines.size(), 4u) << h.Dump();
+        EXPECT_EQ(lines.front(), "Chyba při čtení souboru:");
+        EXPECT_EQ(lines[1], "D:\\CATS\\hip_main.dat");
+        std::string path;
+        for (std::size_t i = 2; i + 1 < lines.size(); ++i) path += lines[i];
+        EXPECT_EQ(path, (d.Cats() / "hip_main.dat.gz").string());
+        EXPECT_EQ(lines.back(), "chyba vstupu/výstupu");
       })
       .Key(kbEnter)
       .Check([&] {

@@ -230,16 +230,13 @@ TEST_P(UnloadableFiles, ShowWhyAndChangeNothing) {
       .Key(kbEnter)
       .Check([&] {
         EXPECT_TRUE(h.Shows("Error")) << h.Dump();
-        EXPECT_EQ(BoxLine(h, 0), c.heading);
-        EXPECT_EQ(BoxLine(h, 2), c.reason);
-        const std::string shown = BoxLine(h, 1);
-        const std::string full = (dir.Path() / c.file).string();
-        if (full.size() <= static_cast<std::size_t>(kBoxTextWidth)) {
-          EXPECT_EQ(shown, full);
-        } else {
-          EXPECT_NE(shown.find("…"), std::string::npos) << shown;
-          EXPECT_TRUE(full.ends_with(shown.substr(shown.find("…") + std::string("…").size())));
-        }
+        const std::vector<std::string> lines = h.MessageBoxLines();
+        ASSERT_GE(lines.size(), 3u) << h.Dump();
+        EXPECT_EQ(lines.front(), c.heading);
+        EXPECT_EQ(lines.back(), c.reason);
+        std::string shown;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) shown += lines[i];
+        EXPECT_EQ(shown, (dir.Path() / c.file).string());
       })
       .Key(kbEnter)
       .Key(kbAltX);
@@ -270,25 +267,78 @@ INSTANTIATE_TEST_SUITE_P(
                                "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadData, ALongPathIsShortenedToFitTheBox) {
+TEST(LoadData, ALongPathIsShownWholeInATallerBox) {
   WorkDir dir;
   const std::string deep = "a-directory-with-a-long-name/and-one-more-below-it";
   std::filesystem::create_directories(dir.Path(deep));
+  const std::string full = dir.Path(deep + "/not-there.slx").string();
   AppHarness h;
   PrepareEmpty(h);
   h.Invoke([](AppContext& c) { LoadData(c); })
       .Type(deep + "/not-there.slx")
       .Key(kbEnter)
       .Check([&] {
-        for (int y = 8; y < 17; ++y) {
-          EXPECT_EQ(h.Text(20, y, 1), y == 8 ? "╔" : y == 16 ? "╚" : "║");
-          EXPECT_EQ(h.Text(59, y, 1), y == 8 ? "╗" : y == 16 ? "╝" : "║") << h.Dump();
+        const std::vector<std::string> lines = h.MessageBoxLines();
+        ASSERT_GE(lines.size(), 5u) << h.Dump();
+        EXPECT_EQ(lines.front(), "Soubor nelze otevřít:");
+        EXPECT_EQ(lines.back(), "soubor neexistuje");
+        // Broken after a '/' where the line allows it: each line but the last ends in one.
+        std::string shown;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+          EXPECT_LE(DecodeUtf8(lines[i]).size(), static_cast<std::size_t>(kBoxTextWidth));
+          if (i + 2 < lines.size()) {
+            EXPECT_TRUE(lines[i].ends_with("/")) << lines[i];
+          }
+          shown += lines[i];
         }
-        EXPECT_EQ(BoxLine(h, 0), "Soubor nelze otevřít:");
-        const std::string shown = BoxLine(h, 1);
-        EXPECT_EQ(DecodeUtf8(shown).size(), static_cast<std::size_t>(kBoxTextWidth)) << shown;
-        EXPECT_TRUE(shown.ends_with("-it/not-there.slx")) << shown;
-        EXPECT_EQ(BoxLine(h, 2), "soubor neexistuje");
+        EXPECT_EQ(shown, full);
+        // The box grew by the extra lines and stays centred on the desktop.
+        const int height = static_cast<int>(lines.size()) + 5;
+        const int top = 1 + (23 - height) / 2;
+        for (int y = top; y < top + height; ++y) {
+          const bool edge = y == top || y == top + height - 1;
+          EXPECT_EQ(h.Text(20, y, 1), y == top ? "╔" : edge ? "╚" : "║") << h.Dump();
+          EXPECT_EQ(h.Text(59, y, 1), y == top ? "╗" : edge ? "╝" : "║");
+        }
+      })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  ExpectUnchanged(h);
+}
+
+TEST(LoadData, APathLongerThanTheScreenLosesItsMiddle) {
+  // 40 levels of 21 characters: more lines than an 80x25 screen has rows. The name line takes
+  // 255 characters, so the dialog goes down ten levels at a time.
+  WorkDir dir;
+  std::string deep;
+  AppHarness h;
+  PrepareEmpty(h);
+  h.Invoke([](AppContext& c) { LoadData(c); });
+  for (int part = 0; part < 4; ++part) {
+    std::string levels;
+    for (int i = 0; i < 10; ++i) levels += "level-of-twenty-" + std::to_string(1000 + i) + "/";
+    deep += levels;
+    h.Type(levels).Key(kbEnter);
+  }
+  std::filesystem::create_directories(dir.Path(deep));
+  h.Type("not-there.slx")
+      .Key(kbEnter)
+      .Check([&] {
+        EXPECT_EQ(h.Text(20, 1, 1), "╔") << h.Dump();  // as tall as the desktop
+        EXPECT_EQ(h.Text(20, 23, 1), "╚");
+        const std::vector<std::string> lines = h.MessageBoxLines();
+        ASSERT_EQ(lines.size(), 23u - 5u) << h.Dump();
+        EXPECT_EQ(lines.front(), "Soubor nelze otevřít:");
+        EXPECT_EQ(lines.back(), "soubor neexistuje");
+        std::string shown;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) shown += lines[i];
+        const std::string full = dir.Path(deep + "not-there.slx").string();
+        const std::size_t cut = shown.find("…");
+        ASSERT_NE(cut, std::string::npos) << shown;
+        EXPECT_TRUE(full.starts_with(shown.substr(0, cut)));
+        EXPECT_TRUE(full.ends_with(shown.substr(cut + std::string("…").size())));
+        EXPECT_TRUE(shown.ends_with("/not-there.slx"));
       })
       .Key(kbEnter)
       .Key(kbAltX);
