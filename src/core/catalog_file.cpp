@@ -1,7 +1,6 @@
 #include "core/catalog_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,18 +10,18 @@ namespace slx {
 
 struct TCatalogFile::Key {};
 
+bool HasGzipName(std::string_view path) {
+  if (path.size() < 3) return false;
+  const std::string_view end = path.substr(path.size() - 3);
+  return end[0] == '.' && (end[1] == 'g' || end[1] == 'G') && (end[2] == 'z' || end[2] == 'Z');
+}
+
 std::unique_ptr<TCatalogFile> TCatalogFile::Open(const std::string& path) {
   mode_t mode = 0;
   UniqueFd fd = OpenForReading(path, mode);
   if (!S_ISREG(mode)) ThrowIoError(EINVAL, path, "not a regular file:");
-  std::uint8_t magic[2] = {0, 0};
-  ssize_t n;
-  do {
-    n = ::pread(fd.Get(), magic, sizeof magic, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) ThrowIoError(errno, path, "cannot read");
-  const bool gzip = n == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-  return std::make_unique<TCatalogFile>(Key{}, std::move(fd), path, gzip);
+  // By the name, not the first bytes: a plain catalogue may well begin with 1F 8B.
+  return std::make_unique<TCatalogFile>(Key{}, std::move(fd), path, HasGzipName(path));
 }
 
 std::uint64_t TCatalogFile::Size() const {

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/byte_source.h"
 
 namespace slx {
+
+// The name ends in ".gz", in any case.
+bool HasGzipName(std::string_view path);
 
 class TCatalogFile {
  public:
@@ -24,7 +28,8 @@ class TCatalogFile {
   TCatalogFile& operator=(const TCatalogFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  // The file starts with the gzip magic bytes 1F 8B.
+  // Read through zlib: the name ends in ".gz" (any case), as a name found by the ".gz" fallback
+  // does.
   bool IsGzip() const { return gzip_; }
   // The size on disk now (compressed size for gzip); throws IoError when fstat fails.
   std::uint64_t Size() const;

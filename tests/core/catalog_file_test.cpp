@@ -49,11 +49,31 @@ TEST(CatalogFile, PlainAndGzipGiveTheSameText) {
   EXPECT_EQ(ReadText(*gz), text);
 }
 
-TEST(CatalogFile, GzipIsToldByItsMagicBytesNotItsName) {
+TEST(CatalogFile, GzipIsToldByItsNameNotItsFirstBytes) {
   ScratchDir dir;
-  EXPECT_TRUE(TCatalogFile::Open(dir.Write("plain_name.dat", Gzip("x")))->IsGzip());
-  EXPECT_FALSE(TCatalogFile::Open(dir.Write("looks.gz", "\x1f"))->IsGzip());
-  EXPECT_FALSE(TCatalogFile::Open(dir.Write("empty.gz", ""))->IsGzip());
+  const std::string starts_like_gzip = "\x1f\x8b|a plain line\r\nH|line two\r\n";
+  const struct {
+    const char* name;
+    std::string content;
+    bool gzip;
+  } cases[] = {
+      {"hip_main.dat", starts_like_gzip, false},
+      {"plain_name.dat", Gzip("x"), false},  // read as the bytes it holds
+      {"hip_main.dat.gz", Gzip("x"), true},
+      {"HIP_MAIN.DAT.GZ", Gzip("x"), true},
+      {"hip_main.dat.Gz", Gzip("x"), true},
+      {"looks.gz", "\x1f", true},  // and then fails to inflate
+      {"hip_main.gzip", Gzip("x"), false},
+      {"gz", Gzip("x"), false},
+  };
+  for (const auto& c : cases) {
+    const auto file = TCatalogFile::Open(dir.Write(c.name, c.content));
+    EXPECT_EQ(file->IsGzip(), c.gzip) << c.name;
+    if (!c.gzip) {
+      EXPECT_EQ(ReadText(*file), c.content) << c.name;
+    }
+  }
+  EXPECT_THROW(ReadText(*TCatalogFile::Open((dir.Path() / "looks.gz").string())), IoError);
 }
 
 TEST(CatalogFile, OpenFailuresCarryErrno) {

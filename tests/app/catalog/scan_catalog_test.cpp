@@ -216,6 +216,21 @@ TEST(ScanCatalog, ACompressedCopyReadsLikeThePlainFile) {
   EXPECT_EQ(ListRA(h.State()), (std::vector<double>{10, 100, 200, 300, 359.9}));
 }
 
+TEST(ScanCatalog, APlainCatalogueThatBeginsWithTheGzipMagicIsReadAsText) {
+  // Bytes 1F 8B open the first line (a damaged record); the stars after it are kept.
+  Sky s("\x1f\x8b damaged line\r\n" + CatalogText(kSky));
+  AppHarness& h = s.h;
+  ReadWithDefaults(h)
+      .Check([&] {
+        EXPECT_FALSE(h.State().CatalogFile->IsGzip());
+        EXPECT_TRUE(h.Shows("Data byla načtena, nalezeno 5")) << h.Dump();
+      })
+      .Key(kbEnter)
+      .Key(kbAltX);
+  h.Run();
+  EXPECT_EQ(ListRA(h.State()), (std::vector<double>{10, 100, 200, 300, 359.9}));
+}
+
 TEST(ScanCatalog, AReadErrorKeepsNothingOfTheScan) {
   // A compressed catalogue damaged in the middle: it opens, and fails part-way through.
   std::string gz = Gzip(ManyKeptText(3000));
