@@ -191,11 +191,6 @@ TFileDialog::TFileDialog(std::string wildcard, std::string title, std::string in
   SelectNext(false);
 }
 
-std::string TFileDialog::NameText() const {
-  const std::string text = name_->Text();
-  return !picked_shown_.empty() && text == picked_shown_ ? picked_name_ : text;
-}
-
 void TFileDialog::CopyFocusedEntry() {
   const int i = list_->FocusedItem();
   if (i < 0 || i >= static_cast<int>(entries_.size())) return;
@@ -284,15 +279,25 @@ bool TFileDialog::Valid(std::uint16_t command) {
 }
 
 std::string TFileDialog::GetFileName() const {
-  const std::string text = NameText();
+  const std::string typed = name_->Text();
+  const bool picked = !picked_shown_.empty() && typed == picked_shown_;
+  const std::string text = picked ? picked_name_ : typed;
   if (text.empty()) return dir_;
   const fs::path p =
       (text.front() == '/' ? fs::path(text) : fs::path(dir_) / text).lexically_normal();
+  // An entry of the list is that very file, whatever its extension or lack of one.
+  if (picked) return p.string();
   const fs::path parent = p.parent_path();
   std::string name = p.filename().string();
   if (name.empty()) return Normal(p);
-  if (!HasExtension(name)) name += extension_;
   std::error_code ec;
+  if (name.size() > 1 && name.back() == '.' && name != "..") {
+    // "STARS." means STARS without an extension, as on DOS; a file really named with the dot
+    // (a save takes names as typed) is still found.
+    if (!fs::exists(fs::symlink_status(parent / name, ec))) name.pop_back();
+  } else if (!HasExtension(name)) {
+    name += extension_;
+  }
   if (fs::exists(fs::symlink_status(parent / name, ec))) return (parent / name).string();
   // Copies and CD file systems differ in case: accept a single entry that matches otherwise.
   const std::u32string want = FoldName(name);

@@ -62,10 +62,11 @@ class TFileDialog : public TDialog {
   // then joins the history list.
   bool Valid(std::uint16_t command) override;
 
-  // The full path of the name in the name line: a relative name is taken from the dialog's
-  // directory, a name without an extension gets the original wildcard's extension (".SLX" for
-  // "*.SLX"), and when that exact file does not exist but one entry of its directory matches it
-  // ignoring case, that entry is given.
+  // The full path of the name in the name line. An entry picked from the list is taken as it
+  // stands. A typed name is taken from the dialog's directory when relative; a name without an
+  // extension gets the original wildcard's extension (".SLX" for "*.SLX"), while a name ending
+  // in a dot has none ("STARS." is STARS, unless a file "STARS." exists); and when that exact file
+  // does not exist but one entry of its directory matches it ignoring case, that entry is given.
   std::string GetFileName() const;
 
   // The directory shown: absolute, without a trailing '/' (except the root).
@@ -76,8 +77,6 @@ class TFileDialog : public TDialog {
   TListBox* FileList() const { return list_; }
 
  private:
-  // The name line's text, or the picked entry's own bytes when the line still shows that entry.
-  std::string NameText() const;
   void ChangeTo(std::string dir, std::string wildcard);
   void CopyFocusedEntry();
   void InvalidName();

@@ -316,9 +316,28 @@ TEST(FileDialog, MouseClickPicksAndDoubleClickOpens) {
   }
 }
 
-// What GetFileName makes of a name: relative to the dialog's directory, the wildcard's
-// extension for a name without one, and a unique match ignoring case when the exact file is
-// not there.
+TEST(FileDialog, AnEntryPickedFromTheListIsTakenAsItStands) {
+  // "STARS" saved without an extension, beside a "STARS.SLX" that must not be taken instead.
+  Tree t;
+  t.File("STARS").File("STARS.SLX");
+  for (const bool by_mouse : {false, true}) {
+    DialogRig r(t.Path());
+    r.B().Type("*").Key(kbEnter);  // lists every file: "../", "STARS", "STARS.SLX"
+    if (by_mouse) {
+      r.B().DoubleClick({DialogRig::kEntry0.x, DialogRig::kEntry0.y + 1});
+    } else {
+      r.B().Key(kbTab).Key(kbDown).Checkpoint(
+          [&] { EXPECT_EQ(r.raw->NameLine()->Text(), "STARS"); });
+      r.B().Key(kbEnter);
+    }
+    ASSERT_EQ(r.Exec(), cmFileOpen) << r.rig.Dump();
+    EXPECT_EQ(r.d->GetFileName(), t.Path("STARS")) << (by_mouse ? "mouse" : "keys");
+  }
+}
+
+// What GetFileName makes of a typed name: relative to the dialog's directory, the wildcard's
+// extension for a name without one (none for a name ending in a dot), and a unique match
+// ignoring case when the exact file is not there.
 struct NameCase {
   const char* name;
   std::vector<std::string> files;  // present in the directory
@@ -345,7 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"ExtensionAdded", {}, "stars", "stars.SLX"},
         NameCase{"ExtensionKept", {}, "stars.dat", "stars.dat"},
-        NameCase{"TrailingDotIsAnExtension", {}, "stars.", "stars."},
+        NameCase{"TrailingDotMeansNoExtension", {}, "stars.", "stars"},
+        NameCase{"TrailingDotFindsTheBareName", {"STARS", "stars.SLX"}, "stars.", "STARS"},
+        NameCase{"TrailingDotOfAFileSoNamed", {"stars."}, "stars.", "stars."},
+        NameCase{"TwoTrailingDotsLoseOne", {}, "stars..", "stars."},
         NameCase{"LeadingDotIsNoExtension", {}, ".stars", ".stars.SLX"},
         NameCase{"ExactFileWins", {"stars.SLX", "STARS.SLX"}, "stars", "stars.SLX"},
         NameCase{"UniqueCaseInsensitiveMatch", {"STARS.slx"}, "Stars", "STARS.slx"},

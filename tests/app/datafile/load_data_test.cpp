@@ -190,6 +190,30 @@ TEST(LoadData, ANameWithoutExtensionGetsSlxAndCaseIsForgiven) {
   EXPECT_EQ(h.State().StarList.Size(), 3u);
 }
 
+TEST(LoadData, AFileSavedWithoutAnExtensionLoadsBack) {
+  // "STARS" as the save dialog allows it; then typed with the dot that means "no extension", and
+  // picked from the list of every file.
+  WorkDir dir;
+  MakeStarFile(dir.Path("STARS"), 3);
+  MakeStarFile(dir.Path("STARS.SLX"), 5);  // the file the name without the dot would give
+  for (const bool from_list : {false, true}) {
+    AppHarness h;
+    PrepareEmpty(h);
+    h.Invoke([](AppContext& c) { LoadData(c); });
+    if (from_list) {
+      h.Type("*").Key(kbEnter).Key(kbTab).Key(kbDown);  // "../", then "STARS"
+    } else {
+      h.Type("STARS.");
+    }
+    h.Key(kbEnter)
+        .Check([&] { EXPECT_TRUE(h.Shows("nalezeno 3")) << h.Dump(); })
+        .Key(kbEnter)
+        .Key(kbAltX);
+    h.Run();
+    EXPECT_EQ(h.State().StarList.Size(), 3u) << (from_list ? "picked" : "typed");
+  }
+}
+
 TEST(LoadData, KeepsReservedSoASaveGivesTheSameFile) {
   WorkDir dir;
   MakeStarFile(dir.Path("orig.slx"), 5);
