@@ -89,6 +89,7 @@ void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
     return;
   }
   open_ = true;
+  presented_ = false;
   status_ = grOk;
   error_text_.clear();
   ResetState();
@@ -154,15 +155,23 @@ void TGraph::CloseGraph() {
   open_ = false;
 }
 
+void TGraph::Present() {
+  std::string reason;
+  if (!presenter_->Present(frame_, reason)) Fail(grError, std::move(reason));
+  presented_ = true;
+}
+
 int TGraph::ReadKey() {
+  // A scan code left pending by the previous view answers without waiting, but this view's
+  // picture is shown all the same: otherwise the view would end unseen.
+  if (open_ && !presented_ && keyboard_.KeyPending() && !(stop_ && stop_())) Present();
   return keyboard_.ReadKey([this]() -> TKeyEvent {
     if (!open_) {
       Fail(grNoInitGraph, std::string(GraphErrorMsg(grNoInitGraph)));
       return kEscKey;
     }
     if (stop_ && stop_()) return kEscKey;
-    std::string reason;
-    if (!presenter_->Present(frame_, reason)) Fail(grError, std::move(reason));
+    Present();
     return presenter_->WaitKey();
   });
 }

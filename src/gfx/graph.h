@@ -106,9 +106,10 @@ class TGraph {
   void CloseGraph();
 
   // Presents the frame drawn so far and waits for a key: its character, or 0 and then, at the
-  // next call and without waiting, its scan code. Outside graphics mode (grNoInitGraph) a key
-  // still pending is returned, else Esc. Esc as well, without presenting, once the stop check
-  // says true (also while waiting).
+  // next call and without waiting, its scan code. A scan code still pending from an earlier
+  // session is returned without waiting, once this session's frame has been presented. Outside
+  // graphics mode (grNoInitGraph) a key still pending is returned, else Esc. Esc as well,
+  // without presenting, once the stop check says true (also while waiting).
   int ReadKey();
 
   bool InGraphicsMode() const { return open_; }
@@ -118,6 +119,7 @@ class TGraph {
 
  private:
   bool StartPresenter();
+  void Present();  // the frame to the presenter; a failure is noted as grError
   bool Drawing();
   void Fail(int status, std::string text);
   void ResetState();
@@ -127,6 +129,7 @@ class TGraph {
   TStopCheck stop_;
   std::unique_ptr<TPresenter> presenter_;  // set from a successful detection until CloseGraph
   bool open_ = false;                      // InitGraph succeeded, CloseGraph not yet called
+  bool presented_ = false;                 // a frame of this session reached the presenter
   int status_ = grOk;
   std::string error_text_;
 

@@ -126,6 +126,21 @@ wait_desktop
 f2=("$work/frames2d"/frame-*.png)
 ! cmp -s "${f2[0]}" "${f[0]}" || e2e_fail "the map looks like the anaglyph"
 
+# Left leaves the map with its scan code pending: the next map takes it as its key and closes at
+# once, as designed, but its picture is shown (saved) all the same.
+for frames in 2 3; do
+  e2e_keys M-z
+  e2e_wait_for "Zobrazit data 2-D"
+  e2e_type 2
+  e2e_wait_count "$work/frames2d" "frame-*.png" "$frames"
+  [[ $frames -eq 2 ]] && e2e_keys Left
+  wait_desktop
+done
+sleep 0.3
+[[ $(e2e_count "$work/frames2d" "frame-*.png") -eq 3 ]] || e2e_fail "not one frame per map"
+f2=("$work/frames2d"/frame-*.png)
+cmp -s "${f2[0]}" "${f2[2]}" || e2e_fail "the map closed by the pending key shows another picture"
+
 before=$(ls -l --time-style=+%s.%N "$work/data")
 choose_konec
 e2e_type n  # No: nothing saved, the clear is asked

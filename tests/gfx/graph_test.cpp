@@ -274,11 +274,16 @@ TEST(ReadKey, PendingScanCodeSurvivesIntoTheNextSession) {
   int driver = Detect;
   int mode = 0;
   next.InitGraph(driver, mode, "");
+  next.PieSlice(100, 100, 0, 360, 3);
   const std::size_t frames = device.Frames.size();
   EXPECT_EQ(next.ReadKey(), 59);
-  EXPECT_EQ(device.Frames.size(), frames) << "a pending code is returned without waiting";
-  EXPECT_EQ(device.KeysRead, 1);
+  EXPECT_EQ(device.KeysRead, 1) << "a pending code is returned without waiting";
+  // ... but only once the new session's picture has been shown.
+  ASSERT_EQ(device.Frames.size(), frames + 1);
+  EXPECT_EQ(device.Frames.back().At(100, 100), White);
   EXPECT_FALSE(keyboard.KeyPending());
+  EXPECT_EQ(next.ReadKey(), key::Esc);  // waits: the script is used up
+  EXPECT_EQ(device.Frames.size(), frames + 2);
 }
 
 // A termination signal while a view is open: the view must end instead of waiting for keys.

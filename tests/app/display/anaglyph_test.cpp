@@ -176,8 +176,10 @@ TEST(Anaglyph, ScanCodeLeftByTheMapIsTheFirstKey) {
   // Alt+X leaves the map with 0; its 45 then reaches the anaglyph at once and acts as "-".
   v.device.Type("<AltX>");
   v.RunViews({Show2D, Show3D});
-  ASSERT_EQ(v.device.Frames.size(), 2u);  // the map, and the anaglyph after "-"
-  EXPECT_EQ(RowSpan(v.Frame(1), 319, 300, 360), ExpectedImages(328));
+  // The map, the anaglyph as it opened (shown before the pending key acts), and after "-".
+  ASSERT_EQ(v.device.Frames.size(), 3u);
+  EXPECT_EQ(RowSpan(v.Frame(1), 319, 300, 360), ExpectedImages(333));
+  EXPECT_EQ(RowSpan(v.Frame(2), 319, 300, 360), ExpectedImages(328));
   EXPECT_EQ(v.device.KeysRead, 2);
   EXPECT_FALSE(v.h.Context().Graphics.Keyboard.KeyPending());
 }

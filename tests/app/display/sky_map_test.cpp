@@ -178,19 +178,23 @@ TEST(SkyMap, AKeyWithoutCharacterLeavesItsScanCodeForTheNextMap) {
         EXPECT_EQ(keyboard.PendingScan(), std::optional<std::uint8_t>(scan::Left));
         EXPECT_EQ(v.device.Frames.size(), 1u);
       })
-      // The second map takes the pending code as its key and closes once it has drawn.
+      // The second map takes the pending code as its key and closes once its picture has been
+      // shown.
       .Invoke([](AppContext& c) { Show2D(c); })
       .Check([&] {
         EXPECT_FALSE(keyboard.KeyPending());
         EXPECT_EQ(v.device.KeysRead, 1);
         EXPECT_EQ(v.device.Opens, 2);
         EXPECT_EQ(v.device.Closes, 2);
+        ASSERT_EQ(v.device.Frames.size(), 2u);
+        EXPECT_EQ(RowSpan(v.Frame(1), 319, 315, 325), RowSpan(v.Frame(0), 319, 315, 325));
+        EXPECT_EQ(ReadText(v.Frame(1), 1, 1, 5, Red), ReadText(v.Frame(0), 1, 1, 5, Red));
       })
       .Invoke([](AppContext& c) { Show2D(c); })  // waits again: reads "a"
       .Key(kbAltX);
   v.h.Run();
   EXPECT_EQ(v.device.KeysRead, 2);
-  EXPECT_EQ(v.device.Frames.size(), 2u);
+  EXPECT_EQ(v.device.Frames.size(), 3u);
   EXPECT_TRUE(v.device.Keys.empty());
 }
 
