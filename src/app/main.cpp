@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
   slx::TDriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
   for (const std::string& warning : drives.Warnings)
     std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
+  const slx::ChosenBudget budget = slx::MemoryBudgetFromEnvironment();
+  if (!budget.Warning.empty()) std::fprintf(stderr, "sideralux: %s\n", budget.Warning.c_str());
   const int status = slx::GuardedRun(
       [&] {
-        slx::SkyState state(slx::MemoryBudget::FromEnvironment());
+        slx::SkyState state(budget.Budget);
         state.DataLoaded = false;
         state.CatalogOpen = false;
         slx::TTerminalBackend backend;

@@ -40,19 +40,55 @@ std::optional<std::uint64_t> MemoryBudget::ParseLimit(std::string_view text) {
   return value << shift;
 }
 
-MemoryBudget MemoryBudget::FromEnvironment() {
-  if (const char* env = std::getenv("SIDERALUX_MEMORY_LIMIT")) {
-    if (auto limit = ParseLimit(env)) return MemoryBudget(*limit);
+namespace {
+
+// The value as it can be shown on a terminal: other bytes than printable ASCII as \xNN.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
   }
+  return out;
+}
+
+}  // namespace
+
+ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available) {
+  if (!limit) return {MemoryBudget(available), {}};
+  if (const auto bytes = MemoryBudget::ParseLimit(limit)) return {MemoryBudget(*bytes), {}};
+  return {MemoryBudget(available),
+          "SIDERALUX_MEMORY_LIMIT: ignoring '" + Shown(limit) +
+              "' (expected bytes, optionally with K, M or G); using the memory available, " +
+              std::to_string(available) + " bytes (" + std::to_string(available >> 20) + " MiB)"};
+}
+
+std::uint64_t AvailableMemory() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::uint64_t kib = 0;
   std::string unit;
   while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return MemoryBudget(kib * 1024);
+    if (key == "MemAvailable:") return kib * 1024;
   }
-  return MemoryBudget(std::uint64_t{1} << 30);
+  return std::uint64_t{1} << 30;
 }
+
+ChosenBudget MemoryBudgetFromEnvironment() {
+  const char* limit = std::getenv("SIDERALUX_MEMORY_LIMIT");
+  // /proc/meminfo is read only when the limit does not decide.
+  const bool decided = limit && MemoryBudget::ParseLimit(limit);
+  return ChooseMemoryBudget(limit, decided ? 0 : AvailableMemory());
+}
+
+MemoryBudget MemoryBudget::FromEnvironment() { return MemoryBudgetFromEnvironment().Budget; }
 
 std::uint64_t MemoryBudget::RecordsThatFit(std::uint64_t records) const {
   // The test before each new record: free >= 568, i.e. (records + 2) * 284 <= bytes.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace slx {
@@ -14,7 +15,7 @@ inline constexpr std::uint64_t kRoomNeeded = 2 * kRecordCost;  // 568
 class MemoryBudget {
  public:
   explicit MemoryBudget(std::uint64_t bytes) : bytes_(bytes) {}
-  // SIDERALUX_MEMORY_LIMIT when set and valid, else MemAvailable from /proc/meminfo, else 1 GiB.
+  // MemoryBudgetFromEnvironment's budget, its warning dropped (for tools that have no use for it).
   static MemoryBudget FromEnvironment();
   // "1000", "64K", "3M", "2G" (binary multiples); nullopt for anything else.
   static std::optional<std::uint64_t> ParseLimit(std::string_view text);
@@ -31,5 +32,19 @@ class MemoryBudget {
  private:
   std::uint64_t bytes_;
 };
+
+struct ChosenBudget {
+  MemoryBudget Budget;
+  std::string Warning;  // empty unless a limit was given that is not understood
+};
+
+// The budget `limit` asks for (SIDERALUX_MEMORY_LIMIT; null when unset), else `available`. A
+// limit that is set but malformed ("-1", "1e99", "1M ", an overflow) is not used: the warning
+// shows it and names the budget used instead.
+ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available);
+// MemAvailable from /proc/meminfo, else 1 GiB.
+std::uint64_t AvailableMemory();
+// ChooseMemoryBudget with SIDERALUX_MEMORY_LIMIT and AvailableMemory (read only when needed).
+ChosenBudget MemoryBudgetFromEnvironment();
 
 }  // namespace slx

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -221,6 +223,17 @@ std::int64_t NextFrameNumber(const std::filesystem::path& dir) {
   return highest + 1;
 }
 
+// Why no file can be created in `dir` (empty if one can): a probe file is made and removed
+// again, since the permission bits say nothing for root and nothing of a read-only mount.
+std::string CannotCreateFileIn(const std::string& dir) {
+  std::string probe = (std::filesystem::path(dir) / ".frame-probe-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
 }  // namespace
 
 std::string FrameFileName(std::int64_t n) {
@@ -253,6 +266,8 @@ TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
       return {nullptr, "adresář pro snímky nelze vytvořit: " + config.FramesDir +
                            (ec ? ": " + ec.message() : std::string())};
     }
+    if (const std::string why = CannotCreateFileIn(config.FramesDir); !why.empty())
+      return {nullptr, "do adresáře pro snímky nelze zapisovat: " + config.FramesDir + ": " + why};
     next_frame = NextFrameNumber(config.FramesDir);
   }
   if (config.StdinIsTty) {

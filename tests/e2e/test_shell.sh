@@ -73,4 +73,12 @@ e2e_keys M-x
 e2e_expect_exit 0 "ASCII session"
 e2e_expect_terminal_restored
 
+# --- a malformed memory limit: said on stderr with the budget used, and the program runs ----------
+e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env "SIDERALUX_MEMORY_LIMIT=1M "
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "malformed memory limit"
+e2e_expect "sideralux: SIDERALUX_MEMORY_LIMIT: ignoring '1M '"
+e2e_expect "using the memory available"
+
 echo "e2e shell: ok"

@@ -1,9 +1,11 @@
 // The offscreen presenter: numbered PNG frames and scripted keys, driven through TGraph.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "gfx/glasses.h"
 #include "gfx/graph.h"
@@ -178,6 +180,31 @@ TEST(Offscreen, FramesDirectoryThatCannotBeMadeIsAStartFailure) {
   const TPresenterStart start = StartPresenter(Offscreen(file / "frames", ""));
   EXPECT_EQ(start.Presenter, nullptr);
   EXPECT_NE(start.Reason.find("plain-file"), std::string::npos) << start.Reason;
+}
+
+TEST(Offscreen, FramesDirectoryThatCannotBeWrittenIsAStartFailure) {
+  // /proc/self takes no new file, for root too; a directory without write permission for others.
+  std::vector<fs::path> dirs = {"/proc/self"};
+  TempDir dir;
+  if (::geteuid() != 0) {
+    fs::create_directory(dir.Path() / "read-only");
+    fs::permissions(dir.Path() / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    dirs.push_back(dir.Path() / "read-only");
+  }
+  for (const fs::path& frames : dirs) {
+    TKeyboard keyboard;
+    TGraph graph(keyboard, ConfiguredPresenters(Offscreen(frames, "")));
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    EXPECT_EQ(driver, grNotDetected) << frames;
+    EXPECT_EQ(graph.GraphResult(), grNotDetected);
+    EXPECT_NE(graph.ErrorText().find("nelze zapisovat: " + frames.string() + ": "),
+              std::string::npos)
+        << graph.ErrorText();
+    for (const auto& entry : fs::directory_iterator(frames))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".frame-probe")) << entry.path();
+  }
 }
 
 TEST(Offscreen, FrameThatCannotBeSavedIsReported) {

@@ -1,0 +1,68 @@
+// SIDERALUX_MEMORY_LIMIT: what it may say, and what is used when it says something else.
+#include "core/memory_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace slx {
+namespace {
+
+constexpr std::uint64_t kAvailable = std::uint64_t{3} << 30;
+
+TEST(MemoryLimit, ValidValuesAreTakenWithoutAWord) {
+  const struct {
+    const char* text;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"0", 0},
+      {"1000", 1000},
+      {"64K", 64u << 10},
+      {"64k", 64u << 10},
+      {"3M", 3u << 20},
+      {"2G", std::uint64_t{2} << 30},
+      {"18446744073709551615", UINT64_MAX},
+      {"17179869183G", std::uint64_t{17179869183} << 30},  // the largest that fits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoryBudget::ParseLimit(c.text), std::optional<std::uint64_t>(c.bytes)) << c.text;
+    const ChosenBudget chosen = ChooseMemoryBudget(c.text, kAvailable);
+    EXPECT_EQ(chosen.Budget.Bytes(), c.bytes) << c.text;
+    EXPECT_EQ(chosen.Warning, "") << c.text;
+  }
+  const ChosenBudget unset = ChooseMemoryBudget(nullptr, kAvailable);
+  EXPECT_EQ(unset.Budget.Bytes(), kAvailable);
+  EXPECT_EQ(unset.Warning, "");
+}
+
+TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
+  const struct {
+    const char* text;
+    const char* shown;  // as the warning quotes it
+  } cases[] = {
+      {"-1", "-1"},
+      {"1e99", "1e99"},
+      {"abc", "abc"},
+      {"1M ", "1M "},
+      {" 1M", " 1M"},
+      {"", ""},
+      {"1.5G", "1.5G"},
+      {"1MB", "1MB"},
+      {"18446744073709551616", "18446744073709551616"},  // one more than 64 bits hold
+      {"17179869184G", "17179869184G"},
+      {"1\x1b[2J", "1\\x1B[2J"},  // shown, never sent to the terminal raw
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoryBudget::ParseLimit(c.text), std::nullopt) << c.text;
+    const ChosenBudget chosen = ChooseMemoryBudget(c.text, kAvailable);
+    EXPECT_EQ(chosen.Budget.Bytes(), kAvailable) << c.text;
+    EXPECT_EQ(chosen.Warning, std::string("SIDERALUX_MEMORY_LIMIT: ignoring '") + c.shown +
+                                  "' (expected bytes, optionally with K, M or G); using the "
+                                  "memory available, 3221225472 bytes (3072 MiB)");
+  }
+}
+
+}  // namespace
+}  // namespace slx
