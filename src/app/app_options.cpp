@@ -61,7 +61,8 @@ std::string UsageText() {
          "  SIDERALUX_GRAPHICS      how the views are shown: auto, kitty, sixel, window,\n"
          "                          blocks or offscreen (default auto)\n"
          "  SIDERALUX_FRAMES        directory where the offscreen presenter saves PNG frames\n"
-         "  SIDERALUX_KEYS          keys for the views when no terminal is present\n";
+         "  SIDERALUX_KEYS          with offscreen: the keys the views read instead of the\n"
+         "                          terminal's, e.g. \"++-<Esc>\" (Esc once used up)\n";
 }
 
 }  // namespace slx

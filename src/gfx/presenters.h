@@ -7,8 +7,9 @@
 //              locale (SIDERALUX_BLOCKS chooses quadrants, braille or half blocks instead),
 //              coloured spaces in any other
 //   offscreen  nothing shown; each frame saved as a PNG in SIDERALUX_FRAMES (if set); keys from
-//              the terminal when stdin is one, else from SIDERALUX_KEYS (see key_script.h), and
-//              Esc once that script is used up, so a batch run always ends
+//              SIDERALUX_KEYS when it is set (see key_script.h), and Esc once that script is used
+//              up, so a scripted view always ends; otherwise from the terminal when stdin is
+//              one (else Esc at once)
 //   auto       the first of kitty, sixel, window, blocks that works (the default)
 //
 // SIDERALUX_GLASSES=red-cyan shows colour 2 (the green image) in cyan in every one of them.
@@ -24,11 +25,11 @@ namespace slx {
 struct TGraphConfig {
   std::string Graphics = "auto";  // SIDERALUX_GRAPHICS; empty counts as auto
   std::string FramesDir{};        // SIDERALUX_FRAMES; empty: offscreen frames are not saved
-  std::string Keys{};             // SIDERALUX_KEYS: the offscreen key script
+  std::string Keys{};             // SIDERALUX_KEYS: the offscreen key script; empty: none
   std::string Blocks{};           // SIDERALUX_BLOCKS: the cell glyphs; empty: sextants
   std::string Glasses{};          // SIDERALUX_GLASSES; empty: red-green
   std::string Term{};             // TERM; empty or "dumb": no colour terminal
-  bool StdinIsTty = false;        // offscreen: keys from the terminal instead of the script
+  bool StdinIsTty = false;        // offscreen without a script: keys from the terminal
   bool Display = false;           // DISPLAY or WAYLAND_DISPLAY is set
   int TerminalFd = -1;            // a tty to use instead of /dev/tty (not owned); -1: none
   // How long the terminal may take to answer the graphics queries.

@@ -270,7 +270,8 @@ TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
       return {nullptr, "do adresáře pro snímky nelze zapisovat: " + config.FramesDir + ": " + why};
     next_frame = NextFrameNumber(config.FramesDir);
   }
-  if (config.StdinIsTty) {
+  // A key script, when given, drives the views even from a terminal (frames made to order).
+  if (config.StdinIsTty && config.Keys.empty()) {
     std::string reason;
     const int fd = config.TerminalFd >= 0 ? config.TerminalFd : STDIN_FILENO;
     std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(fd, fd, reason);

@@ -240,9 +240,7 @@ TEST(Presenters, KindIsReadFromTheEnvironment) {
     TGraph graph(keyboard, EnvironmentPresenters());
     Init(graph);
     EXPECT_EQ(graph.PresenterName(), "offscreen");
-    if (!config.StdinIsTty) {
-      EXPECT_EQ(graph.ReadKey(), 'q');
-    }
+    EXPECT_EQ(graph.ReadKey(), 'q');  // the script, whether or not stdin is a terminal
   }
   unsetenv("SIDERALUX_GRAPHICS");
   unsetenv("SIDERALUX_FRAMES");

@@ -169,6 +169,29 @@ TEST(Detection, KeysTypedDuringTheQueryAreKept) {
   EXPECT_EQ(start.Presenter->WaitKey(), CharKey('x'));
 }
 
+TEST(Offscreen, AKeyScriptDrivesTheViewsEvenFromATerminal) {
+  FakeTerminal terminal;
+  terminal.Type("x");  // typed at the terminal: not the view's key while a script is given
+  const termios before = [&] {
+    termios t{};
+    EXPECT_EQ(tcgetattr(terminal.Slave(), &t), 0);
+    return t;
+  }();
+  TGraphConfig config = OnTerminal(terminal, "offscreen");
+  config.StdinIsTty = true;
+  config.Keys = "+<Left>";
+  const TPresenterStart start = StartPresenter(config);
+  ASSERT_NE(start.Presenter, nullptr) << start.Reason;
+  std::string reason;
+  ASSERT_TRUE(start.Presenter->Open(reason)) << reason;
+  ASSERT_EQ(start.Presenter->WaitKey(), CharKey('+'));
+  EXPECT_EQ(start.Presenter->WaitKey(), ScanKey(scan::Left));
+  EXPECT_EQ(start.Presenter->WaitKey(), kEscKey) << "the script is used up";
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.Slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal is left as it was";
+}
+
 termios Mode(int fd) {
   termios t{};
   EXPECT_EQ(tcgetattr(fd, &t), 0);
