@@ -60,7 +60,10 @@ case "${1:-run}" in
     ;;
   run)
     install_packages
-    build build
+    # The viewer and what it needs (the demo catalogues) only; `test` builds the tests and
+    # benchmarks.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs" --target sideralux demo_catalogs
     shift || true
     exec ./build/sideralux --drive "D=$here/build/demo" "$@"
     ;;
