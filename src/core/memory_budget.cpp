@@ -62,7 +62,7 @@ std::string Shown(std::string_view text) {
 }  // namespace
 
 ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available) {
-  if (!limit) return {MemoryBudget(available), {}};
+  if (!limit || !*limit) return {MemoryBudget(available), {}};  // unset, or set to nothing
   if (const auto bytes = MemoryBudget::ParseLimit(limit)) return {MemoryBudget(*bytes), {}};
   return {MemoryBudget(available),
           "SIDERALUX_MEMORY_LIMIT: ignoring '" + Shown(limit) +

@@ -38,7 +38,7 @@ struct ChosenBudget {
   std::string Warning;  // empty unless a limit was given that is not understood
 };
 
-// The budget `limit` asks for (SIDERALUX_MEMORY_LIMIT; null when unset), else `available`. A
+// The budget `limit` asks for (SIDERALUX_MEMORY_LIMIT; null or empty: unset), else `available`. A
 // limit that is set but malformed ("-1", "1e99", "1M ", an overflow) is not used: the warning
 // shows it and names the budget used instead.
 ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available);

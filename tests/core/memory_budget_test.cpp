@@ -32,9 +32,11 @@ TEST(MemoryLimit, ValidValuesAreTakenWithoutAWord) {
     EXPECT_EQ(chosen.Budget.Bytes(), c.bytes) << c.text;
     EXPECT_EQ(chosen.Warning, "") << c.text;
   }
-  const ChosenBudget unset = ChooseMemoryBudget(nullptr, kAvailable);
-  EXPECT_EQ(unset.Budget.Bytes(), kAvailable);
-  EXPECT_EQ(unset.Warning, "");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    const ChosenBudget chosen = ChooseMemoryBudget(unset, kAvailable);
+    EXPECT_EQ(chosen.Budget.Bytes(), kAvailable);
+    EXPECT_EQ(chosen.Warning, "") << "unset or set to nothing is no mistake";
+  }
 }
 
 TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
@@ -47,7 +49,6 @@ TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
       {"abc", "abc"},
       {"1M ", "1M "},
       {" 1M", " 1M"},
-      {"", ""},
       {"1.5G", "1.5G"},
       {"1MB", "1MB"},
       {"18446744073709551616", "18446744073709551616"},  // one more than 64 bits hold
