@@ -116,6 +116,11 @@ class TGraph {
   // The presenter found by detection ("kitty", "blocks", ...); empty when none.
   std::string_view PresenterName() const;
   const TFrameBuffer& FrameBuffer() const { return frame_; }
+  // The frame to draw into directly, for drawing these calls cannot express (discs of a million
+  // stars in bands of rows on several threads); null outside graphics mode. Such drawing uses and
+  // changes none of the state above; Fill() and GetColor() say what PieSlice would paint with.
+  TFrameBuffer* Canvas() { return open_ ? &frame_ : nullptr; }
+  const TFill& Fill() const { return fill_; }
 
  private:
   bool StartPresenter();

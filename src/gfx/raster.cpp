@@ -144,20 +144,27 @@ bool FillIsOutline(const TFill& fill, std::uint8_t outline) {
 int DiscHalfWidth(int r, int dy) { return static_cast<int>(HalfWidth(r, dy)); }
 
 void FillDisc(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline) {
+  FillDiscRows(frame, x, y, r, fill, outline, 0, TFrameBuffer::kHeight - 1);
+}
+
+void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline,
+                  int first_row, int last_row) {
   if (r < 0) return;
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, TFrameBuffer::kHeight - 1);
   const i64 cx = x;
   const i64 cy = y;
   const i64 rr = r;
   if (cx + rr < 0 || cx - rr >= TFrameBuffer::kWidth) return;
-  if (cy + rr < 0 || cy - rr >= TFrameBuffer::kHeight) return;
-  const i64 dy_first = std::max(-rr, -cy);
-  const i64 dy_last = std::min(rr, TFrameBuffer::kHeight - 1 - cy);
+  if (cy + rr < first_row || cy - rr > last_row) return;
+  const i64 dy_first = std::max(-rr, first_row - cy);
+  const i64 dy_last = std::min(rr, last_row - cy);
   const bool one_colour = FillIsOutline(fill, outline);
 
-  // The views' case: a small star disc in one colour, wholly on the screen. No clipping, the row
-  // widths straight from the table.
-  if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth && y - r >= 0 &&
-      y + r < TFrameBuffer::kHeight) {
+  // The views' case: a small star disc in one colour, wholly on the screen (or in the band). No
+  // clipping, the row widths straight from the table.
+  if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth &&
+      y - r >= first_row && y + r <= last_row) {
     std::uint8_t* centre = frame.Row(y) + x;
     if (r < kUnrolledRadii) return kSmallDiscPainters[static_cast<std::size_t>(r)](centre, outline);
     const std::uint8_t* widths = kDiscTable.Width.data() + TableOffset(r);

@@ -38,6 +38,12 @@ int DiscHalfWidth(int r, int dy);
 // spans straight into the rows.
 void FillDisc(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline);
 
+// FillDisc on the rows first_row..last_row alone: there it paints exactly the pixels FillDisc
+// paints, and nothing elsewhere. Threads drawing disjoint bands of rows this way never touch the
+// same pixel.
+void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline,
+                  int first_row, int last_row);
+
 // A pie slice from start_angle to end_angle degrees (0 = towards +x, counter-clockwise, as seen on
 // the screen with y growing downwards). A sweep of 360 degrees or more is the whole disc
 // (FillDisc); otherwise the disc's pixels whose direction lies inside the sweep. Angles are taken

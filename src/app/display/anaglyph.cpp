@@ -26,10 +26,18 @@ struct StarImages {
   std::optional<ScreenDisc> green;
 };
 
+// What the star-by-star drawing leaves behind once it has drawn a star: green outlines and fill.
+void LeaveGreen(TGraph& graph) {
+  TFillPattern pattern{};
+  graph.SetColor(Green);
+  graph.GetFillPattern(pattern);
+  graph.SetFillPattern(pattern, Green);
+}
+
 }  // namespace
 
-void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale,
-                  double depth) {
+void DrawAnaglyphStarByStar(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
+                            double scale, double depth) {
   if (!ViewDrawable(fov, scale)) return;
   const int max_y = graph.GetMaxY();
   TFillPattern pattern{};
@@ -47,12 +55,40 @@ void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
       graph.GetFillPattern(pattern);
       graph.SetFillPattern(pattern, Red);
       if (star.red) graph.PieSlice(star.red->x, star.red->y, 0, 360, star.red->r);
-      graph.SetColor(Green);
-      graph.GetFillPattern(pattern);
-      graph.SetFillPattern(pattern, Green);
+      LeaveGreen(graph);
       if (star.green) graph.PieSlice(star.green->x, star.green->y, 0, 360, star.green->r);
     }
   }
+}
+
+void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale,
+                  double depth) {
+  DrawAnaglyph(graph, ProjectedSky(stars, fov, scale, graph.GetMaxY()), depth);
+}
+
+void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
+  if (!sky.Drawable() || sky.ListSize() == 0) return;
+  TFrameBuffer* const canvas = graph.Canvas();
+  // Outside graphics mode nothing can be drawn; setting the colours fails as drawing would.
+  if (canvas != nullptr) {
+    TFill red = graph.Fill();
+    red.Color = Red;
+    TFill green = graph.Fill();
+    green.Color = Green;
+    sky.ForEachBand([&](const ProjectedSky::Band& band) {
+      for (const ProjectedStar& star : band.stars) {
+        if (projection_detail::FitsScreen(star.x))
+          FillDiscRows(*canvas, star.x, star.y, star.r, red, Red, band.first_row, band.last_row);
+        const std::optional<std::int32_t> offset = Round(depth * star.parallax);
+        if (!offset) continue;
+        const std::int64_t x = std::int64_t{*offset} + star.x;
+        if (projection_detail::FitsScreen(x))
+          FillDiscRows(*canvas, static_cast<int>(x), star.y, star.r, green, Green, band.first_row,
+                       band.last_row);
+      }
+    });
+  }
+  LeaveGreen(graph);
 }
 
 }  // namespace slx

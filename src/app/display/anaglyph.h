@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "app/display/projected_sky.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "gfx/graph.h"
@@ -23,5 +24,14 @@ inline constexpr double kDepthStep = 1.5;
 // cannot be projected at `scale`. Leaves the drawing colour and fill at green.
 void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale,
                   double depth);
+
+// The same picture from stars projected once for the view (on rows 0..GetMaxY()), drawn in bands
+// of rows in parallel: what the view calls at each "+" and "-".
+void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth);
+
+// The same picture drawn one star at a time through TGraph::PieSlice on the calling thread: the
+// drawing the banded one must equal, kept for the tests and the benchmarks to hold it against.
+void DrawAnaglyphStarByStar(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
+                            double scale, double depth);
 
 }  // namespace slx

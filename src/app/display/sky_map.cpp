@@ -1,15 +1,40 @@
 #include "app/display/sky_map.h"
 
 #include "core/projection.h"
+#include "gfx/raster.h"
 
 namespace slx {
 
-void DrawSkyMap(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale) {
+void DrawSkyMapStarByStar(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
+                          double scale) {
   if (!ViewDrawable(fov, scale)) return;
   const int max_y = graph.GetMaxY();
   stars.ForEach([&](const TStar& star) {
     if (const auto disc = ProjectStar(star, fov, scale, max_y))
       graph.PieSlice(disc->x, disc->y, 0, 360, disc->r);
+  });
+}
+
+void DrawSkyMap(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale) {
+  DrawSkyMap(graph, ProjectedSky(stars, fov, scale, graph.GetMaxY()));
+}
+
+void DrawSkyMap(TGraph& graph, const ProjectedSky& sky) {
+  TFrameBuffer* const canvas = graph.Canvas();
+  if (canvas == nullptr) {
+    // Outside graphics mode: the first disc fails as the star-by-star drawing would.
+    for (const ProjectedSky::Band& band : sky.Bands())
+      for (const ProjectedStar& star : band.stars)
+        if (projection_detail::FitsScreen(star.x))
+          return graph.PieSlice(star.x, star.y, 0, 360, star.r);
+    return;
+  }
+  const TFill fill = graph.Fill();
+  const auto outline = static_cast<std::uint8_t>(graph.GetColor());
+  sky.ForEachBand([&](const ProjectedSky::Band& band) {
+    for (const ProjectedStar& star : band.stars)
+      if (projection_detail::FitsScreen(star.x))
+        FillDiscRows(*canvas, star.x, star.y, star.r, fill, outline, band.first_row, band.last_row);
   });
 }
 
