@@ -1,0 +1,272 @@
+// The views' banded drawing against the drawing one star at a time through TGraph::PieSlice: the
+// same bytes for crafted and random star lists, whatever the number of threads, and later stars
+// covering earlier ones as they do when drawn in list order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/display/anaglyph.h"
+#include "app/display/band_workers.h"
+#include "app/display/projected_sky.h"
+#include "app/display/sky_map.h"
+#include "app/display/view_harness.h"
+#include "core/projection.h"
+
+namespace slx::testing {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHuge = std::numeric_limits<double>::max();
+
+constexpr FieldOfView kWholeSky{
+    .RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = 12};
+
+TStarList MakeList(const std::vector<TStar>& stars) {
+  TStarList list;
+  list.BeginStarList();
+  for (const TStar& star : stars) list.AppendStar(star);
+  list.DropListHeader();
+  return list;
+}
+
+// A session in graphics mode on a memory device.
+struct Session {
+  Session() : graph(keyboard, MemoryPresenters(device)) {
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+  }
+  TMemoryDevice device;
+  TKeyboard keyboard;
+  TGraph graph;
+};
+
+// Where two frames first differ, for the failure message; empty when they are the same.
+std::string FirstDifference(const TFrameBuffer& want, const TFrameBuffer& got) {
+  for (int y = 0; y < TFrameBuffer::kHeight; ++y)
+    for (int x = 0; x < TFrameBuffer::kWidth; ++x)
+      if (want.At(x, y) != got.At(x, y))
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + "): want " +
+               std::to_string(want.At(x, y)) + ", got " + std::to_string(got.At(x, y));
+  return {};
+}
+
+const std::vector<unsigned> kThreadCounts = {1, 2, 3, 7, 16, kMaxDrawingThreads};
+
+// Both views' pictures, drawn both ways over a frame that is not black (a redraw without a
+// clear, as after an unknown key), for every thread count and at several depths.
+void ExpectSamePictures(const std::vector<TStar>& stars, const FieldOfView& fov,
+                        const std::vector<double>& depths = {1.0, kDepthStep, 1 / kDepthStep}) {
+  const TStarList list = MakeList(stars);
+  for (const unsigned threads : kThreadCounts) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Session want;
+    Session got;
+    const double scale = SkyScale(want.graph.GetMaxX(), want.graph.GetMaxY(), fov);
+    const ProjectedSky sky(list, fov, scale, got.graph.GetMaxY(), threads);
+    for (const double depth : depths) {
+      SCOPED_TRACE("depth " + std::to_string(depth));
+      DrawAnaglyphStarByStar(want.graph, list, fov, scale, depth);
+      DrawAnaglyph(got.graph, sky, depth);
+      ASSERT_EQ(FirstDifference(want.graph.FrameBuffer(), got.graph.FrameBuffer()), "");
+      EXPECT_EQ(got.graph.GetColor(), want.graph.GetColor());
+      EXPECT_EQ(got.graph.Fill().Color, want.graph.Fill().Color);
+      EXPECT_EQ(got.graph.GraphResult(), want.graph.GraphResult());
+    }
+    // The map over the anaglyph, in a colour of its own.
+    want.graph.SetColor(White);
+    got.graph.SetColor(White);
+    DrawSkyMapStarByStar(want.graph, list, fov, scale);
+    DrawSkyMap(got.graph, sky);
+    ASSERT_EQ(FirstDifference(want.graph.FrameBuffer(), got.graph.FrameBuffer()), "");
+  }
+}
+
+struct ListCase {
+  const char* name;
+  FieldOfView field;
+  std::vector<TStar> stars;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class CraftedLists : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(CraftedLists, BandedEqualsStarByStar) {
+  ExpectSamePictures(GetParam().stars, GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CraftedLists,
+    ::testing::Values(
+        ListCase{"Empty", kExampleField, {}},
+        // x 320, y 319, r 4; the green image over the red one and beside it.
+        ListCase{"WorkedExample", kExampleField, {TStar(20, 0, 12.6, 3.5), TStar(20, 0, 0, 3.5)}},
+        // Discs crossing the top, bottom, left and right edges, and wholly off the screen on
+        // each side (the green image of some brought back on).
+        ListCase{"AcrossAndBeyondTheEdges",
+                 kExampleField,
+                 {TStar(10, 0, 0, 1), TStar(30, 0, 0, 1), TStar(20, 5, 0, 1), TStar(20, -5, 0, 1),
+                  TStar(9, 0, 0, 5), TStar(31, 0, 0, 5), TStar(20, 6, 0, 5), TStar(20, -6, 0, 5),
+                  TStar(30.5, 1, -40, 4), TStar(9.5, 1, 40, 4), TStar(5, 1, 600, 5)}},
+        // Big discs over many bands of rows and over each other: each later one on top.
+        ListCase{"BigDiscsOverEachOther",
+                 kExampleField,
+                 {TStar(20, 0, 3, -100), TStar(15, 2, -9, -60), TStar(25, -3, 7, -200),
+                  TStar(20, 0, 0, -7), TStar(12, 4, 1, -1000), TStar(21, 1, 2.5, 5)}},
+        // Values a loaded file may hold: not finite, far beyond 16 and 32 bits, radii that do not
+        // fit, a negative radius, and the green image alone on the 16-bit range.
+        ListCase{"HugeAndNotFinite",
+                 kExampleField,
+                 {TStar(kNaN, 0, 1, 3), TStar(20, kNaN, 1, 3), TStar(20, 0, kNaN, 3),
+                  TStar(20, 0, 1, kNaN), TStar(kInf, 0, 1, 3), TStar(20, -kInf, 1, 3),
+                  TStar(20, 0, kInf, 3), TStar(20, 0, -kInf, 3), TStar(20, 0, kHuge, 3),
+                  TStar(-kHuge, 0, 1, 3), TStar(20, 1e9, 1, 3), TStar(1e7, 0, 1e9, 3),
+                  TStar(20, 0, 1, -1e9), TStar(20, 0, 1, 10), TStar(20, 0, 1, -32760),
+                  TStar(-1000, 0, -32000 - 320 * 32, 3), TStar(20, 0, 32767 - 320, 2),
+                  TStar(20, 0, 32768 - 320, 2), TStar(20, 0, 1, 3)}},
+        // Every star on one row: the band holding it draws them all.
+        ListCase{"AllOnOneRow",
+                 kExampleField,
+                 {TStar(11, 0, 1, 6), TStar(12, 0, 2, 5), TStar(13, 0, -3, 6), TStar(14, 0, 4, 4),
+                  TStar(15, 0, 5, 6), TStar(16, 0, 6, 7), TStar(17, 0, -7, 6)}},
+        ListCase{"UnprojectableField",
+                 {.RAMin = 30, .RAMax = 10, .DecMin = -5, .DecMax = 5, .LimitMag = 6},
+                 {TStar(20, 0, 1, 3)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list of many chunks with everything mixed in: ordinary stars, big ones, ones off the screen,
+// and values beyond every limit.
+std::vector<TStar> RandomStars(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> ra(-20, 380);
+  std::uniform_real_distribution<double> dec(-100, 100);
+  std::uniform_real_distribution<double> parallax(-40, 40);
+  std::exponential_distribution<double> below_limit(0.6);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::vector<TStar> stars;
+  for (int i = 0; i < count; ++i) {
+    TStar star(ra(random), dec(random), parallax(random), kWholeSky.LimitMag - below_limit(random));
+    switch (kind(random)) {
+      case 0:
+        star.Magnitude = -40;  // a disc over many bands
+        break;
+      case 1:
+        star.Parallax = 1e6 * parallax(random);  // the green image far away
+        break;
+      case 2:
+        star.RA = kNaN;
+        break;
+      case 3:
+        star.Dec = 1e12;
+        break;
+      case 4:
+        star.Magnitude = 20;  // too faint: a negative radius
+        break;
+      default:
+        break;
+    }
+    stars.push_back(star);
+  }
+  return stars;
+}
+
+TEST(BandedDrawing, RandomListsEqualStarByStar) {
+  for (const unsigned seed : {1U, 2U, 3U}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectSamePictures(RandomStars(seed, 3 * static_cast<int>(TStarList::kChunkCapacity) + 77),
+                       kWholeSky, {1.0, std::pow(kDepthStep, 6), kHuge});
+  }
+}
+
+// The stars of the list in a few pixels: what is on top says in which order they were drawn.
+TEST(BandedDrawing, LaterStarsCoverEarlierOnesAcrossBands) {
+  // Star A's green image and star B's red one at x 352 (RA 19), both of radius 6 on row 319; A's
+  // red image at 320 and B's green one at 384 are alone.
+  const TStar a(20, 0, 32, 1);
+  const TStar b(19, 0, 32, 1);
+  for (const bool a_first : {true, false}) {
+    const TStarList list = MakeList(a_first ? std::vector{a, b} : std::vector{b, a});
+    for (const unsigned threads : kThreadCounts) {
+      Session s;
+      const double scale = SkyScale(s.graph.GetMaxX(), s.graph.GetMaxY(), kExampleField);
+      const ProjectedSky sky(list, kExampleField, scale, s.graph.GetMaxY(), threads);
+      DrawAnaglyph(s.graph, sky, 1.0);
+      const TFrameBuffer& f = s.graph.FrameBuffer();
+      // Every row of the overlap, whichever band it fell in.
+      for (int y = 313; y <= 325; ++y)
+        EXPECT_EQ(RowSpan(f, y, 352, 352), a_first ? "R" : "G") << "row " << y;
+      EXPECT_EQ(RowSpan(f, 319, 320, 320), "R");
+      EXPECT_EQ(RowSpan(f, 319, 384, 384), "G");
+    }
+  }
+}
+
+TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
+  const std::vector<TStar> stars = RandomStars(9, 20000);
+  const TStarList list = MakeList(stars);
+  for (const unsigned threads : kThreadCounts) {
+    const double scale = SkyScale(639, 479, kWholeSky);
+    const ProjectedSky sky(list, kWholeSky, scale, 479, threads);
+    ASSERT_FALSE(sky.Bands().empty());
+    EXPECT_LE(sky.Bands().size(), 2 * std::size_t{threads});
+    int next_row = 0;
+    for (const ProjectedSky::Band& band : sky.Bands()) {
+      EXPECT_EQ(band.first_row, next_row);
+      EXPECT_GE(band.last_row, band.first_row);
+      next_row = band.last_row + 1;
+      // The band's stars: those of the list reaching its rows, in list order.
+      std::vector<ProjectedStar> expected;
+      for (const TStar& star : stars) {
+        const auto disc = ProjectStar(star, kWholeSky, scale, 479);
+        const auto x = Round((kWholeSky.RAMax - star.RA) * scale);
+        const auto green = ProjectGreenStar(star, kWholeSky, scale, 479, 1.0);
+        if (!x || !(disc || green)) continue;
+        const int y = disc ? disc->y : green->y;
+        const int r = disc ? disc->r : green->r;
+        if (y + r >= band.first_row && y - r <= band.last_row)
+          expected.push_back(
+              {*x, static_cast<std::int16_t>(y), static_cast<std::int16_t>(r), star.Parallax});
+      }
+      ASSERT_EQ(band.stars.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(band.stars[i].x, expected[i].x);
+        EXPECT_EQ(band.stars[i].y, expected[i].y);
+      }
+    }
+    EXPECT_EQ(next_row, 480);
+  }
+}
+
+TEST(BandedDrawing, OutsideGraphicsModeFailsAsStarByStar) {
+  const TStarList list = MakeList({TStar(20, 0, 12.6, 3.5)});
+  Session s;
+  s.graph.CloseGraph();
+  const double scale = SkyScale(639, 479, kExampleField);
+  const ProjectedSky sky(list, kExampleField, scale, 479);
+  DrawAnaglyph(s.graph, sky, 1.0);
+  EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
+  DrawSkyMap(s.graph, sky);
+  EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
+}
+
+TEST(RunParallel, CallsEveryTaskOnceWhateverTheThreadCount) {
+  for (const unsigned threads : {0U, 1U, 2U, 5U, 64U}) {
+    for (const std::size_t tasks :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+      std::vector<int> calls(tasks, 0);
+      RunParallel(tasks, threads, [&](std::size_t i) { ++calls[i]; });
+      EXPECT_EQ(calls, std::vector<int>(tasks, 1)) << threads << " threads, " << tasks << " tasks";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slx::testing
