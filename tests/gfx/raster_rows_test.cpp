@@ -64,10 +64,11 @@ TEST(FillDiscRows, BandByBandIsTheWholeDisc) {
           }
           TFrameBuffer band = got;
           FillDiscRows(band, d.x, d.y, d.r, fill, Red, first, last);
-          for (int y = 0; y < TFrameBuffer::kHeight; ++y)
-            if (y < first || y > last)
-              ASSERT_EQ(std::memcmp(band.Row(y), got.Row(y), TFrameBuffer::kWidth), 0)
-                  << "row " << y << " outside " << first << ".." << last;
+          for (int y = 0; y < TFrameBuffer::kHeight; ++y) {
+            if (y >= first && y <= last) continue;
+            ASSERT_EQ(std::memcmp(band.Row(y), got.Row(y), TFrameBuffer::kWidth), 0)
+                << "row " << y << " outside " << first << ".." << last;
+          }
           got = band;
         }
         EXPECT_TRUE(got == want);
