@@ -3,9 +3,13 @@
 // time from the start of the process to the drawn desktop, in seconds, over the runs.
 //
 //   startup_time [--runs N] [SIDERALUX]
+//   startup_time [--runs N] --ready TEXT --quit KEYS -- PROGRAM [ARGS...]
 //
-// SIDERALUX defaults to the viewer built next to this program (../sideralux). Exit status 0 with
-// the time on standard output; 1 when the viewer did not draw its desktop or did not end.
+// SIDERALUX defaults to the viewer built next to this program (../sideralux). The second form
+// times another program on the same terminal the same way, to stand beside the viewer's figure:
+// ready once TEXT has come out, quit by typing KEYS ("\r" in KEYS is a carriage return), e.g.
+// --ready "version info" --quit ":q\r" -- vim -u NONE. Exit status 0 with the time on standard
+// output; 1 when the program did not draw its screen or did not end.
 
 #include <poll.h>
 #include <pty.h>
@@ -20,12 +24,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the viewer shows last, and how it is left.
 constexpr std::string_view kDesktopDrawn = "Konec";  // in the status line
+constexpr std::string_view kViewerQuit = "\x1bx";    // Alt-X
+
+struct Program {
+  std::vector<std::string> argv;
+  std::string ready;
+  std::string quit;
+};
 constexpr int kTimeoutMs = 5000;
 
 std::string ViewerNextToMe(const char* argv0) {
@@ -56,7 +69,7 @@ bool ReadUntil(int fd, std::string_view needle, std::string& seen, int timeout_m
 }
 
 // One start: the seconds to the drawn desktop, or nothing when it failed.
-std::optional<double> TimeOneStart(const std::string& viewer) {
+std::optional<double> TimeOneStart(const Program& program) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -67,15 +80,18 @@ std::optional<double> TimeOneStart(const std::string& viewer) {
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    execl(viewer.c_str(), viewer.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const std::string& arg : program.argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   std::string seen;
-  const bool drawn = ReadUntil(master, kDesktopDrawn, seen, kTimeoutMs);
+  const bool drawn = ReadUntil(master, program.ready, seen, kTimeoutMs);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (drawn) {
-    const char alt_x[] = "\x1bx";
-    if (write(master, alt_x, 2) != 2) kill(pid, SIGTERM);
+    const auto length = static_cast<ssize_t>(program.quit.size());
+    if (write(master, program.quit.data(), program.quit.size()) != length) kill(pid, SIGTERM);
   } else {
     kill(pid, SIGTERM);
   }
@@ -98,26 +114,52 @@ std::optional<double> TimeOneStart(const std::string& viewer) {
 
 }  // namespace
 
+// "\r" in the quit keys of the command line is a carriage return.
+std::string Keys(std::string_view text) {
+  std::string keys;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'r') {
+      keys += '\r';
+      ++i;
+    } else {
+      keys += text[i];
+    }
+  }
+  return keys;
+}
+
 int main(int argc, char** argv) {
   int runs = 5;
-  std::string viewer;
+  Program program{
+      .argv = {}, .ready = std::string(kDesktopDrawn), .quit = std::string(kViewerQuit)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
-    } else if (!arg.empty() && arg[0] != '-') {
-      viewer = arg;
+    } else if (arg == "--ready" && i + 1 < argc) {
+      program.ready = argv[++i];
+    } else if (arg == "--quit" && i + 1 < argc) {
+      program.quit = Keys(argv[++i]);
+    } else if (arg == "--" && i + 1 < argc) {
+      program.argv.assign(argv + i + 1, argv + argc);
+      break;
+    } else if (!arg.empty() && arg[0] != '-' && program.argv.empty()) {
+      program.argv = {std::string(arg)};
     } else {
-      std::fputs("usage: startup_time [--runs N] [SIDERALUX]\n", stderr);
+      std::fputs(
+          "usage: startup_time [--runs N] [SIDERALUX]\n"
+          "       startup_time [--runs N] --ready TEXT --quit KEYS -- PROGRAM [ARGS...]\n",
+          stderr);
       return 2;
     }
   }
-  if (viewer.empty()) viewer = ViewerNextToMe(argv[0]);
+  if (program.argv.empty()) program.argv = {ViewerNextToMe(argv[0])};
   std::optional<double> best;
   for (int i = 0; i < runs; ++i) {
-    const std::optional<double> t = TimeOneStart(viewer);
+    const std::optional<double> t = TimeOneStart(program);
     if (!t) {
-      std::fprintf(stderr, "startup_time: %s did not draw its desktop and quit\n", viewer.c_str());
+      std::fprintf(stderr, "startup_time: %s did not draw its screen and quit\n",
+                   program.argv[0].c_str());
       return 1;
     }
     if (!best || *t < *best) best = t;
