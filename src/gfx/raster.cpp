@@ -161,16 +161,16 @@ void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, s
   const i64 dy_last = std::min(rr, last_row - cy);
   const bool one_colour = FillIsOutline(fill, outline);
 
-  // The views' case: a small star disc in one colour, wholly on the screen (or in the band). No
-  // clipping, the row widths straight from the table.
-  if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth &&
-      y - r >= first_row && y + r <= last_row) {
-    std::uint8_t* centre = frame.Row(y) + x;
-    if (r < kUnrolledRadii) return kSmallDiscPainters[static_cast<std::size_t>(r)](centre, outline);
+  // The views' case: a small star disc in one colour, its columns on the screen. No clipping of
+  // the spans, the row widths straight from the table; a disc wholly in the rows (the most of
+  // them) is painted unrolled.
+  if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth) {
+    if (r < kUnrolledRadii && y - r >= first_row && y + r <= last_row)
+      return kSmallDiscPainters[static_cast<std::size_t>(r)](frame.Row(y) + x, outline);
     const std::uint8_t* widths = kDiscTable.Width.data() + TableOffset(r);
-    for (int dy = -r; dy <= r; ++dy) {
+    for (auto dy = static_cast<int>(dy_first); dy <= dy_last; ++dy) {
       const int w = widths[dy < 0 ? -dy : dy];
-      PaintRun(centre + std::ptrdiff_t{dy} * TFrameBuffer::kWidth - w, 2 * w + 1, outline);
+      PaintRun(frame.Row(y + dy) + x - w, 2 * w + 1, outline);
     }
     return;
   }
