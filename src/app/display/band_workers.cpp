@@ -6,6 +6,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace slx {
@@ -21,6 +22,12 @@ unsigned DrawingThreads() {
 
 void RunParallel(std::size_t tasks, unsigned threads,
                  const std::function<void(std::size_t)>& task) {
+  RunParallel(tasks, threads, task,
+              [](std::function<void()> body) { return std::thread(std::move(body)); });
+}
+
+void RunParallel(std::size_t tasks, unsigned threads, const std::function<void(std::size_t)>& task,
+                 const ThreadStarter& start) {
   if (tasks == 0) return;
   const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), tasks) - 1;
   std::atomic<std::size_t> next{0};
@@ -33,7 +40,7 @@ void RunParallel(std::size_t tasks, unsigned threads,
   started.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
     try {
-      started.emplace_back(work);
+      started.push_back(start(work));
     } catch (const std::system_error&) {
       break;  // no more threads now: the ones running and this one share what is left
     }

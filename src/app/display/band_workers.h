@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
 
 namespace slx {
 
@@ -19,5 +20,12 @@ unsigned DrawingThreads();
 // thread is free. A thread that cannot be started leaves its share to the others (in the end to
 // the calling thread alone), so the work is always done. `task` must not throw.
 void RunParallel(std::size_t tasks, unsigned threads, const std::function<void(std::size_t)>& task);
+
+// Starts a thread running `body`; throws std::system_error when none can be started.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+// RunParallel with the helper threads started by `start` (tests refuse threads this way).
+void RunParallel(std::size_t tasks, unsigned threads, const std::function<void(std::size_t)>& task,
+                 const ThreadStarter& start);
 
 }  // namespace slx

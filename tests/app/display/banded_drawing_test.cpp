@@ -3,12 +3,16 @@
 // covering earlier ones as they do when drawn in list order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/display/anaglyph.h"
@@ -265,6 +269,23 @@ TEST(RunParallel, CallsEveryTaskOnceWhateverTheThreadCount) {
       RunParallel(tasks, threads, [&](std::size_t i) { ++calls[i]; });
       EXPECT_EQ(calls, std::vector<int>(tasks, 1)) << threads << " threads, " << tasks << " tasks";
     }
+  }
+}
+
+TEST(RunParallel, ThreadsThatCannotStartLeaveTheirTasksToTheOthers) {
+  for (const int startable : {0, 1, 3}) {
+    int started = 0;
+    const ThreadStarter refusing = [&](std::function<void()> body) {
+      if (started == startable)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++started;
+      return std::thread(std::move(body));
+    };
+    std::vector<std::atomic<int>> calls(50);
+    RunParallel(
+        calls.size(), 8, [&](std::size_t i) { ++calls[i]; }, refusing);
+    EXPECT_EQ(started, startable);
+    for (const std::atomic<int>& c : calls) EXPECT_EQ(c.load(), 1);
   }
 }
 
