@@ -11,9 +11,11 @@
 namespace slx {
 namespace {
 
-// More bands than threads, so a thread held up by another program does not hold the picture up
-// by a whole band's share; few enough that the stars across band edges (kept in both) stay few.
-constexpr unsigned kBandsPerThread = 2;
+// More bands (and pieces of the list) than threads, so a thread held up by another program holds
+// the picture up by a small share only; few enough that the stars across band edges (kept in
+// both) stay few.
+constexpr unsigned kBandsPerThread = 4;
+constexpr unsigned kPiecesPerThread = 4;
 
 // The rows a disc covers, clipped to the screen's rows 0..max_y.
 struct RowSpan {
@@ -114,8 +116,10 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
       threads_(threads == 0 ? DrawingThreads() : std::min(threads, kMaxDrawingThreads)) {
   if (!drawable_) return;
   const std::vector<TStarList::Chunk>& chunks = stars.Chunks();
-  const std::size_t piece_count =
-      std::max<std::size_t>(std::min<std::size_t>(threads_, chunks.size()), 1);
+  const std::size_t piece_count = std::max<std::size_t>(
+      std::min<std::size_t>(std::size_t{threads_} * (threads_ > 1 ? kPiecesPerThread : 1),
+                            chunks.size()),
+      1);
   std::vector<Piece> pieces(piece_count);
   for (std::size_t p = 0; p < piece_count; ++p) {
     pieces[p].first_chunk = chunks.size() * p / piece_count;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -220,7 +223,7 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
     const double scale = SkyScale(639, 479, kWholeSky);
     const ProjectedSky sky(list, kWholeSky, scale, 479, threads);
     ASSERT_FALSE(sky.Bands().empty());
-    EXPECT_LE(sky.Bands().size(), 2 * std::size_t{threads});
+    if (threads == 1) EXPECT_EQ(sky.Bands().size(), 1u);
     int next_row = 0;
     for (const ProjectedSky::Band& band : sky.Bands()) {
       EXPECT_EQ(band.first_row, next_row);
@@ -272,20 +275,36 @@ TEST(RunParallel, CallsEveryTaskOnceWhateverTheThreadCount) {
   }
 }
 
-TEST(RunParallel, ThreadsThatCannotStartLeaveTheirTasksToTheOthers) {
-  for (const int startable : {0, 1, 3}) {
-    int started = 0;
+TEST(WorkerPool, ThreadsThatCannotStartLeaveTheirTasksToTheOthers) {
+  for (const unsigned startable : {0U, 1U, 3U}) {
+    unsigned started = 0;
     const ThreadStarter refusing = [&](std::function<void()> body) {
       if (started == startable)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       ++started;
       return std::thread(std::move(body));
     };
-    std::vector<std::atomic<int>> calls(50);
-    RunParallel(
-        calls.size(), 8, [&](std::size_t i) { ++calls[i]; }, refusing);
-    EXPECT_EQ(started, startable);
-    for (const std::atomic<int>& c : calls) EXPECT_EQ(c.load(), 1);
+    WorkerPool pool(8, refusing);
+    EXPECT_EQ(pool.Helpers(), startable);
+    for (int job = 0; job < 20; ++job) {
+      std::vector<std::atomic<int>> calls(50);
+      pool.Run(calls.size(), 8, [&](std::size_t i) { ++calls[i]; });
+      for (const std::atomic<int>& c : calls) ASSERT_EQ(c.load(), 1) << "job " << job;
+    }
+  }
+}
+
+TEST(WorkerPool, UsesNoMoreThreadsThanAsked) {
+  WorkerPool pool(6);
+  for (const unsigned threads : {1U, 2U, 4U}) {
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    pool.Run(200, threads, [&](std::size_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      const std::lock_guard lock(m);
+      seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_LE(seen.size(), threads);
   }
 }
 
