@@ -223,7 +223,9 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
     const double scale = SkyScale(639, 479, kWholeSky);
     const ProjectedSky sky(list, kWholeSky, scale, 479, threads);
     ASSERT_FALSE(sky.Bands().empty());
-    if (threads == 1) EXPECT_EQ(sky.Bands().size(), 1u);
+    if (threads == 1) {
+      EXPECT_EQ(sky.Bands().size(), 1u);
+    }
     int next_row = 0;
     for (const ProjectedSky::Band& band : sky.Bands()) {
       EXPECT_EQ(band.first_row, next_row);
