@@ -67,6 +67,8 @@ void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
 }
 
 void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
+  if (!sky.Complete())
+    return DrawAnaglyphStarByStar(graph, *sky.List(), sky.Field(), sky.Scale(), depth);
   if (!sky.Drawable() || sky.ListSize() == 0) return;
   TFrameBuffer* const canvas = graph.Canvas();
   // Outside graphics mode nothing can be drawn; setting the colours fails as drawing would.

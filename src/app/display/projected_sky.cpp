@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -39,14 +41,20 @@ struct Piece {
   std::vector<std::size_t> band_counts;  // then, per band, where this piece's stars go
 };
 
-void ProjectPiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, const FieldOfView& fov,
-                  double scale, int max_y) {
+// Room for every star of the piece and its rows, made on the calling thread: a task must not
+// throw, and only allocating can.
+void PreparePiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, int max_y) {
   const auto rows = static_cast<std::size_t>(max_y) + 1;
   piece.starts.assign(rows, 0);
   piece.cover_steps.assign(rows + 1, 0);
   std::size_t count = 0;
   for (std::size_t c = piece.first_chunk; c < piece.end_chunk; ++c) count += chunks[c].size();
   piece.stars.reserve(count);
+}
+
+// Fills the piece prepared: push_back stays within the room reserved.
+void ProjectPiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, const FieldOfView& fov,
+                  double scale, int max_y) {
   for (std::size_t c = piece.first_chunk; c < piece.end_chunk; ++c) {
     for (const TStar& star : chunks[c]) {
       const std::optional<std::int32_t> x = Round((fov.RAMax - star.RA) * scale);
@@ -112,9 +120,23 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
 ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y,
                            unsigned threads)
     : drawable_(ViewDrawable(fov, scale) && max_y >= 0),
+      stars_(&stars),
+      fov_(fov),
+      scale_(scale),
       list_size_(stars.Size()),
       threads_(threads == 0 ? DrawingThreads() : std::min(threads, kMaxDrawingThreads)) {
   if (!drawable_) return;
+  try {
+    Build(stars, fov, scale, max_y);
+  } catch (const std::bad_alloc&) {
+    // No room for the copy: the view draws star by star from the list instead.
+    bands_.clear();
+    storage_.clear();
+    complete_ = false;
+  }
+}
+
+void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double scale, int max_y) {
   const std::vector<TStarList::Chunk>& chunks = stars.Chunks();
   const std::size_t piece_count = std::max<std::size_t>(
       std::min<std::size_t>(std::size_t{threads_} * (threads_ > 1 ? kPiecesPerThread : 1),
@@ -124,6 +146,7 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
   for (std::size_t p = 0; p < piece_count; ++p) {
     pieces[p].first_chunk = chunks.size() * p / piece_count;
     pieces[p].end_chunk = chunks.size() * (p + 1) / piece_count;
+    PreparePiece(pieces[p], chunks, max_y);
   }
   RunParallel(piece_count, threads_,
               [&](std::size_t p) { ProjectPiece(pieces[p], chunks, fov, scale, max_y); });
@@ -134,9 +157,9 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
 
   // Where each piece's stars go in each band: after those of the pieces before it, so every band
   // keeps list order.
+  for (Piece& piece : pieces) piece.band_counts.assign(bands_.size(), 0);
   RunParallel(piece_count, threads_, [&](std::size_t p) {
     Piece& piece = pieces[p];
-    piece.band_counts.assign(bands_.size(), 0);
     for (const ProjectedStar& star : piece.stars) {
       const RowSpan span = RowsOf(star, max_y);
       for (std::size_t b = band_of[static_cast<std::size_t>(span.top)];
@@ -152,17 +175,22 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
       band_sizes[b] += count;
     }
   }
-  RunParallel(bands_.size(), threads_,
-              [&](std::size_t b) { bands_[b].stars.resize(band_sizes[b]); });
+  // Left unset here: every element is written below, on the threads.
+  storage_.reserve(bands_.size());
+  std::vector<ProjectedStar*> band_stars(bands_.size());
+  for (std::size_t b = 0; b < bands_.size(); ++b) {
+    storage_.push_back(std::make_unique_for_overwrite<ProjectedStar[]>(band_sizes[b]));
+    band_stars[b] = storage_.back().get();
+    bands_[b].stars = {band_stars[b], band_sizes[b]};
+  }
   RunParallel(piece_count, threads_, [&](std::size_t p) {
     Piece& piece = pieces[p];
     for (const ProjectedStar& star : piece.stars) {
       const RowSpan span = RowsOf(star, max_y);
       for (std::size_t b = band_of[static_cast<std::size_t>(span.top)];
            b <= band_of[static_cast<std::size_t>(span.bottom)]; ++b)
-        bands_[b].stars[piece.band_counts[b]++] = star;
+        band_stars[b][piece.band_counts[b]++] = star;
     }
-    piece.stars = {};  // given back now: the bands hold a copy
   });
 }
 

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "core/sky_state.h"
@@ -31,18 +33,26 @@ class ProjectedSky {
   struct Band {
     int first_row = 0;
     int last_row = -1;
-    std::vector<ProjectedStar> stars;
+    std::span<const ProjectedStar> stars;  // held by the ProjectedSky
   };
 
   // Projects every star of `stars` as ProjectStar does on a screen of rows 0..max_y and sorts them
   // into bands for `threads` threads (0: DrawingThreads()). Stars without a row and a radius, and
   // those whose discs lie wholly above or below the screen, are left out; so is everything when
-  // the field cannot be projected at `scale`. `stars` is not referred to afterwards.
+  // the field cannot be projected at `scale`. Without the memory for the copy (some 24 bytes a
+  // star) the result is not Complete(), holds no band, and refers to `stars`, which must then
+  // outlive it unchanged.
   ProjectedSky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y,
                unsigned threads = 0);
 
   // The field could be projected (ViewDrawable).
   bool Drawable() const { return drawable_; }
+  // False when the memory ran out: the views then draw from the list, one star at a time.
+  bool Complete() const { return complete_; }
+  // What to draw from when not Complete(); null otherwise.
+  const TStarList* List() const { return complete_ ? nullptr : stars_; }
+  const FieldOfView& Field() const { return fov_; }
+  double Scale() const { return scale_; }
   // Stars in the list, drawn or not.
   std::size_t ListSize() const { return list_size_; }
   unsigned Threads() const { return threads_; }
@@ -53,10 +63,17 @@ class ProjectedSky {
   void ForEachBand(const std::function<void(const Band&)>& draw) const;
 
  private:
+  void Build(const TStarList& stars, const FieldOfView& fov, double scale, int max_y);
+
   bool drawable_ = false;
+  bool complete_ = true;
+  const TStarList* stars_ = nullptr;
+  FieldOfView fov_;
+  double scale_ = 0;
   std::size_t list_size_ = 0;
   unsigned threads_ = 1;
   std::vector<Band> bands_;
+  std::vector<std::unique_ptr<ProjectedStar[]>> storage_;  // the bands' stars
 };
 
 }  // namespace slx

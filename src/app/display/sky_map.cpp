@@ -20,6 +20,7 @@ void DrawSkyMap(TGraph& graph, const TStarList& stars, const FieldOfView& fov, d
 }
 
 void DrawSkyMap(TGraph& graph, const ProjectedSky& sky) {
+  if (!sky.Complete()) return DrawSkyMapStarByStar(graph, *sky.List(), sky.Field(), sky.Scale());
   TFrameBuffer* const canvas = graph.Canvas();
   if (canvas == nullptr) {
     // Outside graphics mode: the first disc fails as the star-by-star drawing would.
