@@ -16,7 +16,7 @@ namespace {
 // More bands (and pieces of the list) than threads, so a thread held up by another program holds
 // the picture up by a small share only; few enough that the stars across band edges (kept in
 // both) stay few.
-constexpr unsigned kBandsPerThread = 4;
+constexpr unsigned kBandsPerThread = 2;
 constexpr unsigned kPiecesPerThread = 4;
 
 // The rows a disc covers, clipped to the screen's rows 0..max_y.
