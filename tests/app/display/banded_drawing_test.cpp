@@ -70,12 +70,15 @@ const std::vector<unsigned> kThreadCounts = {1, 2, 3, 7, 16, kMaxDrawingThreads}
 // Both views' pictures, drawn both ways over a frame that is not black (a redraw without a
 // clear, as after an unknown key), for every thread count and at several depths.
 void ExpectSamePictures(const std::vector<TStar>& stars, const FieldOfView& fov,
-                        const std::vector<double>& depths = {1.0, kDepthStep, 1 / kDepthStep}) {
+                        const std::vector<double>& depths = {1.0, kDepthStep, 1 / kDepthStep},
+                        const TFillPattern& pattern = kSolidPattern) {
   const TStarList list = MakeList(stars);
   for (const unsigned threads : kThreadCounts) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     Session want;
     Session got;
+    want.graph.SetFillPattern(pattern, White);
+    got.graph.SetFillPattern(pattern, White);
     const double scale = SkyScale(want.graph.GetMaxX(), want.graph.GetMaxY(), fov);
     const ProjectedSky sky(list, fov, scale, got.graph.GetMaxY(), threads);
     for (const double depth : depths) {
@@ -94,6 +97,11 @@ void ExpectSamePictures(const std::vector<TStar>& stars, const FieldOfView& fov,
     DrawSkyMap(got.graph, sky);
     ASSERT_EQ(FirstDifference(want.graph.FrameBuffer(), got.graph.FrameBuffer()), "");
   }
+}
+
+std::vector<TStar> GetBigDiscs() {
+  return {TStar(20, 0, 3, -100), TStar(15, 2, -9, -60),  TStar(25, -3, 7, -200),
+          TStar(20, 0, 0, -7),   TStar(12, 4, 1, -1000), TStar(21, 1, 2.5, 5)};
 }
 
 struct ListCase {
@@ -124,10 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   TStar(9, 0, 0, 5), TStar(31, 0, 0, 5), TStar(20, 6, 0, 5), TStar(20, -6, 0, 5),
                   TStar(30.5, 1, -40, 4), TStar(9.5, 1, 40, 4), TStar(5, 1, 600, 5)}},
         // Big discs over many bands of rows and over each other: each later one on top.
-        ListCase{"BigDiscsOverEachOther",
-                 kExampleField,
-                 {TStar(20, 0, 3, -100), TStar(15, 2, -9, -60), TStar(25, -3, 7, -200),
-                  TStar(20, 0, 0, -7), TStar(12, 4, 1, -1000), TStar(21, 1, 2.5, 5)}},
+        ListCase{"BigDiscsOverEachOther", kExampleField, GetBigDiscs()},
         // Values a loaded file may hold: not finite, far beyond 16 and 32 bits, radii that do not
         // fit, a negative radius, and the green image alone on the 16-bit range.
         ListCase{"HugeAndNotFinite",
@@ -191,6 +196,13 @@ TEST(BandedDrawing, RandomListsEqualStarByStar) {
     ExpectSamePictures(RandomStars(seed, 3 * static_cast<int>(TStarList::kChunkCapacity) + 77),
                        kWholeSky, {1.0, std::pow(kDepthStep, 6), kHuge});
   }
+}
+
+// A user pattern: the discs' insides show it, so each image is drawn for itself.
+TEST(BandedDrawing, PatternedFillEqualsStarByStar) {
+  const TFillPattern pattern = {0xAA, 0x55, 0xF0, 0x0F, 0xFF, 0x00, 0x81, 0x7E};
+  ExpectSamePictures(GetBigDiscs(), kExampleField, {1.0, kDepthStep}, pattern);
+  ExpectSamePictures(RandomStars(4, 5000), kWholeSky, {1.0}, pattern);
 }
 
 // The stars of the list in a few pixels: what is on top says in which order they were drawn.
