@@ -10,6 +10,8 @@ struct AppOptions {
   // Each --drive argument as given ("D=/media/cdrom"), in command-line order; later ones win
   // over earlier ones and over SIDERALUX_DRIVES for the same letter.
   std::vector<std::string> DriveArgs;
+  // --demo: drive D: is the demo catalogues' directory, and the catalogue dialog proposes it.
+  bool Demo = false;
 };
 
 enum class CommandLineAction { Run, Version, Help, Error };
@@ -22,7 +24,8 @@ struct CommandLine {
 
 // args: the arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
-// The full --help text and the one usage line shown after an error.
+// The full --help text (usage, options, commands, environment, exit status, the manual page)
+// and the one usage line shown after an error.
 std::string UsageText();
 std::string UsageLine();
 

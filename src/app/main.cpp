@@ -4,10 +4,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/demo_drive.h"
 #include "app/run_guard.h"
 #include "app/sky_app.h"
 #include "app/version.h"
@@ -46,6 +48,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
   const slx::ChosenBudget budget = slx::MemoryBudgetFromEnvironment();
   if (!budget.Warning.empty()) std::fprintf(stderr, "sideralux: %s\n", budget.Warning.c_str());
+  if (command_line.Options.Demo) {
+    const std::optional<std::string> demo = slx::FindDemoDirectory();
+    if (!demo) {
+      std::fprintf(stderr,
+                   "sideralux: --demo: no demo catalogues found (a directory demo/CATS "
+                   "beside the program or share/sideralux/demo/CATS)\n");
+      return 1;
+    }
+    // Marked as a CD so that the catalogue dialog proposes it before any other letter.
+    drives.Table.Set('D', *demo, true);
+  }
   const int status = slx::GuardedRun(
       [&] {
         slx::SkyState state(budget.Budget);

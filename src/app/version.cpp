@@ -1,5 +1,5 @@
 #include "app/version.h"
 
 namespace slx {
-const char* ProgramVersion() { return "SIDERALUX 3-D " SIDERALUX_VERSION; }
+const char* ProgramVersion() { return "sideralux (SIDERALUX 3-D) " SIDERALUX_VERSION; }
 }  // namespace slx
