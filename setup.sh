@@ -3,6 +3,7 @@
 #   ./setup.sh run    build and start the viewer on the generated demo catalogues (drive D:)
 #   ./setup.sh test   build (plain and with sanitizers), run every test, then the fuzz targets
 #   ./setup.sh build  only install what is missing and build
+#   ./setup.sh package  build the Debian package sideralux_VERSION_amd64.deb here and check it
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -12,6 +13,10 @@ packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev lib
           libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev
           libcfitsio-dev fitsverify stilts python3-astropy)
 optional=(libsdl2-dev libsixel-dev)
+# The window tests (a display, a screenshot, typed keys) and the manual page's check.
+packages+=(xvfb xdotool x11-apps man-db groff-base)
+# Only for ./setup.sh package.
+packaging=(dpkg-dev file lintian)
 
 missing() {
   local p out=()
@@ -75,8 +80,30 @@ case "${1:-run}" in
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
     tests/fuzz/run.sh "${SIDERALUX_FUZZ_SECONDS:-15}"
     ;;
+  package)
+    packages+=("${packaging[@]}")
+    install_packages
+    # Debian's own compiler and linker flags (hardening), installed under /usr like a package.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+    build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+      -DSIDERALUX_TESTS=OFF -DSIDERALUX_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS=$CPPFLAGS $(dpkg-buildflags --get CXXFLAGS)" \
+      "-DCMAKE_C_FLAGS=$CPPFLAGS $(dpkg-buildflags --get CFLAGS)" \
+      "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    rm -f build-package/sideralux_*.deb
+    (cd build-package && cpack -G DEB >/dev/null)
+    cp build-package/sideralux_*.deb .
+    deb=$(cd build-package && ls sideralux_*.deb)
+    status=0
+    report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+    # As root (a container) lintian says so; that is no finding about the package.
+    grep -v 'running with root privileges' <<<"$report" || true
+    [[ $status -eq 0 ]] || { echo "setup: lintian found errors in $deb" >&2; exit 1; }
+    echo "setup: $here/$deb (install it with: sudo apt install ./$deb)"
+    ;;
   *)
-    echo "usage: $0 [run|test|build]" >&2
+    echo "usage: $0 [run|test|build|package]" >&2
     exit 2
     ;;
 esac

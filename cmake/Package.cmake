@@ -18,15 +18,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window presenter needs SDL2 only when a window view opens.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# CPack puts the one space in front of each line after the summary.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "terminal viewer for the HIPPARCOS and TYCHO star catalogues
- SIDERALUX 3-D opens the HIPPARCOS main catalogue or the TYCHO catalogue of the
- HIPPARCOS astrometry mission, keeps the stars of a field of view brighter than
- a limiting magnitude, and draws them in the terminal as a flat sky map or as a
- red/green anaglyph in which near stars stand out in depth. The stars can be
- saved to star data files, and command-line tools write them as CSV, FITS or
- VOTable tables and render the views to PNG.
- .
- The package includes a small synthetic demo catalogue (sideralux --demo).")
+SIDERALUX 3-D opens the HIPPARCOS main catalogue or the TYCHO catalogue of the
+HIPPARCOS astrometry mission, keeps the stars of a field of view brighter than
+a limiting magnitude, and draws them in the terminal as a flat sky map or as a
+red/green anaglyph in which near stars stand out in depth. The stars can be
+saved to star data files, and command-line tools write them as CSV, FITS or
+VOTable tables and render the views to PNG.
+.
+The package includes a small synthetic demo catalogue (sideralux --demo).")
 
 include(CPack)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Debian package made by CPack from this build: lintian finds no error, the dependencies come
+# from the linked libraries, SDL2 is only recommended, the files sit under /usr, the program is
+# stripped and the manual page compressed.
+#   check_package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+for tool in lintian dpkg-shlibdeps dpkg-deb file; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (./setup.sh package installs it): skipped" >&2; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/sideralux_*_amd64.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single sideralux_VERSION_amd64.deb: $(ls "$work")"
+deb=${debs[0]}
+
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+report=$(grep -v 'running with root privileges' <<<"$report" || true)
+[[ -n $report ]] && echo "$report"
+[[ $status -eq 0 ]] || fail "lintian reports errors"
+! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libncursesw6 libpng16-16 zlib1g libstdc++6; do
+  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
+    fail "Depends lacks $lib: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Recommends) == *libsdl2-2.0-0* ]] || fail "SDL2 is not recommended"
+
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/files"
+for f in usr/bin/sideralux usr/share/man/man1/sideralux.1.gz usr/share/doc/sideralux/copyright \
+         usr/share/doc/sideralux/changelog.gz usr/share/doc/sideralux/README.md \
+         usr/share/doc/sideralux/LICENSE usr/share/bash-completion/completions/sideralux \
+         usr/share/sideralux/demo/CATS/hip_main.dat usr/share/sideralux/demo/CATS/tyc_main.dat; do
+  grep -qx "$f" "$work/files" || fail "the package lacks $f"
+done
+! grep -v '^usr/' "$work/files" | grep -v '^$' | grep -q . || fail "files outside /usr: $(grep -v '^usr/' "$work/files")"
+dpkg-deb -x "$deb" "$work/root"
+file "$work/root/usr/bin/sideralux" | grep -q ', stripped' || fail "the program is not stripped"
+gzip -t "$work/root/usr/share/man/man1/sideralux.1.gz" || fail "the manual page is not gzip"
+echo "package: ok ($(basename "$deb"))"
