@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The viewer's window presenter on a virtual X server, end to end: the program runs in tmux with
+# SIDERALUX_GRAPHICS=window, the 3-D and 2-D views open an X window, a screenshot taken through the
+# X server (xwd) shows exactly the frame that the offscreen presenter saves for the same keys, each
+# pixel as a whole block, keys typed into the window (xdotool) change the depth and close the view,
+# and the desktop comes back in the terminal.
+#   test_window_viewer.sh XWD_COMPARE
+set -euo pipefail
+compare=$1
+here=$(dirname "$0")
+for tool in xdotool xwd; do
+  command -v "$tool" >/dev/null ||
+    { echo "$tool is not installed (Debian xdotool, x11-apps): skipped" >&2; exit 77; }
+done
+source "$here/xvfb.sh"
+source "$here/../e2e/lib.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-window.XXXXXX")
+trap 'e2e_cleanup; xvfb_stop; rm -rf "$work"' EXIT
+xvfb_start
+
+start() {  # start GRAPHICS [NAME=VALUE...]: the program on the demo catalogues, stars read
+  local graphics=$1 envs=() e
+  shift
+  for e in "$@"; do envs+=(--env "$e"); done
+  e2e_start --env SIDERALUX_DRIVES= --env "SIDERALUX_GRAPHICS=$graphics" "${envs[@]}" -- --demo
+  e2e_wait_for "Alt-X Konec"
+  e2e_scan_demo
+}
+
+view() {  # view 2|3: opens the view from the Zobraz menu
+  e2e_keys M-z
+  e2e_wait_for "Zobrazit data 3-D"
+  e2e_type "$1"
+}
+
+# --- the reference: the offscreen presenter's frames for the same keys --------------------------------
+frames=$work/frames
+mkdir -p "$frames"
+start offscreen "SIDERALUX_FRAMES=$frames"
+view 3
+e2e_wait_count "$frames" 'frame-*.png' 1
+e2e_type +
+e2e_wait_count "$frames" 'frame-*.png' 2
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+view 2
+e2e_wait_count "$frames" 'frame-*.png' 3
+e2e_type a
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after the offscreen views"
+mapfile -t reference < <(ls "$frames"/frame-*.png)
+[[ ${#reference[@]} -eq 3 ]] || e2e_fail "expected 3 offscreen frames, got: ${reference[*]}"
+
+# --- the window -------------------------------------------------------------------------------------
+window_of_program() { xdotool search --onlyvisible --pid "$(cat "$E2E_DIR/pid")" 2>/dev/null | head -1; }
+
+wait_window() {  # prints the id of the program's visible window
+  local id="" waited=0
+  until id=$(window_of_program) && [[ -n $id ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 100 ]] && e2e_fail "no window appeared on $DISPLAY"
+  done
+  echo "$id"
+}
+
+wait_window_gone() {
+  local waited=0
+  while [[ -n $(window_of_program) ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 100 ]] && e2e_fail "the window did not close"
+  done
+}
+
+expect_shows() {  # expect_shows WINDOW FRAME.png: the screenshot equals the frame (within 10 s)
+  local id=$1 frame=$2 waited=0 result=""
+  while true; do
+    if xwd -id "$id" -silent >"$work/shot.xwd" 2>"$work/xwd.err" &&
+      result=$("$compare" "$work/shot.xwd" "$frame" 2>&1); then
+      echo "$(basename "$frame"): $result"
+      return 0
+    fi
+    sleep 0.2
+    waited=$((waited + 1))
+    if [[ $waited -ge 50 ]]; then
+      e2e_fail "the window does not show $(basename "$frame"): $result $(cat "$work/xwd.err")"
+    fi
+  done
+}
+
+start window "DISPLAY=$DISPLAY"
+view 3
+id=$(wait_window)
+expect_shows "$id" "${reference[0]}"
+xdotool key --window "$id" plus
+expect_shows "$id" "${reference[1]}"
+xdotool key --window "$id" Escape
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+view 2
+id=$(wait_window)
+expect_shows "$id" "${reference[2]}"
+xdotool key --window "$id" a
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after the window views"
+echo "window viewer: ok"
