@@ -11,7 +11,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log" >&2; exit 1; }
 
 export SIDERALUX_BINARY=$prefix/bin/sideralux
-# shellcheck source=../e2e/lib.sh
+# shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 
@@ -52,10 +52,12 @@ fi
 
 # --demo: the catalogue dialog proposes the demo drive, and the scan finds stars.
 for program in "$SIDERALUX_BINARY" "$build/sideralux"; do
+  # shellcheck disable=SC2034  # the program e2e_start runs
   E2E_BINARY=$program
   e2e_start --env SIDERALUX_DRIVES= -- --demo
   e2e_wait_for "Alt-X Konec"
   e2e_open_catalog
+  # shellcheck disable=SC2119  # the dialog's proposed field
   e2e_read_catalog
   found=$(e2e_found_count)
   [[ $found -gt 0 ]] || e2e_fail "$program --demo: the scan found '$found' stars"

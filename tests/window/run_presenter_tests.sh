@@ -3,6 +3,7 @@
 # a skip is a failure, except when the program was built without SDL2.
 #   run_presenter_tests.sh GFX_TESTS
 set -uo pipefail
+# shellcheck source-path=SCRIPTDIR source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 xvfb_start
 trap xvfb_stop EXIT

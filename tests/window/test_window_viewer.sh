@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The viewer's window presenter on a virtual X server, end to end: the program runs in tmux with
 # SIDERALUX_GRAPHICS=window, the 3-D and 2-D views open an X window, a screenshot taken through the
 # X server (xwd) shows exactly the frame that the offscreen presenter saves for the same keys, each
@@ -12,7 +13,9 @@ for tool in xdotool xwd; do
   command -v "$tool" >/dev/null ||
     { echo "$tool is not installed (Debian xdotool, x11-apps): skipped" >&2; exit 77; }
 done
+# shellcheck source=xvfb.sh
 source "$here/xvfb.sh"
+# shellcheck source=../e2e/lib.sh
 source "$here/../e2e/lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-window.XXXXXX")
 trap 'e2e_cleanup; xvfb_stop; rm -rf "$work"' EXIT
@@ -58,6 +61,10 @@ window_of_program() { xdotool search --onlyvisible --pid "$(cat "$E2E_DIR/pid")"
 wait_window() {  # prints the id of the program's visible window
   local id="" waited=0
   until id=$(window_of_program) && [[ -n $id ]]; do
+    if e2e_screen | grep -qF "bez SDL2"; then
+      echo "built without SDL2: skipped" >&2
+      exit 77
+    fi
     sleep 0.1
     waited=$((waited + 1))
     [[ $waited -ge 100 ]] && e2e_fail "no window appeared on $DISPLAY"

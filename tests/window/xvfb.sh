@@ -23,7 +23,8 @@ xvfb_start() {
     sleep 0.1
     waited=$((waited + 1))
   done
-  export DISPLAY=":$(head -1 "$dir/display")"
+  DISPLAY=":$(head -1 "$dir/display")"
+  export DISPLAY
   rm -rf "$dir"
 }
 
