@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kWidth = TFrameBuffer::kWidth;
 constexpr int kHeight = TFrameBuffer::kHeight;
-constexpr int kStopPollMs = 200;  // how long a wait for a key goes without looking for a stop
+constexpr Uint32 kPollMs = 5;  // how long a wait for a key sleeps between looks at the queue
 
 std::string SdlError() { return SDL_GetError(); }
 
@@ -178,9 +178,13 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
 TKeyEvent TWindowPresenter::WaitKey() {
   while (sdl_->Ready.empty()) {
     SDL_Event event;
-    // With a timeout, so that a stop request is seen while no event comes.
-    if (SDL_WaitEventTimeout(&event, kStopPollMs) == 0) {
+    // Polled, not SDL_WaitEventTimeout: while SDL (2.26) waits, each event it queues wakes the
+    // wait with a message sent to the window over a second display connection; when that event
+    // is the key that closes the view, the window can be destroyed before the X server reads the
+    // message, and the BadWindow error then ends the program inside SDL_Quit.
+    if (SDL_PollEvent(&event) == 0) {
       if (StopRequested() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return kEscKey;  // or no events
+      SDL_Delay(kPollMs);
       continue;
     }
     switch (event.type) {

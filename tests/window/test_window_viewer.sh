@@ -97,19 +97,23 @@ expect_shows() {  # expect_shows WINDOW FRAME.png: the screenshot equals the fra
   done
 }
 
+# A key that closes the view is sent as a press alone: the window is gone before a release could
+# reach it.
+close_with() { xdotool keydown --window "$1" "$2"; }
+
 start window "DISPLAY=$DISPLAY"
 view 3
 id=$(wait_window)
 expect_shows "$id" "${reference[0]}"
 xdotool key --window "$id" plus
 expect_shows "$id" "${reference[1]}"
-xdotool key --window "$id" Escape
+close_with "$id" Escape
 wait_window_gone
 e2e_wait_for "Alt-X Konec"
 view 2
 id=$(wait_window)
 expect_shows "$id" "${reference[2]}"
-xdotool key --window "$id" a
+close_with "$id" a
 wait_window_gone
 e2e_wait_for "Alt-X Konec"
 e2e_keys M-x
