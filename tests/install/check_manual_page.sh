@@ -40,7 +40,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS COMMANDS ENVIRONMENT FILES
   fi
 done
 for word in --demo --drive --version --help SIDERALUX_DRIVES SIDERALUX_MEMORY_LIMIT \
-            SIDERALUX_GRAPHICS SIDERALUX_FRAMES SIDERALUX_KEYS SIDERALUX_GLASSES "sideralux scan" \
+            SIDERALUX_GRAPHICS SIDERALUX_FRAMES SIDERALUX_KEYS SIDERALUX_GLASSES SIDERALUX_BLOCKS "sideralux scan" \
             "sideralux render" "sideralux export" "sideralux info" --columns --glasses --scale \
             "81 00 00 00 00 00" "Otevřít katalog"; do
   grep -qF -- "$word" <<<"$text" || { echo "FAIL: the page does not mention $word" >&2; fail=1; }
