@@ -83,11 +83,12 @@ case "${1:-run}" in
   package)
     packages+=("${packaging[@]}")
     install_packages
-    # Debian's own compiler and linker flags (hardening), installed under /usr like a package.
+    # Debian's own compiler and linker flags (hardening), installed under /usr like a package;
+    # warnings that only those flags bring are shown but do not stop the package.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
     build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DSIDERALUX_TESTS=OFF -DSIDERALUX_BENCH=OFF \
+      -DSIDERALUX_TESTS=OFF -DSIDERALUX_BENCH=OFF -DSIDERALUX_WERROR=OFF \
       "-DCMAKE_CXX_FLAGS=$CPPFLAGS $(dpkg-buildflags --get CXXFLAGS)" \
       "-DCMAKE_C_FLAGS=$CPPFLAGS $(dpkg-buildflags --get CFLAGS)" \
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
