@@ -110,8 +110,9 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
 void SafeFile::KeepIdentity(int fd) const {
   if (!target_exists_) return;
   // The replacement keeps the file's permissions and owner where allowed.
-  static_cast<void>(::fchmod(fd, target_stat_.st_mode & 07777));
-  static_cast<void>(::fchown(fd, target_stat_.st_uid, target_stat_.st_gid));
+  // Best effort: a file of another owner is still replaced, by one of the saver's.
+  if (::fchmod(fd, target_stat_.st_mode & 07777) != 0) return;
+  if (::fchown(fd, target_stat_.st_uid, target_stat_.st_gid) != 0) return;
 }
 
 std::string SafeFile::HandOver() {
