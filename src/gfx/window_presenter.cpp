@@ -6,6 +6,7 @@
 
 #ifdef SIDERALUX_HAVE_SDL2
 #include <SDL.h>
+#include <dlfcn.h>
 #endif
 
 namespace slx {
@@ -18,7 +19,62 @@ constexpr int kWidth = TFrameBuffer::kWidth;
 constexpr int kHeight = TFrameBuffer::kHeight;
 constexpr Uint32 kPollMs = 5;  // how long a wait for a key sleeps between looks at the queue
 
-std::string SdlError() { return SDL_GetError(); }
+// The program is built against SDL2's headers but not linked with it: libSDL2 and the fifty
+// libraries it pulls in are opened when the first window is created, so every start without a
+// window stays light and the program runs where SDL2 is not installed.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+#define SLX_SDL_FUNCTIONS(X)                                                                      \
+  X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture)        \
+  X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) X(InitSubSystem)          \
+  X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) X(RenderClear)             \
+  X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) X(SetRenderDrawColor)            \
+  X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) X(PollEvent) X(Delay)       \
+  X(WasInit)
+
+// SDL2's functions as found in the library; each has its header's type.
+struct TSdlApi {
+#define SLX_SDL_FIELD(name) decltype(&SDL_##name) name = nullptr;
+  SLX_SDL_FUNCTIONS(SLX_SDL_FIELD)
+#undef SLX_SDL_FIELD
+};
+
+struct TSdlLoad {
+  const TSdlApi* Api = nullptr;  // null when the library could not be used
+  std::string Error{};           // why, when Api is null
+};
+
+TSdlLoad OpenSdl() {
+  void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    return {nullptr, why != nullptr ? why : kSdlLibrary};
+  }
+  static TSdlApi api;
+  std::string missing;
+#define SLX_SDL_RESOLVE(name)                                     \
+  if (void* symbol = dlsym(library, "SDL_" #name)) {              \
+    api.name = reinterpret_cast<decltype(api.name)>(symbol);      \
+  } else if (missing.empty()) {                                   \
+    missing = "SDL_" #name;                                       \
+  }
+  SLX_SDL_FUNCTIONS(SLX_SDL_RESOLVE)
+#undef SLX_SDL_RESOLVE
+  if (!missing.empty()) return {nullptr, std::string(kSdlLibrary) + " bez " + missing};
+  return {&api, ""};
+}
+
+// Opened once, at the first window; the library stays loaded to the end, since SDL may keep
+// threads of its own.
+const TSdlLoad& LoadSdl() {
+  static const TSdlLoad load = OpenSdl();
+  return load;
+}
+
+// Only called once LoadSdl has succeeded.
+const TSdlApi& Sdl() { return *LoadSdl().Api; }
+
+std::string SdlError() { return Sdl().GetError(); }
 
 std::unique_ptr<TWindowPresenter> Fail(std::string& reason) {
   reason = "SDL: " + SdlError();
@@ -90,17 +146,17 @@ struct TWindowPresenter::TSdl {
   TSdl(const TSdl&) = delete;
   TSdl& operator=(const TSdl&) = delete;
   ~TSdl() {
-    if (Texture) SDL_DestroyTexture(Texture);
-    if (Renderer) SDL_DestroyRenderer(Renderer);
-    if (Window) SDL_DestroyWindow(Window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // nothing else uses SDL: free it all
+    if (Texture) Sdl().DestroyTexture(Texture);
+    if (Renderer) Sdl().DestroyRenderer(Renderer);
+    if (Window) Sdl().DestroyWindow(Window);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    if (Sdl().WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().Quit();  // nothing else uses SDL: free it all
   }
 
   void Repaint() {
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    if (Presented) SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+    Sdl().SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(Renderer);
+    if (Presented) Sdl().RenderCopy(Renderer, Texture, nullptr, nullptr);
   }
 };
 
@@ -111,26 +167,30 @@ TPresenterStart TWindowPresenter::Start(int scale) {
 }
 
 std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::string& reason) {
+  if (LoadSdl().Api == nullptr) {
+    reason = "SDL2 nelze načíst: " + LoadSdl().Error;
+    return nullptr;
+  }
   // The text UI owns the signals; SDL must not install handlers of its own.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
+  if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
   auto sdl = std::make_unique<TSdl>();
   if (scale <= 0) {
     SDL_Rect usable{};
     scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kWidth &&
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kWidth &&
         usable.h >= 2 * kHeight)
       scale = 2;
   }
   sdl->Scale = scale;
-  sdl->Window = SDL_CreateWindow("SIDERALUX 3-D", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  sdl->Window = Sdl().CreateWindow("SIDERALUX 3-D", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  kWidth * scale, kHeight * scale, SDL_WINDOW_HIDDEN);
   if (!sdl->Window) return Fail(reason);
-  sdl->Renderer = SDL_CreateRenderer(sdl->Window, -1, 0);
-  if (!sdl->Renderer) sdl->Renderer = SDL_CreateRenderer(sdl->Window, -1, SDL_RENDERER_SOFTWARE);
+  sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, 0);
+  if (!sdl->Renderer) sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl->Renderer) return Fail(reason);
-  sdl->Texture = SDL_CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
+  sdl->Texture = Sdl().CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
   if (!sdl->Texture) return Fail(reason);
   return std::make_unique<TWindowPresenter>(std::move(sdl));
@@ -141,19 +201,19 @@ TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl) : sdl_(std::move(s
 TWindowPresenter::~TWindowPresenter() { Close(); }
 
 bool TWindowPresenter::Open(std::string& /*reason*/) {
-  SDL_ShowWindow(sdl_->Window);
-  SDL_RaiseWindow(sdl_->Window);
-  SDL_StartTextInput();
+  Sdl().ShowWindow(sdl_->Window);
+  Sdl().RaiseWindow(sdl_->Window);
+  Sdl().StartTextInput();
   sdl_->Shown = true;
   sdl_->Repaint();
-  SDL_RenderPresent(sdl_->Renderer);
+  Sdl().RenderPresent(sdl_->Renderer);
   return true;
 }
 
 bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(sdl_->Texture, nullptr, &pixels, &pitch) != 0) {
+  if (Sdl().LockTexture(sdl_->Texture, nullptr, &pixels, &pitch) != 0) {
     reason = "SDL: " + SdlError();
     return false;
   }
@@ -168,10 +228,10 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
     const std::uint8_t* in = frame.Row(y);
     for (int x = 0; x < kWidth; ++x) out[x] = argb[in[x] & kMaxColor];
   }
-  SDL_UnlockTexture(sdl_->Texture);
+  Sdl().UnlockTexture(sdl_->Texture);
   sdl_->Presented = true;
   sdl_->Repaint();
-  SDL_RenderPresent(sdl_->Renderer);
+  Sdl().RenderPresent(sdl_->Renderer);
   return true;
 }
 
@@ -182,9 +242,9 @@ TKeyEvent TWindowPresenter::WaitKey() {
     // wait with a message sent to the window over a second display connection; when that event
     // is the key that closes the view, the window can be destroyed before the X server reads the
     // message, and the BadWindow error then ends the program inside SDL_Quit.
-    if (SDL_PollEvent(&event) == 0) {
-      if (StopRequested() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return kEscKey;  // or no events
-      SDL_Delay(kPollMs);
+    if (Sdl().PollEvent(&event) == 0) {
+      if (StopRequested() || Sdl().WasInit(SDL_INIT_EVENTS) == 0) return kEscKey;  // or no events
+      Sdl().Delay(kPollMs);
       continue;
     }
     switch (event.type) {
@@ -195,7 +255,7 @@ TKeyEvent TWindowPresenter::WaitKey() {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           sdl_->Repaint();
-          SDL_RenderPresent(sdl_->Renderer);
+          Sdl().RenderPresent(sdl_->Renderer);
         }
         break;
       case SDL_KEYDOWN: {
@@ -229,8 +289,8 @@ TKeyEvent TWindowPresenter::WaitKey() {
 
 void TWindowPresenter::Close() {
   if (!sdl_ || !sdl_->Shown) return;
-  SDL_StopTextInput();
-  SDL_HideWindow(sdl_->Window);
+  Sdl().StopTextInput();
+  Sdl().HideWindow(sdl_->Window);
   sdl_->Shown = false;
 }
 
@@ -242,7 +302,7 @@ std::vector<TRgb> TWindowPresenter::Snapshot() const {
   const int w = kWidth * sdl_->Scale;
   const int h = kHeight * sdl_->Scale;
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  if (SDL_RenderReadPixels(sdl_->Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) !=
+  if (Sdl().RenderReadPixels(sdl_->Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) !=
       0)
     return {};
   std::vector<TRgb> out;
@@ -256,7 +316,7 @@ std::vector<TRgb> TWindowPresenter::Snapshot() const {
 void TWindowPresenter::RequestClose() {
   SDL_Event event{};
   event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
+  Sdl().PushEvent(&event);
 }
 
 #else  // built without SDL2
