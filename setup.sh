@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up everything SIDERALUX 3-D needs on Debian and then runs it, its tests or its benchmarks.
 #   ./setup.sh run    build and start the viewer on the generated demo catalogues (drive D:)
-#   ./setup.sh test   build (plain and with sanitizers), run every test, then the fuzz targets
+#   ./setup.sh test   check the format and the shell scripts, build (plain, with address and
+#                     undefined-behaviour sanitizers, with the thread sanitizer), run every
+#                     test, clang-tidy, then the fuzz targets
 #   ./setup.sh build  only install what is missing and build
 #   ./setup.sh package  build the Debian package sideralux_VERSION_amd64.deb here and check it
 set -euo pipefail
@@ -10,8 +12,8 @@ here=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev
-          libcfitsio-dev fitsverify stilts python3-astropy)
+          libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev clang-format-14 clang-tidy
+          shellcheck libcfitsio-dev fitsverify stilts python3-astropy)
 optional=(libsdl2-dev libsixel-dev)
 # The window tests (a display, a screenshot, typed keys) and the manual page's check.
 packages+=(xvfb xdotool x11-apps man-db groff-base)
@@ -58,6 +60,49 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# The checkers, pinned by name: another version formats or reports differently.
+clang_format=clang-format-14
+clang_tidy=clang-tidy-14
+run_clang_tidy=run-clang-tidy-14
+
+# Every C++ file of the project, NUL-separated.
+cxx_sources() {
+  find src tests bench tools \( -name '*.h' -o -name '*.cpp' \) -not -path '*/corpus/*' -print0
+}
+
+# Every shell script of the project: *.sh and the files that start with a sh or bash line.
+shell_scripts() {
+  local f
+  while IFS= read -r -d '' f; do
+    if [[ $f == *.sh ]] || head -n 1 "$f" | grep -qE '^#!.*[/ ](ba)?sh$'; then
+      printf '%s\0' "$f"
+    fi
+  done < <(find . \( -name .git -o -name 'build*' -o -name corpus \) -prune -o -type f -print0)
+}
+
+check_format() {
+  echo "setup: format check ($clang_format)"
+  cxx_sources | xargs -0 "$clang_format" --dry-run --Werror
+}
+
+check_scripts() {
+  echo "setup: shellcheck"
+  shell_scripts | xargs -0 shellcheck -x
+}
+
+# clang-tidy over src/ with the compile commands of DIR; the log is shown only when it finds
+# something.
+tidy() {  # DIR
+  echo "setup: clang-tidy ($clang_tidy)"
+  local log=$1/clang-tidy.log
+  if ! "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$1" -j "$jobs" \
+      -quiet "$here/src/" >"$log" 2>&1; then
+    grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' "$log" >&2
+    echo "setup: clang-tidy found the above (full log: $log)" >&2
+    return 1
+  fi
+}
+
 case "${1:-run}" in
   build)
     install_packages
@@ -74,10 +119,20 @@ case "${1:-run}" in
     ;;
   test)
     install_packages
+    check_format
+    check_scripts
     build build
     (cd build && ctest --output-on-failure -j "$jobs")
+    tidy build
     build build-asan -DSIDERALUX_SANITIZE=ON -DSIDERALUX_BENCH=OFF
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+    # The parallel engines (catalogue scan, star file save and load) under the thread sanitizer:
+    # only the core tests are built.
+    echo "setup: core tests with the thread sanitizer"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIDERALUX_TSAN=ON \
+      -DSIDERALUX_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs" --target core_tests gen_catalog
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/core_tests --gtest_brief=1
     tests/fuzz/run.sh "${SIDERALUX_FUZZ_SECONDS:-15}"
     ;;
   package)

@@ -24,16 +24,20 @@ constexpr Uint32 kPollMs = 5;  // how long a wait for a key sleeps between looks
 // window stays light and the program runs where SDL2 is not installed.
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
-#define SLX_SDL_FUNCTIONS(X)                                                                      \
-  X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture)        \
-  X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) X(InitSubSystem)          \
-  X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) X(RenderClear)             \
-  X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) X(SetRenderDrawColor)            \
-  X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) X(PollEvent) X(Delay)       \
-  X(WasInit)
+// The SDL2 functions the window calls, each resolved by name.
+// clang-format off
+#define SLX_SDL_FUNCTIONS(X) \
+  X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
+  X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) X(InitSubSystem) \
+  X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
+  X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
+  X(SetRenderDrawColor) X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) \
+  X(PollEvent) X(Delay) X(WasInit)
+// clang-format on
 
 // SDL2's functions as found in the library; each has its header's type.
 struct TSdlApi {
+  // NOLINTNEXTLINE(bugprone-macro-parentheses): a pasted name, not an expression
 #define SLX_SDL_FIELD(name) decltype(&SDL_##name) name = nullptr;
   SLX_SDL_FUNCTIONS(SLX_SDL_FIELD)
 #undef SLX_SDL_FIELD
@@ -52,11 +56,11 @@ TSdlLoad OpenSdl() {
   }
   static TSdlApi api;
   std::string missing;
-#define SLX_SDL_RESOLVE(name)                                     \
-  if (void* symbol = dlsym(library, "SDL_" #name)) {              \
-    api.name = reinterpret_cast<decltype(api.name)>(symbol);      \
-  } else if (missing.empty()) {                                   \
-    missing = "SDL_" #name;                                       \
+#define SLX_SDL_RESOLVE(name)                                \
+  if (void* symbol = dlsym(library, "SDL_" #name)) {         \
+    api.name = reinterpret_cast<decltype(api.name)>(symbol); \
+  } else if (missing.empty()) {                              \
+    missing = "SDL_" #name;                                  \
   }
   SLX_SDL_FUNCTIONS(SLX_SDL_RESOLVE)
 #undef SLX_SDL_RESOLVE
@@ -150,7 +154,8 @@ struct TWindowPresenter::TSdl {
     if (Renderer) Sdl().DestroyRenderer(Renderer);
     if (Window) Sdl().DestroyWindow(Window);
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
-    if (Sdl().WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().Quit();  // nothing else uses SDL: free it all
+    if (Sdl().WasInit(SDL_INIT_EVERYTHING) == 0)
+      Sdl().Quit();  // nothing else uses SDL: free it all
   }
 
   void Repaint() {
@@ -185,13 +190,13 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   }
   sdl->Scale = scale;
   sdl->Window = Sdl().CreateWindow("SIDERALUX 3-D", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kWidth * scale, kHeight * scale, SDL_WINDOW_HIDDEN);
+                                   kWidth * scale, kHeight * scale, SDL_WINDOW_HIDDEN);
   if (!sdl->Window) return Fail(reason);
   sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, 0);
   if (!sdl->Renderer) sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl->Renderer) return Fail(reason);
   sdl->Texture = Sdl().CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+                                     SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
   if (!sdl->Texture) return Fail(reason);
   return std::make_unique<TWindowPresenter>(std::move(sdl));
 }
@@ -302,8 +307,8 @@ std::vector<TRgb> TWindowPresenter::Snapshot() const {
   const int w = kWidth * sdl_->Scale;
   const int h = kHeight * sdl_->Scale;
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  if (Sdl().RenderReadPixels(sdl_->Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) !=
-      0)
+  if (Sdl().RenderReadPixels(sdl_->Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                             w * 4) != 0)
     return {};
   std::vector<TRgb> out;
   out.reserve(argb.size());

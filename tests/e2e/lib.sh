@@ -87,8 +87,9 @@ e2e_start() {
   # The wrapper records the terminal modes around the run and the exit status, then stays so the
   # pane can be read after the program has gone.
   # The inner shell writes its pid and then becomes the program, so the pid is the program's.
-  local run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
-  local script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
+  local run script
+  run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
+  script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   if [[ -n $jobs ]]; then
     # A job of its own process group in the foreground, as an interactive shell runs it: a stop
     # hands the terminal back to this shell, which waits for e2e_fg to continue the job.

@@ -22,6 +22,7 @@ if [[ -n $sdl && -z ${E2E_SDL_HIDDEN:-} ]]; then
   empty=$(mktemp)
   trap 'rm -f "$empty"' EXIT
   status=0
+  # shellcheck disable=SC2016  # the inner shell expands its own arguments
   E2E_SDL_HIDDEN=1 unshare -m bash -c 'mount --bind "$1" "$(readlink -f "$2")" && exec bash "$3"' \
     _ "$empty" "$sdl" "$0" || status=$?
   exit $status

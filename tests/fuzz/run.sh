@@ -7,7 +7,7 @@ seconds=${1:-20}
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIDERALUX_FUZZ=ON \
   -DSIDERALUX_TESTS=OFF -DSIDERALUX_BENCH=OFF >/dev/null
-targets=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+targets=$(for src in tests/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done)
 # shellcheck disable=SC2086
 cmake --build "$dir" -j "$(nproc)" --target $targets
 status=0
