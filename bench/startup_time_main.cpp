@@ -115,7 +115,7 @@ std::optional<double> TimeOneStart(const Program& program) {
 }  // namespace
 
 // "\r" in the quit keys of the command line is a carriage return.
-std::string Keys(std::string_view text) {
+static std::string Keys(std::string_view text) {
   std::string keys;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'r') {

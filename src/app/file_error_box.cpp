@@ -144,6 +144,7 @@ std::vector<std::string> WrapPath(std::string_view text, int max_lines, int widt
     for (std::size_t i = 0; i < cut.size(); i += w) lines.push_back(cut.substr(i, w));
   }
   std::vector<std::string> out;
+  out.reserve(lines.size());
   for (const std::u32string& line : lines) out.push_back(EncodeUtf8(line));
   return out;
 }

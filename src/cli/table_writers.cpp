@@ -187,7 +187,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\">\n<DESCRIPTION>catalogue identifier</DESCRIPTION>\n</FIELD>\n";
   }
   head += "<DATA>\n<TABLEDATA>\n";
-  const std::size_t row_max = 4 * kMaxRealText + 5 * 9 + 13 + LongestId(table);
+  const std::size_t row_max = 4 * kMaxRealText + 5 * std::size_t{9} + 13 + LongestId(table);
   WriteText(sink, head);
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
   MakeInOrder(
@@ -236,7 +236,8 @@ struct FitsMemory {
 class FitsWriter {
  public:
   explicit FitsWriter(FitsMemory& memory) {
-    if (fits_create_memfile(&f_, &memory.data, &memory.size, 2880 * 1024, std::realloc, &status_))
+    if (fits_create_memfile(&f_, &memory.data, &memory.size, std::size_t{2880} * 1024, std::realloc,
+                            &status_))
       FitsFailure(status_);
   }
   // A new file of that name, the name taken literally (no extended file name syntax).

@@ -36,7 +36,10 @@ bool TestHookAllowsStart() {
 std::optional<std::string> ReadSmallFile(const fs::path& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Through a string stream: GCC 12 sees a null dereference in istreambuf_iterator that is none.
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
 }
 
 std::optional<double> ParseNumber(std::string_view text) {

@@ -337,8 +337,8 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
       for (int sy = 0; sy < grid.rows; ++sy) {
         const auto [y0, y1] = span(row * grid.rows + sy, TFrameBuffer::kHeight, sub_rows);
         for (int sx = 0; sx < grid.cols; ++sx) {
-          const auto sub = static_cast<std::size_t>(sy * grid.cols + sx);
-          const auto [x0, x1] = x_span[static_cast<std::size_t>(col * grid.cols + sx)];
+          const std::size_t sub = static_cast<std::size_t>(sy) * grid.cols + sx;
+          const auto [x0, x1] = x_span[static_cast<std::size_t>(col) * grid.cols + sx];
           for (int y = y0; y < y1; ++y) {
             const std::uint8_t* pixels = frame.Row(y);
             for (int x = x0; x < x1; ++x) {

@@ -5,7 +5,8 @@
 
 namespace slx {
 
-TButton::TButton(const TRect& bounds, std::string title, std::uint16_t command, std::uint16_t flags)
+TButton::TButton(const TRect& bounds, const std::string& title, std::uint16_t command,
+                 std::uint16_t flags)
     : TView(bounds), title_(DecodeUtf8(title)), command_(command), flags_(flags) {
   SetOptions(ofSelectable | ofPostProcess, true);
 }
@@ -47,14 +48,11 @@ void TButton::HandleEvent(TEvent& event) {
     ClearEvent(event);
   } else if (event.What == evKeyDown) {
     const bool focused = IsCurrent();
-    if (focused &&
-        (event.KeyCode == kbEnter || (event.KeyCode == kbNoKey && event.CharCode == U' '))) {
-      Press();
-      ClearEvent(event);
-    } else if (HotKeyMatches(HotChar(title_), event, !FocusedSiblingTakesText())) {
-      Press();
-      ClearEvent(event);
-    } else if (IsDefault() && event.KeyCode == kbEnter) {
+    const bool pressed = (focused && (event.KeyCode == kbEnter ||
+                                      (event.KeyCode == kbNoKey && event.CharCode == U' '))) ||
+                         HotKeyMatches(HotChar(title_), event, !FocusedSiblingTakesText()) ||
+                         (IsDefault() && event.KeyCode == kbEnter);
+    if (pressed) {
       Press();
       ClearEvent(event);
     }

@@ -17,7 +17,8 @@ inline constexpr std::uint16_t bfLeftJust = 0x02;
 
 class TButton : public TView {
  public:
-  TButton(const TRect& bounds, std::string title, std::uint16_t command, std::uint16_t flags);
+  TButton(const TRect& bounds, const std::string& title, std::uint16_t command,
+          std::uint16_t flags);
   void Draw(TCanvas& canvas) override;
   void HandleEvent(TEvent& event) override;
   void Press();

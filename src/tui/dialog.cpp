@@ -7,7 +7,7 @@
 
 namespace slx {
 
-TDialog::TDialog(const TRect& bounds, std::string title)
+TDialog::TDialog(const TRect& bounds, const std::string& title)
     : TGroup(bounds), title_(DecodeUtf8(title)) {
   SetOptions(ofSelectable, true);
   SetState(sfShadow, true);

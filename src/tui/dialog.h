@@ -12,7 +12,7 @@ namespace slx {
 
 class TDialog : public TGroup {
  public:
-  TDialog(const TRect& bounds, std::string title);
+  TDialog(const TRect& bounds, const std::string& title);
 
   void Draw(TCanvas& canvas) override;
   void HandleEvent(TEvent& event) override;

@@ -162,9 +162,10 @@ std::vector<TFileEntry> ReadFileEntries(const std::string& dir, const std::strin
   return out;
 }
 
-TFileDialog::TFileDialog(std::string wildcard, std::string title, std::string input_name,
-                         std::uint16_t options, std::uint8_t history_id, std::string directory)
-    : TDialog(TRect(0, 0, 52, 20), std::move(title)),
+TFileDialog::TFileDialog(std::string wildcard, const std::string& title,
+                         const std::string& input_name, std::uint16_t options,
+                         std::uint8_t history_id, const std::string& directory)
+    : TDialog(TRect(0, 0, 52, 20), title),
       wildcard_(std::move(wildcard)),
       dir_(directory.empty() ? CurrentDirectory()
                              : Normal(fs::path(CurrentDirectory()) / directory)),
@@ -176,7 +177,7 @@ TFileDialog::TFileDialog(std::string wildcard, std::string title, std::string in
   }
 
   name_ = Insert(std::make_unique<TInputLine>(TRect(3, 3, 35, 4), kNameMaxLen));
-  Insert(std::make_unique<TLabel>(TRect(2, 2, 20, 3), std::move(input_name), name_));
+  Insert(std::make_unique<TLabel>(TRect(2, 2, 20, 3), input_name, name_));
   Insert(std::make_unique<THistory>(TRect(35, 3, 38, 4), name_, history_id_));
   list_ = Insert(std::make_unique<TFileList>(TRect(3, 6, 38, 17)));
   Insert(std::make_unique<TLabel>(TRect(2, 5, 20, 6), "~F~iles", list_));

@@ -54,8 +54,8 @@ class TFileDialog : public TDialog {
  public:
   // `input_name` labels the name line ("~N~ame"); `history_id` selects the earlier names the
   // history list offers. `directory`: the directory shown first; empty means the current one.
-  TFileDialog(std::string wildcard, std::string title, std::string input_name,
-              std::uint16_t options, std::uint8_t history_id, std::string directory = {});
+  TFileDialog(std::string wildcard, const std::string& title, const std::string& input_name,
+              std::uint16_t options, std::uint8_t history_id, const std::string& directory = {});
 
   void HandleEvent(TEvent& event) override;
   // For cmFileOpen: acts on the name line as described above; true only for a file name, which

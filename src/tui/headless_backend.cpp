@@ -52,6 +52,7 @@ THeadlessBackend& THeadlessBackend::Checkpoint(std::function<void()> step) {
 
 std::vector<std::string> THeadlessBackend::Rows() const {
   std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(screen_.Height()));
   for (int y = 0; y < screen_.Height(); ++y) rows.push_back(screen_.RowText(y));
   return rows;
 }

@@ -6,7 +6,7 @@
 
 namespace slx {
 
-TLabel::TLabel(const TRect& bounds, std::string text, TView* link)
+TLabel::TLabel(const TRect& bounds, const std::string& text, TView* link)
     : TView(bounds), text_(DecodeUtf8(text)), link_(link) {
   SetOptions(ofPostProcess, true);
 }

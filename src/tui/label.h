@@ -12,7 +12,7 @@ namespace slx {
 class TLabel : public TView {
  public:
   // `link` is not owned; it must be a sibling in the same dialog.
-  TLabel(const TRect& bounds, std::string text, TView* link);
+  TLabel(const TRect& bounds, const std::string& text, TView* link);
   void Draw(TCanvas& canvas) override;
   void HandleEvent(TEvent& event) override;
   TView* Link() const { return link_; }

@@ -13,7 +13,7 @@ TSItems NewSItem(std::string text, TSItems next) {
   return next;
 }
 
-TRadioButtons::TRadioButtons(const TRect& bounds, TSItems items) : TView(bounds) {
+TRadioButtons::TRadioButtons(const TRect& bounds, const TSItems& items) : TView(bounds) {
   for (const std::string& s : items) items_.push_back(DecodeUtf8(s));
   SetOptions(ofSelectable | ofPostProcess, true);
 }

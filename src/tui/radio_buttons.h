@@ -16,7 +16,7 @@ TSItems NewSItem(std::string text, TSItems next = {});
 
 class TRadioButtons : public TView {
  public:
-  TRadioButtons(const TRect& bounds, TSItems items);
+  TRadioButtons(const TRect& bounds, const TSItems& items);
 
   void Draw(TCanvas& canvas) override;
   void HandleEvent(TEvent& event) override;

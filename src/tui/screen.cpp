@@ -7,18 +7,18 @@ namespace slx {
 void TScreen::Resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  cells_.assign(static_cast<std::size_t>(width_ * height_), TCell{});
+  cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), TCell{});
   cursor_visible_ = false;
 }
 
 void TScreen::Put(int x, int y, char32_t ch, TAttr attr) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  cells_[static_cast<std::size_t>(y * width_ + x)] = TCell{VisibleChar(ch), attr};
+  cells_[static_cast<std::size_t>(y) * width_ + x] = TCell{VisibleChar(ch), attr};
 }
 
 void TScreen::SetAttr(int x, int y, TAttr attr) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  cells_[static_cast<std::size_t>(y * width_ + x)].Attr = attr;
+  cells_[static_cast<std::size_t>(y) * width_ + x].Attr = attr;
 }
 
 void TScreen::Clear(TAttr attr) {

@@ -57,7 +57,7 @@ class TScreen {
   // Writes are ignored outside the screen; control characters are stored as U+FFFD.
   void Put(int x, int y, char32_t ch, TAttr attr);
   void SetAttr(int x, int y, TAttr attr);
-  const TCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  const TCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   void Clear(TAttr attr = MakeAttr(kLightGray, kBlack));
 
   // Row y as UTF-8, full width.

@@ -5,7 +5,7 @@
 
 namespace slx {
 
-TStaticText::TStaticText(const TRect& bounds, std::string text)
+TStaticText::TStaticText(const TRect& bounds, const std::string& text)
     : TView(bounds), text_(DecodeUtf8(text)) {}
 
 std::vector<std::u32string> TStaticText::WrapLines(std::u32string_view text, int width,

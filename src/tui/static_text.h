@@ -11,7 +11,7 @@ namespace slx {
 
 class TStaticText : public TView {
  public:
-  TStaticText(const TRect& bounds, std::string text);
+  TStaticText(const TRect& bounds, const std::string& text);
   void Draw(TCanvas& canvas) override;
   const std::u32string& Text() const { return text_; }
 

@@ -160,7 +160,8 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   // A terminal that cannot put the cursor at a cell (TERM=dumb) would show one line of the
   // screen; it is refused like a type that is not known at all.
   const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  // (char*)-1 is terminfo's "not a string capability".
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     delscreen(impl_->screen);
     impl_->screen = nullptr;
     // Starting curses already switched echo and line editing off.

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Space", [](AppHarness& h) { h.Type(" "); }},
                       CloseCase{"Button", [](AppHarness& h) { h.Click(kLeft + 15, kTop + 15); }},
                       CloseCase{"CloseIcon", [](AppHarness& h) { h.Click(kLeft + 3, kTop); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(AboutBox, CanBeDraggedByItsFrame) {
   AppHarness h;

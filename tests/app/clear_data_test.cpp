@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{"NoButton", [](AppHarness& h) { h.Click(42, 14); }, false},
                       ClearCase{"Esc", [](AppHarness& h) { h.Key(kbEsc); }, true},
                       ClearCase{"CloseIcon", [](AppHarness& h) { h.Click(23, 8); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ClearData, AfterAScanThatFoundNothingOnlyResetsTheFlag) {
   AppHarness h;

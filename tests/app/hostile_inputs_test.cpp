@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink("gone", d.Cats() / "hip_main.dat");
                     },
                     "soubor neexistuje"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Random bytes with no Ctrl-Z among them: read to their end.
 std::string RandomTextWithoutCtrlZ(std::size_t n, std::uint64_t seed) {

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"YesSaveFailed", kbAltY, SaveOutcome::Failed, {"close", "save"}, false, true},
         ExitCase{"No", kbAltN, SaveOutcome::Written, {"close", "clear"}, true, false},
         ExitCase{"Cancel", kbEsc, SaveOutcome::Written, {"close"}, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ExitApp, CancelLeavesTheEnabledCommandsOfLoadedDataWithoutCatalogue) {
   AppHarness h;

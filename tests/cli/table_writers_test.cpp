@@ -8,6 +8,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "cli/cli_error.h"
@@ -209,8 +210,9 @@ TEST(WriteTable, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     // Left without Commit, as when a later write fails.
   }
   std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "old\n");
+  std::ostringstream text;  // not istreambuf_iterator: GCC 12 warns of a null dereference in it
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "old\n");
   std::size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     static_cast<void>(e);

@@ -81,7 +81,7 @@ TEST_P(LineSplitting, WholeAndInEveryPieceSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineSplitting, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& p) { return p.param.name; });
 
 TEST(LineSplitting, CrAtTheEndOfAPieceTakesTheLfOfTheNext) {
   CatalogLineSplitter splitter;

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"ThreeBlocks", 30 + 3 * 280, 3, {1, 2, 3, 4, 5}},
                       LoadCase{"ThreeBlocksAndOneByte", 30 + 3 * 280 + 1, 4, {1, 2, 3, 4, 5}},
                       LoadCase{"ThreeBlocksAnd279Bytes", 30 + 3 * 280 + 279, 4, {1, 2, 3, 4, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReadStarFile, KeepsReserved) {
   std::vector<TStar> stars(5, TStar(10, 20, 0.5, 6));
@@ -297,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
             MemoryCase{"ManyStopAtAPieceBoundary", 20000, 4096, 4096, ReadOutcome::OutOfMemory},
             MemoryCase{"ManyExactlyEnough", 20000, 20000, 20000, ReadOutcome::Complete}),
         ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "FromFile" : "FromMemory");
+    [](const auto& p) {
+      return std::string(std::get<0>(p.param).name) +
+             (std::get<1>(p.param) ? "FromFile" : "FromMemory");
     });
 
 TEST(ReadStarFile, AReadErrorThrowsWithItsErrno) {
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                    };
                  },
                  FileFailure::AccessDenied}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(WriteStarFile, AnInterruptedWriteIsRetried) {
   SaveRig rig;

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                    7.739},
         ValuesCase{"BadDecIsZero", With([](LineFields& f) { f.dec = "+1O.00000000"; }), 180, 0, 4.1,
                    7.739}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
   const std::string full = MakeLine({});
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"NarrowDecMin", kNarrow, "020.00000000", "-05.00000000", " 3.500", false},
         KeepCase{"NarrowDecMax", kNarrow, "020.00000000", "+05.00000000", " 3.500", false},
         KeepCase{"NarrowTooFaint", kNarrow, "020.00000000", "+00.00000000", " 6.000", false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST(KeepRule, VMagnitudeFallbackDecidesTheLimit) {
   LineFields f;

@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
             TBlockGlyphs::Spaces,
             {{12, 5, 0, Red}, {22, 15, 0, Green}, {32, 5, 0, Red}, {32, 15, 0, White}},
             {{1, 0, U' ', Red, Red}, {2, 0, U' ', Green, Green}, {3, 0, U' ', White, White}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Glyph and sub-pixel mask agree both ways for every mask of every set.
 TEST(GlyphSubPixels, InvertsTheGlyphOfEveryMask) {

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"tab_space_backspace", "<Tab><Space><Backspace>", {Ch(9), Ch(' '), Ch(8)}},
         ScriptCase{"non_ascii_is_one_key", "\xc4\x8d+", {Ch('?'), Ch('+')}},
         ScriptCase{"mixed", "++<Left>-<Esc>", {Ch('+'), Ch('+'), ScanKey(75), Ch('-'), kEscKey}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(KeyScript, WrongScriptsAreReportedWithThePlace) {
   struct Case {

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"far_away_small", 20000, -20000, 8},
                       ClipCase{"int_limits", INT_MAX, INT_MIN, 8},
                       ClipCase{"huge_radius", INT_MIN, 240, INT_MAX}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PieSlice, QuarterCoversOnlyItsQuadrant) {
   GraphSession s;

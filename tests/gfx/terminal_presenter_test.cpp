@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"sixel_forced_and_there", kSixelAnswer, "sixel", "sixel", ""},
                       DetectCase{"sixel_forced_missing", kPlainAnswer, "sixel", nullptr, "sixel"},
                       DetectCase{"blocks_forced", kKittyAnswer, "blocks", "blocks", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Detection, NoColourTerminalHasNoPresenter) {
   FakeTerminal terminal;

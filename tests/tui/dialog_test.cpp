@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                   cmCancel},
         CloseCase{"StatusKeysAreDropped",
                   [](auto& b, auto&) { b.Key(kbAltX).Key(kbF10).Key(kbEsc); }, cmCancel}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Dialog, AnyOwnButtonEndsItWithItsCommand) {
   testing::TuiRig rig;

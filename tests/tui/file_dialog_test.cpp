@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ParentOfASubdirectory", {}, "sub/../up", "up.SLX"},
         NameCase{"Absolute", {}, "/tmp/elsewhere.dat", "/tmp/elsewhere.dat"},
         NameCase{"NotExistingIsFine", {}, "new.slx", "new.slx"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FileDialog, AnInvalidNameIsToldAndTheDialogStays) {
   struct Case {

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Keys({kbEnd, kbLeft, kbLeft, kbLeft, kbLeft, kbLeft}),
                  {"abcdefgh", 3, 3}},
         EditCase{"AltKeysAreNotText", "ab", 12, 14, Keys({kbEnd, kbAltX}), {"ab", 2, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(InputLine, SetDataClipsToMaxLenAndTakesOnlyStrings) {
   TInputLine line(TRect(0, 0, 10, 1), 5);

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"PgDnTwiceStopsAtLast", 10, {kbPgDn, kbPgDn, kbPgDn}, 9, 6},
                       KeyCase{"PgUpFromEnd", 10, {kbEnd, kbPgUp}, 5, 5},
                       KeyCase{"EmptyListIgnoresKeys", 0, {kbDown, kbEnd}, -1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ListBox, DrawsItemsFocusAndScrollBar) {
   ListRig r(10);

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"OKByEnter", mfError | mfOKCancel, [](auto& b) { b.Key(kbEnter); }, cmOK},
         AnswerCase{"AltXIgnored", mfError | mfOKButton, [](auto& b) { b.Key(kbAltX).Key(kbEnter); },
                    cmOK}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace slx

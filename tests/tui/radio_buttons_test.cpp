@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RadioKeys,
                                            KeysCase{"HotLetterAlone", 4, 0, {C('d')}, 3},
                                            KeysCase{"HotLetterWithAlt", 4, 3, {K(kbAltB)}, 1},
                                            KeysCase{"NoHotLetterForPlainItem", 4, 0, {C('g')}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RadioButtons, DrawnWithMarkerAndChosenByClick) {
   testing::TuiRig rig;

@@ -108,7 +108,7 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
       ProjectedSky::Band band;
       band.first_row = first;
       band.last_row = static_cast<int>(row);
-      bands.push_back(std::move(band));
+      bands.push_back(band);
       first = static_cast<int>(row) + 1;
     }
   }

@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{"ExponentLetterIsRefusedSoDigitsJoin",
               {"1e2", _, _, _, _},
               FieldOfView{12, 360, -90, 90, 10}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
+    [](const auto& p) {
+      std::string n = p.param.name;
       for (char& ch : n)
         if (ch == '.') ch = '_';
       return n;

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "je to adresář"},
         OpenCase{"AFifo", [](AppHarness& h) { h.Key(kbTab).Type("F").Key(kbEnter); }, "", "",
                  "není to obyčejný soubor"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenCatalog, TheErrorBoxNamesTheDosAndTheWholeLinuxPath) {
   // A drive directory five levels below the scratch directory: its path takes several lines.

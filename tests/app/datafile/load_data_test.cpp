@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"TwoBlocks", 30 + 2 * 280, 2, true},
                       LengthCase{"FourBlocks", 30 + 4 * 280, 4, true},
                       LengthCase{"TwoBlocksAndAPiece", 30 + 2 * 280 + 7, 3, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LoadData, ANameWithoutExtensionGetsSlxAndCaseIsForgiven) {
   WorkDir dir;
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return std::string("mem.slx");
                                },
                                "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LoadData, ALongPathIsShownWholeInATallerBox) {
   WorkDir dir;

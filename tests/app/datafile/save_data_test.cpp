@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"TwelveCharactersAtMost",
                     [](AppHarness& h) { h.Type("ABCDEFGH.SLXYZ").Key(kbEnter); },
                     SaveOutcome::Written, "ABCDEFGH.SLX"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SaveData, TheSameNameTwiceKeepsTheSecondFileOnly) {
   WorkDir dir;
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "adresář neexistuje"},
         RefusedCase{"FileAsDirectory", [](AppHarness& h) { h.Type("old.slx/x"); }, "old.slx/x",
                     "adresář neexistuje"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Disks that fail under the save, imitated through the system calls.
 struct DiskCase {
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  };
                                },
                                "chyba vstupu/výstupu"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SaveData, AFullTmpfsIsReported) {
   WorkDir dir;

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"AltXRedrawsThenActsAsMinus", 12.6, "<AltX>", 2, 328},
         // Left is 0 and then 75 ("K"): two redraws.
         OffsetCase{"ArrowKeyRedrawsTwice", 12.6, "<Left>", 2, 333}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Anaglyph, PlusThenMinusGivesTheStartingPicture) {
   ViewHarness v;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OrderCase{"ShiftedStarLast", {TStar(20, 0, 0, 3.5), TStar(20, 0, 20, 3.5)}, 'R'},
         OrderCase{"UnshiftedStarLast", {TStar(20, 0, 20, 3.5), TStar(20, 0, 0, 3.5)}, 'G'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Anaglyph, EmptyListShowsOnlyTheWhiteCaptionWhateverTheKeys) {
   ViewHarness v;

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"UnprojectableField",
                  {.RAMin = 30, .RAMax = 10, .DecMin = -5, .DecMax = 5, .LimitMag = 6},
                  {TStar(20, 0, 1, 3)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A list of many chunks with everything mixed in: ordinary stars, big ones, ones off the screen,
 // and values beyond every limit.

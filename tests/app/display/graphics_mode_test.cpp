@@ -64,7 +64,7 @@ TEST_P(ViewFromTheMenu, TextScreenIsRepaintedExactlyAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Views, ViewFromTheMenu,
                          ::testing::Values(MenuCase{"Map", "2", "a"},
                                            MenuCase{"Anaglyph", "3", "++-<Esc>"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AnaglyphNoDevice", Show3D, "žádný terminál", "", "žádný terminál"},
         FailureCase{"MapCannotOpen", Show2D, "", "okno nejde otevřít", "okno nejde otevřít"},
         FailureCase{"AnaglyphCannotOpen", Show3D, "", "okno nejde otevřít", "okno nejde otevřít"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(NoGraphics, ASourceWithoutReasonStillExplains) {
   ViewHarness v;

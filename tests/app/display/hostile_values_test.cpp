@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ranges so narrow that the scale is infinite.
         FieldCase{"ScaleInfinite",
                   {.RAMin = 0, .RAMax = 5e-324, .DecMin = 0, .DecMax = 5e-324, .LimitMag = 6}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Stars whose place or radius cannot be a screen coordinate: neither image is drawn.
 const std::vector<TStar> kUndrawableStars = {
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, UnboundedDepth,
                                            // And "+" after so many "-" that the factor is the
                                            // smallest real: 2000 of them lift it to about 2^96.
                                            DepthCase{"BackFromTheSmallestReal", 2000, 3000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UnboundedDepth, MinusManyTimesMergesTheImages) {
   ViewHarness v;

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .DecMin = kHuge,
                     .DecMax = -kHuge,
                     .LimitMag = kHuge}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Records whose place, radius or offset is far outside any screen, in a sound field, change
 // nothing in either view compared with the same file without them.

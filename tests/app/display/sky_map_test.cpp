@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"TallFieldRAMin", kTallField, TStar(0, 10, 0, 5), 240, 239, 2},
         // DecMax on the scale-setting axis comes to row -1: drawn, clipped, not skipped.
         PlaceCase{"TallFieldDecMaxAboveTheTop", kTallField, TStar(5, 20, 0, 3), 120, -1, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SkyMap, DeclinationSetsTheScaleAndTheTopBandStaysEmpty) {
   ViewHarness v;
