@@ -77,7 +77,7 @@ shell_scripts() {
     if [[ $f == *.sh ]] || head -n 1 "$f" | grep -qE '^#!.*[/ ](ba)?sh$'; then
       printf '%s\0' "$f"
     fi
-  done < <(find . \( -name .git -o -name 'build*' -o -name corpus \) -prune -o -type f -print0)
+  done < <(find . \( -path ./.git -o -path './build*' -o -name corpus \) -prune -o -type f -print0)
 }
 
 check_format() {
