@@ -65,6 +65,9 @@ clang_format=clang-format-14
 clang_tidy=clang-tidy-14
 run_clang_tidy=run-clang-tidy-14
 
+# A step of the test command, with the time since the start (CI has a time limit to watch).
+step() { echo "setup: $* (at ${SECONDS} s)"; }
+
 # Every C++ file of the project, NUL-separated.
 cxx_sources() {
   find src tests bench tools \( -name '*.h' -o -name '*.cpp' \) -not -path '*/corpus/*' -print0
@@ -81,19 +84,19 @@ shell_scripts() {
 }
 
 check_format() {
-  echo "setup: format check ($clang_format)"
+  step "format check ($clang_format)"
   cxx_sources | xargs -0 "$clang_format" --dry-run --Werror
 }
 
 check_scripts() {
-  echo "setup: shellcheck"
+  step shellcheck
   shell_scripts | xargs -0 shellcheck -x
 }
 
 # clang-tidy over src/ with the compile commands of DIR; the log is shown only when it finds
 # something.
 tidy() {  # DIR
-  echo "setup: clang-tidy ($clang_tidy)"
+  step "clang-tidy ($clang_tidy)"
   local log=$1/clang-tidy.log
   if ! "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$1" -j "$jobs" \
       -quiet "$here/src/" >"$log" 2>&1; then
@@ -121,19 +124,23 @@ case "${1:-run}" in
     install_packages
     check_format
     check_scripts
+    step "plain build and tests"
     build build
     (cd build && ctest --output-on-failure -j "$jobs")
     tidy build
+    step "address and undefined-behaviour sanitizers"
     build build-asan -DSIDERALUX_SANITIZE=ON -DSIDERALUX_BENCH=OFF
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
     # The parallel engines (catalogue scan, star file save and load) under the thread sanitizer:
     # only the core tests are built.
-    echo "setup: core tests with the thread sanitizer"
+    step "core tests with the thread sanitizer"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIDERALUX_TSAN=ON \
       -DSIDERALUX_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs" --target core_tests gen_catalog
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/core_tests --gtest_brief=1
+    step "fuzz targets"
     tests/fuzz/run.sh "${SIDERALUX_FUZZ_SECONDS:-15}"
+    step "all passed"
     ;;
   package)
     packages+=("${packaging[@]}")
