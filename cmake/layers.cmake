@@ -3,37 +3,46 @@
 #   term  the terminal session under the text interface and the graphics views
 #   tui   the text-mode framework
 #   gfx   the framebuffer, drawing and the presenters
-#   cli   the command-line subcommands
-#   app   the viewer, on top of everything
+#   app   the viewer: every layer below
+#   cli   the command-line tools: core, gfx and the views' drawing code in app/display (the
+#         program's main, in the executable, hands their command lines to them)
 # Each layer gets an include root of its own, build/include/LAYER, holding links to the folders it
 # may use and nothing else, so an include the wrong way ("tui/event.h" from core) names no file
 # and the build fails. A layer's targets export their root, so a target that links a layer sees
 # what that layer's headers need. A layer whose folder does not exist yet keeps its dangling link
 # and is skipped when linking; adding its folder is all it takes.
-set(SIDERALUX_LAYERS core term tui gfx cli app)
+set(SIDERALUX_LAYERS core term tui gfx app cli)
 set(SIDERALUX_USES_core core)
 set(SIDERALUX_USES_term term)
 set(SIDERALUX_USES_tui tui term)
 set(SIDERALUX_USES_gfx gfx term)
-set(SIDERALUX_USES_cli cli core gfx)
-set(SIDERALUX_USES_app ${SIDERALUX_LAYERS})
+set(SIDERALUX_USES_app app core term tui gfx)
+set(SIDERALUX_USES_cli cli core gfx app/display)
 
 foreach(layer IN LISTS SIDERALUX_LAYERS)
   set(root ${PROJECT_BINARY_DIR}/include/${layer})
   file(MAKE_DIRECTORY ${root})
   # Links left from an earlier configure go first (removing a link never touches its target).
   file(GLOB stale LIST_DIRECTORIES true ${root}/*)
-  if(stale)
-    file(REMOVE ${stale})
-  endif()
+  foreach(entry IN LISTS stale)
+    if(IS_SYMLINK ${entry})
+      file(REMOVE ${entry})
+    else()
+      file(REMOVE_RECURSE ${entry})  # a parent folder of links; its links go, not what they name
+    endif()
+  endforeach()
   foreach(used IN LISTS SIDERALUX_USES_${layer})
+    # A folder inside a layer (app/display) gets its parent as a plain folder.
+    get_filename_component(parent ${root}/${used} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${used} ${root}/${used} SYMBOLIC)
   endforeach()
 endforeach()
 
 # sideralux_layer(TARGET LAYER): TARGET belongs to LAYER. It gets the layer's include root and,
 # unless it is an object library folded into the layer's own library, links the libraries of the
-# other layers it uses (sideralux_NAME, where they exist).
+# other layers it uses (sideralux_NAME, where they exist; a folder inside a layer is linked by
+# hand, without the layer's include root).
 function(sideralux_layer target layer)
   if(NOT layer IN_LIST SIDERALUX_LAYERS)
     message(FATAL_ERROR "sideralux_layer: ${layer} is not one of ${SIDERALUX_LAYERS}")
@@ -45,7 +54,7 @@ function(sideralux_layer target layer)
     return()
   endif()
   foreach(used IN LISTS SIDERALUX_USES_${layer})
-    if(NOT used STREQUAL layer)
+    if(NOT used STREQUAL layer AND NOT used MATCHES "/")
       target_link_libraries(${target} PUBLIC $<TARGET_NAME_IF_EXISTS:sideralux_${used}>)
     endif()
   endforeach()

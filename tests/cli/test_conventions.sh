@@ -88,7 +88,7 @@ for i in 1 2 3 4 5 6 7 8; do
   wait "$pid" || true
   [[ ! -e $tmp/cut/x.vot ]] || cmp -s "$tmp/full.vot" "$tmp/cut/x.vot" ||
     fail "a half-written file after SIGTERM"
-  left=$(ls -A "$tmp/cut" | grep -v '^x\.vot$' || true)
+  left=$(find "$tmp/cut" -mindepth 1 -maxdepth 1 ! -name x.vot -printf '%f\n')
   [[ -z $left ]] || fail "left behind after SIGTERM: $left"
   rm -rf "$tmp/cut"
 done

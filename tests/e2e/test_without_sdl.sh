@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Without SDL2 the viewer starts and every other presenter runs: the binary does not need libSDL2
 # to load, and with the library made unreadable (a private mount namespace covers it with an
-# empty file) the flat map shows on the half-block presenter, the offscreen presenter saves its
+# empty file) the flat map shows on the cell presenter, the offscreen presenter saves its
 # frame, and asking for a window gives an error box that says SDL2 could not be loaded.
 set -euo pipefail
 here=$(dirname "$0")
@@ -48,11 +48,11 @@ flat_map() {
   e2e_type 2
 }
 
-# --- the half-block presenter ------------------------------------------------------------------
+# --- the cell presenter -------------------------------------------------------------------------
 start_with_data blocks
 flat_map
 e2e_wait_gone "Alt-X Konec"
-e2e_wait_for "▀"
+e2e_wait_for "Pro pokracovani"  # the map's prompt, shown as text by the cell presenter
 e2e_type a
 e2e_wait_for "Alt-X Konec"
 e2e_keys M-x
