@@ -88,10 +88,14 @@ void TSkyApp::HandleEvent(TEvent& event) {
 }
 
 void TSkyApp::Idle() {
-  static const TCommandSet kCatalogCommands{cmCloseCatalog, cmReadCatalog};             // set 1
-  static const TCommandSet kDataCommands{cmShow3D, cmSaveData, cmClearData, cmShow2D};  // set 2
-  static const TCommandSet kStartCommands{cmOpenCatalog, cmLoadData};                   // set 3
-  static const TCommandSet kReadCommand{cmReadCatalog};                                 // set 4
+  // Need an open catalogue.
+  static const TCommandSet kCatalogCommands{cmCloseCatalog, cmReadCatalog};
+  // Need stars in memory.
+  static const TCommandSet kDataCommands{cmShow3D, cmSaveData, cmClearData, cmShow2D};
+  // Only while neither a catalogue is open nor stars are in memory.
+  static const TCommandSet kStartCommands{cmOpenCatalog, cmLoadData};
+  // With a catalogue open and stars in memory, the stars must be cleared before the next read.
+  static const TCommandSet kReadCommand{cmReadCatalog};
   TApplication::Idle();
   const SkyState& s = context_.State;
   if (s.CatalogOpen)

@@ -15,7 +15,8 @@ namespace slx {
 
 using ReservedBytes = std::array<std::uint8_t, 256>;
 
-// One star. The four reals are doubles (the system needs at least 40 significant bits).
+// One star. The four reals are doubles: a star file's 6-byte reals carry 40 significant bits,
+// more than a float holds.
 struct TStar {
   double RA = 0;        // right ascension, degrees
   double Dec = 0;       // declination, degrees

@@ -1,6 +1,6 @@
 // Events: small values that the event loop hands to the views. Key codes follow the PC keyboard's
-// scan-code scheme (scan code in the high byte, character in the low byte) so that the
-// application's tables read as the system defines them (kbAltX is 0x2D00, kbF10 0x4400).
+// scan-code scheme (scan code in the high byte, character in the low byte), the codes a PC BIOS
+// gives for these keys, so kbAltX is 0x2D00 and kbF10 0x4400.
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNameMaxLen = 255;  // a whole file name of the system fits
+constexpr int kNameMaxLen = 255;  // a whole Linux file name (NAME_MAX) fits
 
 char32_t FoldChar(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 32;
