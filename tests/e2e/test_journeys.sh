@@ -127,7 +127,8 @@ f2=("$work/frames2d"/frame-*.png)
 ! cmp -s "${f2[0]}" "${f[0]}" || e2e_fail "the map looks like the anaglyph"
 
 # Left leaves the map with its scan code pending: the next map takes it as its key and closes at
-# once, as designed, but its picture is shown (saved) all the same.
+# once (ReadKey gives the pending scan code without waiting), but its picture is shown (saved)
+# all the same.
 for frames in 2 3; do
   e2e_keys M-z
   e2e_wait_for "Zobrazit data 2-D"
