@@ -95,7 +95,7 @@ done
 
 # The viewer's command line is its own.
 run 0 --help
-[[ $out == "Usage: sideralux [--drive"* ]] || fail "the viewer's --help changed"
+[[ $out == "Usage: sideralux [--demo] [--drive"* ]] || fail "the viewer's --help changed"
 run 2 --bogus
 says "unknown option '--bogus'"
 echo "PASS"
