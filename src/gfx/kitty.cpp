@@ -50,10 +50,17 @@ TKittyPlacement KittyPlacement(const TTermSize& size) {
 
 std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement& placement,
                         bool clear) {
-  const std::string payload = Base64(png);
   std::string out = "\x1b[?2026h";
   if (clear) out += "\x1b[2J";
-  out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  out += EncodeKittyPicture(png, placement);
+  out += "\x1b[?2026l";
+  return out;
+}
+
+std::string EncodeKittyPicture(std::span<const std::uint8_t> png,
+                               const TKittyPlacement& placement) {
+  const std::string payload = Base64(png);
+  std::string out = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
   out +=
       "\x1b[" + std::to_string(placement.Top + 1) + ";" + std::to_string(placement.Left + 1) + "H";
   std::size_t at = 0;
@@ -73,7 +80,6 @@ std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement
     at += n;
     first = false;
   } while (at < payload.size());
-  out += "\x1b[?2026l";
   return out;
 }
 

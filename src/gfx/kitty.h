@@ -32,4 +32,8 @@ TKittyPlacement KittyPlacement(const TTermSize& size);
 std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement& placement,
                         bool clear = false);
 
+// The graphics commands alone, for the terminal outside tmux: the previous picture deleted, the
+// PNG transmitted and shown at `placement` (cells of that terminal).
+std::string EncodeKittyPicture(std::span<const std::uint8_t> png, const TKittyPlacement& placement);
+
 }  // namespace slx

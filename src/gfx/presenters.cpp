@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "gfx/glasses.h"
@@ -68,6 +69,14 @@ class TGlassesPresenter final : public TPresenter {
   TFrameBuffer seen_;
 };
 
+// Why a forced kitty or sixel cannot start; inside tmux the passthrough is the likely cause.
+std::string NoPixels(const std::string& kind, const TGraphConfig& config) {
+  std::string reason = "terminál nepodporuje grafiku " + kind;
+  if (!config.Tmux.empty())
+    reason += " (v tmux je třeba set -g allow-passthrough on a terminál, který ji umí)";
+  return reason;
+}
+
 // kitty, sixel, blocks, or the first of kitty, sixel, window, blocks for auto.
 TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& config,
                                 TBlockGlyphs glyphs) {
@@ -85,14 +94,21 @@ TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& con
     if (!colour) return Failed("terminál bez barev (TERM=" + config.Term + ")");
     return {MakeBlocksPresenter(std::move(terminal), "", glyphs), ""};
   }
-  TProbeReply probe;
-  if (colour) probe = ProbeTerminal(*terminal, config.ProbeTimeout);
+  TGraphicsChoice probe;
+  if (colour) {
+    std::function<TTmuxPane()> ask_tmux;
+    if (!config.Tmux.empty())
+      ask_tmux = [&config] {
+        return AskTmux(config.TmuxProgram, config.TmuxPane, config.ProbeTimeout);
+      };
+    probe = ProbeGraphics(*terminal, ask_tmux, config.ProbeTimeout);
+  }
   if (probe.Kitty && (automatic || kind == "kitty"))
-    return {MakeKittyPresenter(std::move(terminal), probe.Rest), ""};
-  if (kind == "kitty") return Failed("terminál nepodporuje grafiku kitty");
+    return {MakeKittyPresenter(std::move(terminal), probe.Rest, probe.Tmux), ""};
+  if (kind == "kitty") return Failed(NoPixels("kitty", config));
   if (probe.Sixel && (automatic || kind == "sixel"))
-    return {MakeSixelPresenter(std::move(terminal), probe.Rest), ""};
-  if (kind == "sixel") return Failed("terminál nepodporuje grafiku sixel");
+    return {MakeSixelPresenter(std::move(terminal), probe.Rest, probe.Tmux), ""};
+  if (kind == "sixel") return Failed(NoPixels("sixel", config));
 
   TPresenterStart window = StartWindow(config);
   if (window.Presenter) return window;  // the terminal is given back as it was
@@ -110,6 +126,8 @@ TGraphConfig TGraphConfig::FromEnvironment() {
   config.Blocks = Env("SIDERALUX_BLOCKS");
   config.Glasses = Env("SIDERALUX_GLASSES");
   config.Term = Env("TERM");
+  config.Tmux = Env("TMUX");
+  config.TmuxPane = Env("TMUX_PANE");
   config.StdinIsTty = isatty(STDIN_FILENO) != 0;
   config.Display = !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
   return config;

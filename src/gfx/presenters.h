@@ -12,6 +12,9 @@
 //              one (else Esc at once)
 //   auto       the first of kitty, sixel, window, blocks that works (the default)
 //
+// Inside tmux, kitty and sixel reach the terminal outside through tmux's passthrough when tmux
+// allows it (allow-passthrough on) and that terminal answers their query.
+//
 // SIDERALUX_GLASSES=red-cyan shows colour 2 (the green image) in cyan in every one of them.
 #pragma once
 
@@ -23,15 +26,18 @@
 namespace slx {
 
 struct TGraphConfig {
-  std::string Graphics = "auto";  // SIDERALUX_GRAPHICS; empty counts as auto
-  std::string FramesDir{};        // SIDERALUX_FRAMES; empty: offscreen frames are not saved
-  std::string Keys{};             // SIDERALUX_KEYS: the offscreen key script; empty: none
-  std::string Blocks{};           // SIDERALUX_BLOCKS: the cell glyphs; empty: sextants
-  std::string Glasses{};          // SIDERALUX_GLASSES; empty: red-green
-  std::string Term{};             // TERM; empty or "dumb": no colour terminal
-  bool StdinIsTty = false;        // offscreen without a script: keys from the terminal
-  bool Display = false;           // DISPLAY or WAYLAND_DISPLAY is set
-  int TerminalFd = -1;            // a tty to use instead of /dev/tty (not owned); -1: none
+  std::string Graphics = "auto";     // SIDERALUX_GRAPHICS; empty counts as auto
+  std::string FramesDir{};           // SIDERALUX_FRAMES; empty: offscreen frames are not saved
+  std::string Keys{};                // SIDERALUX_KEYS: the offscreen key script; empty: none
+  std::string Blocks{};              // SIDERALUX_BLOCKS: the cell glyphs; empty: sextants
+  std::string Glasses{};             // SIDERALUX_GLASSES; empty: red-green
+  std::string Term{};                // TERM; empty or "dumb": no colour terminal
+  bool StdinIsTty = false;           // offscreen without a script: keys from the terminal
+  bool Display = false;              // DISPLAY or WAYLAND_DISPLAY is set
+  std::string Tmux{};                // TMUX: non-empty inside tmux
+  std::string TmuxPane{};            // TMUX_PANE: the pane tmux is asked about; empty: its current
+  std::string TmuxProgram = "tmux";  // run (found on PATH) to ask tmux of its passthrough
+  int TerminalFd = -1;               // a tty to use instead of /dev/tty (not owned); -1: none
   // How long the terminal may take to answer the graphics queries.
   std::chrono::milliseconds ProbeTimeout{500};
 

@@ -110,16 +110,35 @@ class TBlocksPresenter final : public TTerminalPresenter {
   TBlockGlyphs glyphs_;
 };
 
+// The cursor at a cell (0-based) of the terminal.
+std::string CursorTo(int top, int left) {
+  return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+}
+
 class TSixelPresenter final : public TTerminalPresenter {
  public:
-  using TTerminalPresenter::TTerminalPresenter;
+  TSixelPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed,
+                  std::optional<TTmuxPane> tmux)
+      : TTerminalPresenter(std::move(terminal), typed), tmux_(tmux) {}
   std::string_view Name() const override { return "sixel"; }
 
  protected:
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
+    if (tmux_) {
+      // tmux clears its cells of the pane; the picture goes past it, placed on the outer screen.
+      std::string out = changed ? "\x1b[2J" : "";
+      return out + WrapForTmux(CursorTo(tmux_->Top, tmux_->Left) + Picture(frame, size));
+    }
     std::string out = "\x1b[?2026h";
     if (changed) out += "\x1b[2J";
     out += "\x1b[H";
+    out += Picture(frame, size);
+    out += "\x1b[?2026l";
+    return out;
+  }
+
+ private:
+  static std::string Picture(const TFrameBuffer& frame, const TTermSize& size) {
     // Shrink to the window (one text row spare, so the picture never scrolls it) when the
     // terminal tells its pixel size and the frame does not fit; native size otherwise.
     int width = TFrameBuffer::kWidth;
@@ -140,17 +159,19 @@ class TSixelPresenter final : public TTerminalPresenter {
       view = reduced.View();
     }
     std::optional<std::string> library = EncodeSixelWithLibrary(view);
-    out += library ? *library : EncodeSixel(view);
-    out += "\x1b[?2026l";
-    return out;
+    return library ? *library : EncodeSixel(view);
   }
+
+  std::optional<TTmuxPane> tmux_;
 };
 
 class TKittyPresenter final : public TTerminalPresenter {
  public:
-  TKittyPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed)
-      : TTerminalPresenter(std::move(terminal), typed) {
+  TKittyPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed,
+                  std::optional<TTmuxPane> tmux)
+      : TTerminalPresenter(std::move(terminal), typed), tmux_(tmux) {
     leave_ = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+    if (tmux_) leave_ = WrapForTmux(leave_);
   }
   std::string_view Name() const override { return "kitty"; }
 
@@ -158,8 +179,16 @@ class TKittyPresenter final : public TTerminalPresenter {
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
     std::string error;
     const std::vector<std::uint8_t> png = EncodePng(frame.View(), error);
-    return EncodeKitty(png, KittyPlacement(size), changed);
+    TKittyPlacement placement = KittyPlacement(size);
+    if (!tmux_) return EncodeKitty(png, placement, changed);
+    placement.Top += tmux_->Top;
+    placement.Left += tmux_->Left;
+    std::string out = changed ? "\x1b[2J" : "";
+    return out + WrapForTmux(EncodeKittyPicture(png, placement));
   }
+
+ private:
+  std::optional<TTmuxPane> tmux_;
 };
 
 class TOffscreenPresenter final : public TPresenter {
@@ -243,13 +272,15 @@ std::string FrameFileName(std::int64_t n) {
 }
 
 std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminal> terminal,
-                                               std::string_view typed) {
-  return std::make_unique<TKittyPresenter>(std::move(terminal), typed);
+                                               std::string_view typed,
+                                               std::optional<TTmuxPane> tmux) {
+  return std::make_unique<TKittyPresenter>(std::move(terminal), typed, tmux);
 }
 
 std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> terminal,
-                                               std::string_view typed) {
-  return std::make_unique<TSixelPresenter>(std::move(terminal), typed);
+                                               std::string_view typed,
+                                               std::optional<TTmuxPane> tmux) {
+  return std::make_unique<TSixelPresenter>(std::move(terminal), typed, tmux);
 }
 
 std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,

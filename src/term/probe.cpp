@@ -1,6 +1,19 @@
 #include "term/probe.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+extern char** environ;
 
 namespace slx {
 
@@ -55,9 +68,11 @@ TProbeReply ParseProbeReply(std::string_view bytes) {
   return reply;
 }
 
-TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
+namespace {
+
+TProbeReply Probe(TTerminal& terminal, std::string_view query, milliseconds timeout) {
   std::string received;
-  if (!terminal.Write(kProbeQuery)) return {};
+  if (!terminal.Write(query)) return {};
   const Clock::time_point deadline = Clock::now() + timeout;
   while (true) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
@@ -68,6 +83,148 @@ TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
     if (ParseProbeReply(received).Answered) break;
   }
   return ParseProbeReply(received);
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  while (true) {
+    const std::size_t space = line.find(' ');
+    fields.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return fields;
+}
+
+bool ReadInt(std::string_view text, int& value) {
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return err == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
+  return Probe(terminal, kProbeQuery, timeout);
+}
+
+std::string WrapForTmux(std::string_view bytes, std::size_t piece) {
+  std::string out;
+  piece = std::max<std::size_t>(piece, 1);
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    out += "\x1bPtmux;";
+    for (const char c : bytes.substr(at, piece)) {
+      if (c == '\x1b') out += '\x1b';
+      out += c;
+    }
+    out += "\x1b\\";
+  }
+  return out;
+}
+
+TTmuxPane ParseTmuxPane(std::string_view answer) {
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+    answer.remove_suffix(1);
+  TTmuxPane pane;
+  const std::vector<std::string_view> fields = Fields(answer);
+  if (fields.size() != 5) return pane;
+  // A flag in tmux 3.3 (1/0), a choice later (on/off/all); empty where tmux has no such option.
+  const std::string_view allow = fields[0];
+  if (allow == "1" || allow == "on" || allow == "all") pane.Passthrough = TPassthrough::On;
+  if (allow == "0" || allow == "off") pane.Passthrough = TPassthrough::Off;
+  int top = 0;
+  int left = 0;
+  if (!ReadInt(fields[1], top) || !ReadInt(fields[2], left) || top < 0 || left < 0) return pane;
+  int status_lines = 0;
+  if (fields[3] == "on")
+    status_lines = 1;
+  else if (!ReadInt(fields[3], status_lines) || status_lines < 0 || status_lines > 5)
+    status_lines = 0;  // "off"
+  pane.Top = top + (fields[4] == "top" ? status_lines : 0);
+  pane.Left = left;
+  return pane;
+}
+
+TTmuxPane AskTmux(const std::string& program, const std::string& pane, milliseconds timeout) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {program, "display-message", "-p"};
+  if (!pane.empty()) args.insert(args.end(), {"-t", pane});
+  args.emplace_back(kTmuxPaneFormat);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return {};
+  }
+  std::string answer;
+  bool finished = false;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (answer.size() < 4096) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd pfd{out[0], POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      finished = true;  // end of its output
+      break;
+    }
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (!finished) ::kill(pid, SIGKILL);  // a tmux that hangs costs no more than the timeout
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return ParseTmuxPane(answer);
+}
+
+std::string TmuxProbeQuery() { return WrapForTmux(kProbeQuery); }
+
+bool ShouldProbeThroughTmux(bool in_tmux, TPassthrough passthrough, const TProbeReply& direct) {
+  return in_tmux && passthrough != TPassthrough::Off && !direct.Kitty && !direct.Sixel;
+}
+
+TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
+                               const std::optional<TProbeReply>& outer) {
+  TGraphicsChoice choice{
+      .Kitty = direct.Kitty, .Sixel = direct.Sixel, .Tmux = std::nullopt, .Rest = direct.Rest};
+  if (!outer) return choice;
+  choice.Rest += outer->Rest;
+  if (!choice.Kitty && !choice.Sixel && (outer->Kitty || outer->Sixel)) {
+    choice.Kitty = outer->Kitty;
+    choice.Sixel = outer->Sixel;
+    choice.Tmux = pane;
+  }
+  return choice;
+}
+
+TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
+                              milliseconds timeout) {
+  const TProbeReply direct = ProbeTerminal(terminal, timeout);
+  TTmuxPane pane;
+  std::optional<TProbeReply> outer;
+  if (ShouldProbeThroughTmux(bool(ask_tmux), TPassthrough::Unknown, direct)) {
+    pane = ask_tmux();
+    if (ShouldProbeThroughTmux(true, pane.Passthrough, direct))
+      outer = Probe(terminal, TmuxProbeQuery(), timeout);
+  }
+  return ChooseGraphics(direct, pane, outer);
 }
 
 }  // namespace slx

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +31,62 @@ TProbeReply ParseProbeReply(std::string_view bytes);
 // Sends kProbeQuery and collects the answer until the device attributes arrive or `timeout`
 // passes. The terminal must be in raw mode.
 TProbeReply ProbeTerminal(TTerminal& terminal, std::chrono::milliseconds timeout);
+
+// --- Pictures through tmux ---------------------------------------------------------------------
+// tmux hands the body of "ESC P tmux; ... ESC \" (every ESC in it doubled) to the terminal it runs
+// in, when its allow-passthrough option is on (tmux 3.3 and later; older ones always do).
+
+// The most bytes of a sequence put in one passthrough. tmux drops a sequence longer than its input
+// buffer; pieces this small stay far below it, and the terminal outside sees them joined again.
+inline constexpr std::size_t kTmuxPiece = 8192;
+
+// `bytes` as passthrough sequences of at most `piece` bytes of it each.
+std::string WrapForTmux(std::string_view bytes, std::size_t piece = kTmuxPiece);
+
+enum class TPassthrough { Off, On, Unknown };
+
+// What tmux says of the pane the program runs in.
+struct TTmuxPane {
+  TPassthrough Passthrough = TPassthrough::Unknown;  // Unknown: tmux could not be asked
+  int Top = 0;   // rows of the terminal outside above the pane (a status line at the top included)
+  int Left = 0;  // columns left of the pane
+};
+
+// The format asked of tmux, and the reading of its answer ("1 0 0 on bottom"). Pure.
+inline constexpr std::string_view kTmuxPaneFormat =
+    "#{allow-passthrough} #{pane_top} #{pane_left} #{status} #{status-position}";
+TTmuxPane ParseTmuxPane(std::string_view answer);
+
+// Asks the tmux server of this session (`program` display-message, run without a shell, its
+// target `pane` if not empty) and waits at most `timeout` for it; the program is killed then.
+TTmuxPane AskTmux(const std::string& program, const std::string& pane,
+                  std::chrono::milliseconds timeout);
+
+// kProbeQuery wrapped for the terminal outside tmux. tmux answers none of it itself, so its
+// device attributes reply (last, as terminals answer in order) comes from outside.
+std::string TmuxProbeQuery();
+
+// The pixel protocols to use and how they reach the screen.
+struct TGraphicsChoice {
+  bool Kitty = false;
+  bool Sixel = false;
+  std::optional<TTmuxPane> Tmux;  // set iff the protocols answered from outside tmux: send wrapped
+  std::string Rest;               // keys typed during the queries, in order
+};
+
+// Whether the query is worth sending through tmux: inside tmux, passthrough not known to be off,
+// and tmux itself showing no pixels (a tmux built with sixel answers the direct query).
+bool ShouldProbeThroughTmux(bool in_tmux, TPassthrough passthrough, const TProbeReply& direct);
+
+// The choice from the direct answer and, when one was asked, the answer from outside tmux (in
+// `pane`). Pure.
+TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
+                               const std::optional<TProbeReply>& outer);
+
+// The whole query: the direct one; then, when `ask_tmux` is given (the program runs in tmux) and
+// the direct answer shows no pixels, tmux is asked and, unless its passthrough is off, the query
+// is sent through it. Each query waits at most `timeout`.
+TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
+                              std::chrono::milliseconds timeout);
 
 }  // namespace slx
