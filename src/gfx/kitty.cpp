@@ -50,17 +50,10 @@ TKittyPlacement KittyPlacement(const TTermSize& size) {
 
 std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement& placement,
                         bool clear) {
+  const std::string payload = Base64(png);
   std::string out = "\x1b[?2026h";
   if (clear) out += "\x1b[2J";
-  out += EncodeKittyPicture(png, placement);
-  out += "\x1b[?2026l";
-  return out;
-}
-
-std::string EncodeKittyPicture(std::span<const std::uint8_t> png,
-                               const TKittyPlacement& placement) {
-  const std::string payload = Base64(png);
-  std::string out = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
   out +=
       "\x1b[" + std::to_string(placement.Top + 1) + ";" + std::to_string(placement.Left + 1) + "H";
   std::size_t at = 0;
@@ -80,7 +73,34 @@ std::string EncodeKittyPicture(std::span<const std::uint8_t> png,
     at += n;
     first = false;
   } while (at < payload.size());
+  out += "\x1b[?2026l";
   return out;
+}
+
+std::string EncodeKittyThroughTmux(std::span<const std::uint8_t> png,
+                                   const TKittyPlacement& placement) {
+  const std::string payload = Base64(png);
+  std::string out = WrapForTmux("\x1b_Ga=d,d=I,i=1,q=2\x1b\\");
+  std::size_t at = 0;
+  bool first = true;
+  do {
+    const std::size_t n = std::min(kKittyChunk, payload.size() - at);
+    std::string command = "\x1b_G";
+    if (first) command += "a=t,f=100,i=1,q=2,";
+    command += at + n < payload.size() ? "m=1;" : "m=0;";
+    command.append(payload, at, n);
+    command += "\x1b\\";
+    out += WrapForTmux(command);
+    at += n;
+    first = false;
+  } while (at < payload.size());
+  std::string put =
+      "\x1b[" + std::to_string(placement.Top + 1) + ";" + std::to_string(placement.Left + 1) + "H";
+  put += "\x1b_Ga=p,i=1,q=2,C=1";
+  if (placement.Cols > 0 && placement.Rows > 0)
+    put += ",c=" + std::to_string(placement.Cols) + ",r=" + std::to_string(placement.Rows);
+  put += "\x1b\\";
+  return out + WrapForTmux(put);
 }
 
 }  // namespace slx

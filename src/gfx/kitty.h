@@ -32,6 +32,13 @@ TKittyPlacement KittyPlacement(const TTermSize& size);
 std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement& placement,
                         bool clear = false);
 
+// The same frame for the terminal outside tmux, `placement` in that terminal's cells: the old
+// picture deleted, the PNG transmitted (a=t) in chunks, then the cursor placed and the picture
+// put there (a=p) in one go, since tmux may move the cursor between two passthroughs. Each
+// command is a passthrough of its own (WrapForTmux), far below tmux's limit.
+std::string EncodeKittyThroughTmux(std::span<const std::uint8_t> png,
+                                   const TKittyPlacement& placement);
+
 // The graphics commands alone, for the terminal outside tmux: the previous picture deleted, the
 // PNG transmitted and shown at `placement` (cells of that terminal).
 std::string EncodeKittyPicture(std::span<const std::uint8_t> png, const TKittyPlacement& placement);

@@ -183,8 +183,9 @@ class TKittyPresenter final : public TTerminalPresenter {
     if (!tmux_) return EncodeKitty(png, placement, changed);
     placement.Top += tmux_->Top;
     placement.Left += tmux_->Left;
+    // tmux clears its cells of the pane; the picture goes past it.
     std::string out = changed ? "\x1b[2J" : "";
-    return out + WrapForTmux(EncodeKittyPicture(png, placement));
+    return out + EncodeKittyThroughTmux(png, placement);
   }
 
  private:

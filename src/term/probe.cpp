@@ -107,17 +107,14 @@ TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
   return Probe(terminal, kProbeQuery, timeout);
 }
 
-std::string WrapForTmux(std::string_view bytes, std::size_t piece) {
-  std::string out;
-  piece = std::max<std::size_t>(piece, 1);
-  for (std::size_t at = 0; at < bytes.size(); at += piece) {
-    out += "\x1bPtmux;";
-    for (const char c : bytes.substr(at, piece)) {
-      if (c == '\x1b') out += '\x1b';
-      out += c;
-    }
-    out += "\x1b\\";
+std::string WrapForTmux(std::string_view sequences) {
+  std::string out = "\x1bPtmux;";
+  out.reserve(sequences.size() + sequences.size() / 8 + 16);
+  for (const char c : sequences) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
   }
+  out += "\x1b\\";
   return out;
 }
 
@@ -216,7 +213,7 @@ TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
 
 TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
                               milliseconds timeout) {
-  const TProbeReply direct = ProbeTerminal(terminal, timeout);
+  const TProbeReply direct = Probe(terminal, ask_tmux ? kAttributesQuery : kProbeQuery, timeout);
   TTmuxPane pane;
   std::optional<TProbeReply> outer;
   if (ShouldProbeThroughTmux(bool(ask_tmux), TPassthrough::Unknown, direct)) {

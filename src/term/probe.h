@@ -25,6 +25,10 @@ struct TProbeReply {
 // followed by a primary device attributes request, which every terminal answers.
 inline constexpr std::string_view kProbeQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 
+// The device attributes request alone: what is asked of tmux itself, which has no kitty graphics
+// and would take the kitty query for a pane title.
+inline constexpr std::string_view kAttributesQuery = "\x1b[c";
+
 // Reads the replies out of what the terminal sent after kProbeQuery. Pure.
 TProbeReply ParseProbeReply(std::string_view bytes);
 
@@ -36,12 +40,13 @@ TProbeReply ProbeTerminal(TTerminal& terminal, std::chrono::milliseconds timeout
 // tmux hands the body of "ESC P tmux; ... ESC \" (every ESC in it doubled) to the terminal it runs
 // in, when its allow-passthrough option is on (tmux 3.3 and later; older ones always do).
 
-// The most bytes of a sequence put in one passthrough. tmux drops a sequence longer than its input
-// buffer; pieces this small stay far below it, and the terminal outside sees them joined again.
-inline constexpr std::size_t kTmuxPiece = 8192;
+// tmux drops a passthrough longer than its input buffer, 1 MiB (tmux 3.3), as a whole.
+inline constexpr std::size_t kTmuxPassthroughLimit = std::size_t{1} << 20;
 
-// `bytes` as passthrough sequences of at most `piece` bytes of it each.
-std::string WrapForTmux(std::string_view bytes, std::size_t piece = kTmuxPiece);
+// `sequences` as one passthrough. tmux writes each passthrough out in one piece but may put its
+// own output between two of them, so a sequence must never be split over two: a long picture goes
+// as several whole sequences, each wrapped on its own.
+std::string WrapForTmux(std::string_view sequences);
 
 enum class TPassthrough { Off, On, Unknown };
 
@@ -83,9 +88,10 @@ bool ShouldProbeThroughTmux(bool in_tmux, TPassthrough passthrough, const TProbe
 TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
                                const std::optional<TProbeReply>& outer);
 
-// The whole query: the direct one; then, when `ask_tmux` is given (the program runs in tmux) and
-// the direct answer shows no pixels, tmux is asked and, unless its passthrough is off, the query
-// is sent through it. Each query waits at most `timeout`.
+// The whole query: the direct one (kAttributesQuery in tmux: a tmux built with sixel says so);
+// then, when `ask_tmux` is given (the program runs in tmux) and the direct answer shows no
+// pixels, tmux is asked and, unless its passthrough is off, the query is sent through it. Each
+// query waits at most `timeout`.
 TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
                               std::chrono::milliseconds timeout);
 
