@@ -1,5 +1,6 @@
 #include "gfx/sixel.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -118,5 +119,47 @@ std::optional<std::string> EncodeSixelWithLibrary(const TIndexView& image) {
 #else
 std::optional<std::string> EncodeSixelWithLibrary(const TIndexView&) { return std::nullopt; }
 #endif
+
+namespace {
+
+std::string CursorTo(int top, int left) {
+  return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+}
+
+std::string EncodeSixelAny(const TIndexView& image) {
+  std::optional<std::string> library = EncodeSixelWithLibrary(image);
+  return library ? *library : EncodeSixel(image);
+}
+
+}  // namespace
+
+std::string EncodeSixelThroughTmux(const TIndexView& image, int top, int left, int cell_height,
+                                   std::size_t limit) {
+  std::string whole = WrapForTmux(CursorTo(top, left) + EncodeSixelAny(image));
+  if (whole.size() <= limit) return whole;
+  if (cell_height <= 0) return {};
+  const int text_rows = (image.Height + cell_height - 1) / cell_height;
+  for (int strips = 2; strips / 2 < text_rows; strips *= 2) {
+    const int rows_each = (text_rows + strips - 1) / strips;
+    const int strip_height = rows_each * cell_height;
+    std::string out;
+    bool fits = true;
+    for (int y = 0; y < image.Height && fits; y += strip_height) {
+      const int height = std::min(strip_height, image.Height - y);
+      const TIndexView strip{
+          .Pixels = image.Pixels.subspan(static_cast<std::size_t>(y) * image.Width,
+                                         static_cast<std::size_t>(height) * image.Width),
+          .Width = image.Width,
+          .Height = height,
+          .Palette = image.Palette};
+      std::string piece =
+          WrapForTmux(CursorTo(top + y / cell_height, left) + EncodeSixelAny(strip));
+      fits = piece.size() <= limit;
+      out += piece;
+    }
+    if (fits) return out;
+  }
+  return {};
+}
 
 }  // namespace slx

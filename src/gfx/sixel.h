@@ -1,10 +1,12 @@
 // Sixel encoding of a palette image.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "gfx/framebuffer.h"
+#include "term/probe.h"
 
 namespace slx {
 
@@ -17,5 +19,13 @@ std::string EncodeSixel(const TIndexView& image);
 
 // The same picture through libsixel; nullopt when the program was built without it or it failed.
 std::optional<std::string> EncodeSixelWithLibrary(const TIndexView& image);
+
+// The picture for the terminal outside tmux, its top left corner at cell (top, left) there
+// (0-based): the cursor placed and the sixels in one passthrough when that stays within `limit`;
+// otherwise in strips of whole text rows of `cell_height` pixels, each a sixel picture of its own
+// placed at its row, as few as keep every passthrough within `limit`. Empty when it cannot be
+// cut (no cell height known): tmux would drop it anyway.
+std::string EncodeSixelThroughTmux(const TIndexView& image, int top, int left, int cell_height,
+                                   std::size_t limit = kTmuxPassthroughLimit);
 
 }  // namespace slx

@@ -110,11 +110,6 @@ class TBlocksPresenter final : public TTerminalPresenter {
   TBlockGlyphs glyphs_;
 };
 
-// The cursor at a cell (0-based) of the terminal.
-std::string CursorTo(int top, int left) {
-  return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
-}
-
 class TSixelPresenter final : public TTerminalPresenter {
  public:
   TSixelPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed,
@@ -124,21 +119,26 @@ class TSixelPresenter final : public TTerminalPresenter {
 
  protected:
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
+    TIndexImage reduced;
+    const TIndexView view = Fitted(frame, size, reduced);
     if (tmux_) {
       // tmux clears its cells of the pane; the picture goes past it, placed on the outer screen.
       std::string out = changed ? "\x1b[2J" : "";
-      return out + WrapForTmux(CursorTo(tmux_->Top, tmux_->Left) + Picture(frame, size));
+      const int cell_height = size.Rows > 0 ? size.PixelHeight / size.Rows : 0;
+      return out + EncodeSixelThroughTmux(view, tmux_->Top, tmux_->Left, cell_height);
     }
     std::string out = "\x1b[?2026h";
     if (changed) out += "\x1b[2J";
     out += "\x1b[H";
-    out += Picture(frame, size);
+    std::optional<std::string> library = EncodeSixelWithLibrary(view);
+    out += library ? *library : EncodeSixel(view);
     out += "\x1b[?2026l";
     return out;
   }
 
  private:
-  static std::string Picture(const TFrameBuffer& frame, const TTermSize& size) {
+  // The frame as shown on `size`; `reduced` holds the pixels when it had to shrink.
+  static TIndexView Fitted(const TFrameBuffer& frame, const TTermSize& size, TIndexImage& reduced) {
     // Shrink to the window (one text row spare, so the picture never scrolls it) when the
     // terminal tells its pixel size and the frame does not fit; native size otherwise.
     int width = TFrameBuffer::kWidth;
@@ -152,14 +152,9 @@ class TSixelPresenter final : public TTerminalPresenter {
         height = std::max(1, static_cast<int>(height * scale));
       }
     }
-    TIndexImage reduced;
-    TIndexView view = frame.View();
-    if (width != TFrameBuffer::kWidth || height != TFrameBuffer::kHeight) {
-      reduced = ReduceKeepingStars(view, width, height);
-      view = reduced.View();
-    }
-    std::optional<std::string> library = EncodeSixelWithLibrary(view);
-    return library ? *library : EncodeSixel(view);
+    if (width == TFrameBuffer::kWidth && height == TFrameBuffer::kHeight) return frame.View();
+    reduced = ReduceKeepingStars(frame.View(), width, height);
+    return reduced.View();
   }
 
   std::optional<TTmuxPane> tmux_;
