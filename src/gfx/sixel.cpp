@@ -152,8 +152,9 @@ std::string EncodeSixelThroughTmux(const TIndexView& image, int top, int left, i
           .Width = image.Width,
           .Height = height,
           .Palette = image.Palette};
-      std::string piece =
-          WrapForTmux(CursorTo(top + y / cell_height, left) + EncodeSixelAny(strip));
+      // Our own encoder for the strips: libsixel starts a picture lower than one band with a band
+      // feed, which would show it a band too low.
+      std::string piece = WrapForTmux(CursorTo(top + y / cell_height, left) + EncodeSixel(strip));
       fits = piece.size() <= limit;
       out += piece;
     }
