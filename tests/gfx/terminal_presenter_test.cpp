@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@
 #include "kitty_read.h"
 #include "png_read.h"
 #include "sixel_read.h"
+#include "tmux_read.h"
 
 namespace slx {
 namespace {
@@ -53,6 +56,11 @@ class FakeTerminal {
   }
 
   int Slave() const { return slave_; }
+  // As the terminal outside tmux: `reply` to the query that comes through the passthrough.
+  void AnswerThroughTmux(std::string reply) {
+    std::lock_guard lock(mutex_);
+    outer_reply_ = std::move(reply);
+  }
   void Type(std::string_view bytes) {
     EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -85,10 +93,16 @@ class FakeTerminal {
         EXPECT_EQ(write(master_, reply_.data(), reply_.size()),
                   static_cast<ssize_t>(reply_.size()));
       }
+      if (!outer_reply_.empty() && output_.find("\x1bPtmux;") != std::string::npos) {
+        EXPECT_EQ(write(master_, outer_reply_.data(), outer_reply_.size()),
+                  static_cast<ssize_t>(outer_reply_.size()));
+        outer_reply_.clear();
+      }
     }
   }
 
   std::string reply_;
+  std::string outer_reply_;  // guarded by mutex_
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};
@@ -452,6 +466,122 @@ TEST(PixelSessions, SixelAndKittyFramesReachTheTerminal) {
     EXPECT_TRUE(terminal.Saw(c.marker)) << c.kind;
     graph.CloseGraph();
     EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+  }
+}
+
+// A stand-in for the tmux program that prints `answer` to display-message.
+class FakeTmux {
+ public:
+  explicit FakeTmux(const std::string& answer) {
+    static int count = 0;
+    path_ = ::testing::TempDir() + "/fake-tmux-gfx-" + std::to_string(::getpid()) + "-" +
+            std::to_string(++count);
+    std::ofstream(path_) << "#!/bin/sh\necho '" << answer << "'\n";
+    ::chmod(path_.c_str(), 0700);
+  }
+  ~FakeTmux() { std::remove(path_.c_str()); }
+  const std::string& Program() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Inside tmux: the terminal answers as tmux itself does (no pixels), and, when asked through the
+// passthrough, as the terminal outside.
+struct TmuxCase {
+  const char* name;
+  const char* kind;
+  const char* passthrough;  // what tmux says of allow-passthrough ("" for a tmux without it)
+  std::string_view outer;   // the answer from outside; empty: silence
+  const char* chosen;       // presenter name, or null when the start must fail
+  bool asked_outside;
+};
+
+class InTmux : public ::testing::TestWithParam<TmuxCase> {};
+
+TEST_P(InTmux, UsesThePassthroughWhenTmuxAllowsAndTheOutsideAnswers) {
+  const TmuxCase& c = GetParam();
+  FakeTerminal terminal{"\x1b[?1;2c", {24, 80, 800, 480}};
+  if (!c.outer.empty()) terminal.AnswerThroughTmux(std::string(c.outer));
+  FakeTmux tmux(std::string(c.passthrough) + " 0 0 on bottom");
+  TGraphConfig config = OnTerminal(terminal, c.kind);
+  config.Tmux = "/tmp/tmux-1000/default,1,0";
+  config.TmuxProgram = tmux.Program();
+  config.ProbeTimeout = 300ms;
+  const TPresenterStart start = StartPresenter(config);
+  if (c.chosen) {
+    ASSERT_NE(start.Presenter, nullptr) << start.Reason;
+    EXPECT_EQ(start.Presenter->Name(), c.chosen);
+  } else {
+    EXPECT_EQ(start.Presenter, nullptr);
+    EXPECT_NE(start.Reason.find("allow-passthrough"), std::string::npos) << start.Reason;
+  }
+  const std::string out = terminal.Output();
+  EXPECT_EQ(out.find(kProbeQuery), std::string::npos) << "tmux would take it for a title";
+  EXPECT_NE(out.find(kAttributesQuery), std::string::npos) << "tmux itself is asked first";
+  EXPECT_EQ(out.find(TmuxProbeQuery()) != std::string::npos, c.asked_outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InTmux,
+    ::testing::Values(TmuxCase{"auto_on_kitty", "auto", "1", kKittyAnswer, "kitty", true},
+                      TmuxCase{"auto_on_sixel", "auto", "1", kSixelAnswer, "sixel", true},
+                      TmuxCase{"auto_on_plain", "auto", "1", kPlainAnswer, "blocks", true},
+                      TmuxCase{"auto_on_silent", "auto", "1", "", "blocks", true},
+                      TmuxCase{"auto_off", "auto", "0", kKittyAnswer, "blocks", false},
+                      TmuxCase{"auto_old_tmux", "auto", "", kSixelAnswer, "sixel", true},
+                      TmuxCase{"kitty_on", "kitty", "on", kKittyAnswer, "kitty", true},
+                      TmuxCase{"kitty_off", "kitty", "off", kKittyAnswer, nullptr, false},
+                      TmuxCase{"sixel_on", "sixel", "1", kSixelAnswer, "sixel", true},
+                      TmuxCase{"sixel_on_silent", "sixel", "1", "", nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The frames of a pixel presenter through tmux: tmux sees the pane cleared, the picture goes out
+// wrapped, placed at the pane's cell on the outer screen, and is taken away at the end.
+TEST(InTmuxSessions, FramesGoThroughThePassthrough) {
+  for (const char* kind : {"kitty", "sixel"}) {
+    FakeTerminal terminal{"\x1b[?1;2c", {25, 80, 800, 500}};
+    terminal.AnswerThroughTmux(
+        std::string(kind == std::string_view("kitty") ? kKittyAnswer : kSixelAnswer));
+    FakeTmux tmux("1 3 0 on top");  // the pane under the status line and two panes
+    TGraphConfig config = OnTerminal(terminal, "auto");
+    config.Tmux = "/tmp/tmux-1000/default,1,0";
+    config.TmuxProgram = tmux.Program();
+    const std::string out = OneFrame(terminal, config, DrawPair);
+    const test::TmuxStream stream = test::SplitTmux(out);
+    std::string outside;
+    for (const std::string& body : stream.passthroughs) outside += body;
+    // The query went out; the frames (and tmux's own part: the pane cleared) follow it.
+    ASSERT_TRUE(outside.starts_with(kProbeQuery)) << kind;
+    EXPECT_NE(stream.tmux.find("\x1b[2J"), std::string::npos) << kind;
+    EXPECT_EQ(stream.tmux.find("\x1b_G"), std::string::npos) << kind << ": no picture to tmux";
+    EXPECT_EQ(stream.tmux.find("\x1bP"), std::string::npos) << kind << ": no picture to tmux";
+    if (std::string_view(kind) == "kitty") {
+      // 800x500 pixels in 80x25 cells: the 4:3 picture in 66x25 cells, centred; the pane's top
+      // on the fifth row of the outer screen.
+      EXPECT_NE(outside.find("\x1b[5;8H\x1b_Ga=p,i=1,q=2,C=1,c=66,r=25\x1b\\"), std::string::npos);
+      EXPECT_TRUE(outside.ends_with("\x1b_Ga=d,d=I,i=1,q=2\x1b\\")) << "deleted on leaving";
+      std::string payload;
+      bool in_frame = false;
+      for (const test::Command& command : test::Commands(outside)) {
+        in_frame = in_frame || command.keys.starts_with("a=t");
+        if (!in_frame) continue;
+        payload += command.payload;
+        if (command.keys.ends_with("m=0")) break;
+      }
+      const test::RgbPicture pic = test::ReadPngMemory(test::FromBase64(payload));
+      ASSERT_EQ(pic.error, "");
+      EXPECT_EQ(pic.At(100, 100), kDefaultPalette[Red]);
+      EXPECT_EQ(pic.At(300, 100), kDefaultPalette[Green]);
+    } else {
+      const std::size_t at = outside.find("\x1b[5;1H\x1bP");
+      ASSERT_NE(at, std::string::npos) << "the picture at the pane's top left";
+      const std::size_t st = outside.find("\x1b\\", at);
+      ASSERT_NE(st, std::string::npos);
+      const test::SixelPicture pic = test::ReadSixel(outside.substr(at + 6, st + 2 - at - 6));
+      ASSERT_TRUE(pic.pixels.contains({300, 100}));
+      EXPECT_EQ(pic.palette.at(pic.pixels.at({300, 100})), (std::array<int, 3>{0, 67, 0}));
+    }
   }
 }
 
