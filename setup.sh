@@ -17,6 +17,8 @@ packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev lib
 optional=(libsdl2-dev libsixel-dev)
 # The window tests (a display, a screenshot, typed keys) and the manual page's check.
 packages+=(xvfb xdotool x11-apps man-db groff-base)
+# The stand-in for the terminal outside tmux in the pixels-through-tmux journey.
+packages+=(python3)
 # Only for ./setup.sh package.
 packaging=(dpkg-dev file lintian)
 
