@@ -39,8 +39,4 @@ std::string EncodeKitty(std::span<const std::uint8_t> png, const TKittyPlacement
 std::string EncodeKittyThroughTmux(std::span<const std::uint8_t> png,
                                    const TKittyPlacement& placement);
 
-// The graphics commands alone, for the terminal outside tmux: the previous picture deleted, the
-// PNG transmitted and shown at `placement` (cells of that terminal).
-std::string EncodeKittyPicture(std::span<const std::uint8_t> png, const TKittyPlacement& placement);
-
 }  // namespace slx
