@@ -69,6 +69,18 @@ wait_in_file() {
   return 0
 }
 
+# The cell the KIND (kitty, sixel) picture in LOG was placed at, once it has all come and is FRAME;
+# fails with the reason after five seconds.
+picture_cell() {
+  local kind=$1 log=$2 waited=0 cell
+  until cell=$(python3 "$here/outer_pictures.py" "$kind" "$log" "$frame" 2>&1); do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 50 ]] && e2e_fail "$kind picture: $cell"
+  done
+  echo "$cell"
+}
+
 kitty_picture=$'\e_Ga=t,'
 kitty_query='a=q,t=d'
 
@@ -105,8 +117,7 @@ open_map
 wait_in_file "$log" "$kitty_picture"
 e2e_wait_gone "Alt-X Konec"
 e2e_expect_not "Pro pokracovani"  # tmux keeps only a cleared pane; the picture is outside
-sleep 0.5  # the frame's last chunks
-cell=$(python3 "$here/outer_pictures.py" kitty "$log" "$frame") || e2e_fail "kitty picture: $cell"
+cell=$(picture_cell kitty "$log")
 # The 66x25-cell picture centred in the 80-column pane, the pane under the status line.
 [[ $cell == "2;8" ]] || e2e_fail "the kitty picture was placed at $cell, not 2;8"
 count_deletes() { grep -aoF $'\e_Ga=d,d=I,i=1,q=2' "$log" | wc -l; }
@@ -133,8 +144,7 @@ e2e_scan_demo
 open_map
 wait_in_file "$log" $'\eP'
 e2e_wait_gone "Alt-X Konec"
-sleep 0.5
-cell=$(python3 "$here/outer_pictures.py" sixel "$log" "$frame") || e2e_fail "sixel picture: $cell"
+cell=$(picture_cell sixel "$log")
 [[ $cell == "1;1" ]] || e2e_fail "the sixel picture was placed at $cell, not 1;1"
 grep -qaF $'\ePtmux;' "$log" && e2e_fail "a passthrough reached the outside still wrapped"
 close_map
