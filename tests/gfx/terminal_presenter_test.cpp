@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TmuxCase{"kitty_off", "kitty", "off", kKittyAnswer, nullptr, false},
                       TmuxCase{"sixel_on", "sixel", "1", kSixelAnswer, "sixel", true},
                       TmuxCase{"sixel_on_silent", "sixel", "1", "", nullptr, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The frames of a pixel presenter through tmux: tmux sees the pane cleared, the picture goes out
 // wrapped, placed at the pane's cell on the outer screen, and is taken away at the end.

@@ -128,7 +128,9 @@ class FakeTmux {
   std::string Args() const { return dir_ + "/args"; }
   std::string ReadArgs() const {
     std::ifstream in(Args());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string args;
+    for (std::string line; std::getline(in, line);) args += line + "\n";
+    return args;
   }
 
  private:
