@@ -185,6 +185,95 @@ void WorkerPool::Join() {
   threads_.clear();
 }
 
+TaskPool::TaskPool(unsigned helpers)
+    : helpers_([this] {
+        {
+          const std::lock_guard lock(mutex_);
+          stop_ = true;
+        }
+        wake_.notify_all();
+      }) {
+  helpers_.Start(helpers, [this] { Serve(); });
+}
+
+TaskPool::~TaskPool() { helpers_.Join(); }
+
+void TaskPool::Work(const std::function<void(std::size_t)>& task, std::size_t tasks) {
+  // Tasks are taken without the lock: a thread put off the processor while holding it would hold
+  // up every other one.
+  for (std::size_t i = next_.fetch_add(1); i < tasks; i = next_.fetch_add(1)) {
+    task(i);
+    if (done_.fetch_add(1) + 1 == tasks) {
+      const std::lock_guard lock(mutex_);
+      idle_.notify_all();
+    }
+  }
+}
+
+void TaskPool::Serve() {
+  std::uint64_t seen = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || job_ != seen; });
+    if (stop_) return;
+    seen = job_;
+    // Woken late, after the job was over or its seats were taken: back to sleep.
+    if (task_ == nullptr || seats_ == 0) continue;
+    --seats_;
+    ++inside_;
+    const std::function<void(std::size_t)>& task = *task_;
+    const std::size_t tasks = tasks_;
+    lock.unlock();
+    Work(task, tasks);
+    lock.lock();
+    if (--inside_ == 0) idle_.notify_all();
+  }
+}
+
+void TaskPool::Run(std::size_t tasks, unsigned threads,
+                   const std::function<void(std::size_t)>& task) {
+  if (tasks == 0) return;
+  const auto helpers = static_cast<unsigned>(
+      std::min<std::size_t>({std::max(threads, 1U) - 1, Helpers(), tasks - 1}));
+  if (helpers == 0) {
+    for (std::size_t i = 0; i < tasks; ++i) task(i);
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    task_ = &task;
+    tasks_ = tasks;
+    next_ = 0;  // no helper is in Work between jobs
+    done_ = 0;
+    seats_ = helpers;
+    ++job_;
+  }
+  wake_.notify_all();
+  Work(task, tasks);
+  std::unique_lock lock(mutex_);
+  // Helpers still inside only find that nothing is left; once they are out the job can go.
+  idle_.wait(lock, [&] { return done_ == tasks_ && inside_ == 0; });
+  task_ = nullptr;
+  seats_ = 0;
+}
+
+unsigned SharedThreads() {
+  static const unsigned threads = std::min(UsableCpuCount(), kMaxSharedThreads);
+  return threads;
+}
+
+void RunParallel(std::size_t tasks, unsigned threads,
+                 const std::function<void(std::size_t)>& task) {
+  if (tasks <= 1 || threads <= 1 || SharedThreads() <= 1) {
+    for (std::size_t i = 0; i < tasks; ++i) task(i);
+    return;
+  }
+  static TaskPool pool(SharedThreads() - 1);
+  static std::mutex one_caller;
+  const std::lock_guard lock(one_caller);
+  pool.Run(tasks, threads, task);
+}
+
 ThreadStartLimitForTesting::ThreadStartLimitForTesting(unsigned allowed) {
   g_test_starts_left.store(static_cast<long>(allowed));
 }

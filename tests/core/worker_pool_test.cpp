@@ -4,8 +4,11 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +140,49 @@ TEST(WorkerPool, GoesOnWithTheThreadsThatStarted) {
   }
   WorkerPool pool;
   EXPECT_EQ(pool.Start(2, [] {}), 2u) << "the limit ends with its scope";
+}
+
+TEST(TaskPool, ThreadsThatCannotStartLeaveTheirTasksToTheOthers) {
+  for (const unsigned startable : {0U, 1U, 3U}) {
+    SCOPED_TRACE(startable);
+    const ThreadStartLimitForTesting limit(startable);
+    TaskPool pool(8);
+    EXPECT_EQ(pool.Helpers(), startable);
+    // Many jobs on the same threads: a helper that misses one must still take part in the next.
+    for (int job = 0; job < 20; ++job) {
+      std::vector<std::atomic<int>> calls(50);
+      pool.Run(calls.size(), 8, [&](std::size_t i) { ++calls[i]; });
+      for (const std::atomic<int>& c : calls) ASSERT_EQ(c.load(), 1) << "job " << job;
+    }
+  }
+}
+
+TEST(TaskPool, UsesNoMoreThreadsThanAsked) {
+  TaskPool pool(6);
+  for (const unsigned threads : {1U, 2U, 4U}) {
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    pool.Run(200, threads, [&](std::size_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      const std::lock_guard lock(m);
+      seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_LE(seen.size(), threads);
+  }
+}
+
+TEST(RunParallel, CallsEveryTaskOnceWhateverTheThreadCount) {
+  EXPECT_GE(SharedThreads(), 1U);
+  EXPECT_LE(SharedThreads(), UsableCpuCount());
+  for (const unsigned threads : {0U, 1U, 2U, 5U, 64U}) {
+    for (const std::size_t tasks :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+      std::vector<std::atomic<int>> calls(tasks);
+      RunParallel(tasks, threads, [&](std::size_t i) { ++calls[i]; });
+      for (std::size_t i = 0; i < tasks; ++i)
+        EXPECT_EQ(calls[i].load(), 1) << threads << " threads, " << tasks << " tasks, task " << i;
+    }
+  }
 }
 
 }  // namespace

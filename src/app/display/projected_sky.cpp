@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/display/band_workers.h"
 #include "core/projection.h"
+#include "core/worker_pool.h"
 
 namespace slx {
 namespace {
@@ -124,7 +124,7 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
       fov_(fov),
       scale_(scale),
       list_size_(stars.Size()),
-      threads_(threads == 0 ? DrawingThreads() : std::min(threads, kMaxDrawingThreads)) {
+      threads_(threads == 0 ? SharedThreads() : std::min(threads, kMaxSharedThreads)) {
   if (!drawable_) return;
   try {
     Build(stars, fov, scale, max_y);

@@ -3,27 +3,21 @@
 // covering earlier ones as they do when drawn in list order.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <ostream>
 #include <random>
-#include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/display/anaglyph.h"
-#include "app/display/band_workers.h"
 #include "app/display/projected_sky.h"
 #include "app/display/sky_map.h"
 #include "app/display/view_harness.h"
 #include "core/projection.h"
+#include "core/worker_pool.h"
 
 namespace slx::testing {
 namespace {
@@ -65,7 +59,7 @@ std::string FirstDifference(const TFrameBuffer& want, const TFrameBuffer& got) {
   return {};
 }
 
-const std::vector<unsigned> kThreadCounts = {1, 2, 3, 7, 16, kMaxDrawingThreads};
+const std::vector<unsigned> kThreadCounts = {1, 2, 3, 7, 16, kMaxSharedThreads};
 
 // Both views' pictures, drawn both ways over a frame that is not black (a redraw without a
 // clear, as after an unknown key), for every thread count and at several depths.
@@ -276,50 +270,6 @@ TEST(BandedDrawing, OutsideGraphicsModeFailsAsStarByStar) {
   EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
   DrawSkyMap(s.graph, sky);
   EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
-}
-
-TEST(RunParallel, CallsEveryTaskOnceWhateverTheThreadCount) {
-  for (const unsigned threads : {0U, 1U, 2U, 5U, 64U}) {
-    for (const std::size_t tasks :
-         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
-      std::vector<int> calls(tasks, 0);
-      RunParallel(tasks, threads, [&](std::size_t i) { ++calls[i]; });
-      EXPECT_EQ(calls, std::vector<int>(tasks, 1)) << threads << " threads, " << tasks << " tasks";
-    }
-  }
-}
-
-TEST(WorkerPool, ThreadsThatCannotStartLeaveTheirTasksToTheOthers) {
-  for (const unsigned startable : {0U, 1U, 3U}) {
-    unsigned started = 0;
-    const ThreadStarter refusing = [&](std::function<void()> body) {
-      if (started == startable)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      ++started;
-      return std::thread(std::move(body));
-    };
-    WorkerPool pool(8, refusing);
-    EXPECT_EQ(pool.Helpers(), startable);
-    for (int job = 0; job < 20; ++job) {
-      std::vector<std::atomic<int>> calls(50);
-      pool.Run(calls.size(), 8, [&](std::size_t i) { ++calls[i]; });
-      for (const std::atomic<int>& c : calls) ASSERT_EQ(c.load(), 1) << "job " << job;
-    }
-  }
-}
-
-TEST(WorkerPool, UsesNoMoreThreadsThanAsked) {
-  WorkerPool pool(6);
-  for (const unsigned threads : {1U, 2U, 4U}) {
-    std::mutex m;
-    std::set<std::thread::id> seen;
-    pool.Run(200, threads, [&](std::size_t) {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-      const std::lock_guard lock(m);
-      seen.insert(std::this_thread::get_id());
-    });
-    EXPECT_LE(seen.size(), threads);
-  }
 }
 
 }  // namespace
