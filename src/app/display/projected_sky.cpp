@@ -1,7 +1,10 @@
 #include "app/display/projected_sky.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -29,32 +32,32 @@ RowSpan RowsOf(const ProjectedStar& star, int max_y) {
   return {std::max(star.y - star.r, 0), std::min(star.y + star.r, max_y)};
 }
 
-// The stars of consecutive chunks of the list, projected in list order on one thread.
+// Consecutive chunks of the list, projected on one thread in list order twice: once to count the
+// discs each row takes, once to put them into their bands. Projecting again costs less than
+// keeping a copy in list order to sort from: the copy's fresh pages and the extra passes over it
+// take longer than the few roundings of a star.
 struct Piece {
   std::size_t first_chunk = 0;
   std::size_t end_chunk = 0;
-  std::vector<ProjectedStar> stars;
-  // How much drawing each row takes: discs starting there and discs covering it, as differences
-  // from the row above (entry max_y + 1 closes the last row).
+  // Discs starting on each row, and discs covering it as differences from the row above (entry
+  // max_y + 1 closes the last row).
   std::vector<std::int64_t> starts;
   std::vector<std::int64_t> cover_steps;
-  std::vector<std::size_t> band_counts;  // then, per band, where this piece's stars go
+  std::vector<std::size_t> band_at;  // per band, where this piece's next star goes
 };
 
-// Room for every star of the piece and its rows, made on the calling thread: a task must not
-// throw, and only allocating can.
-void PreparePiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, int max_y) {
+// Room for the piece's counts, made on the calling thread: a task must not throw, and only
+// allocating can.
+void PreparePiece(Piece& piece, int max_y) {
   const auto rows = static_cast<std::size_t>(max_y) + 1;
   piece.starts.assign(rows, 0);
   piece.cover_steps.assign(rows + 1, 0);
-  std::size_t count = 0;
-  for (std::size_t c = piece.first_chunk; c < piece.end_chunk; ++c) count += chunks[c].size();
-  piece.stars.reserve(count);
 }
 
-// Fills the piece prepared: push_back stays within the room reserved.
-void ProjectPiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, const FieldOfView& fov,
-                  double scale, int max_y) {
+// Calls take(star) for every star of the piece with a disc reaching rows 0..max_y, in list order.
+template <typename Take>
+void ForEachProjected(const Piece& piece, const std::vector<TStarList::Chunk>& chunks,
+                      const FieldOfView& fov, double scale, int max_y, Take&& take) {
   for (std::size_t c = piece.first_chunk; c < piece.end_chunk; ++c) {
     for (const TStar& star : chunks[c]) {
       const std::optional<std::int32_t> x = Round((fov.RAMax - star.RA) * scale);
@@ -63,11 +66,7 @@ void ProjectPiece(Piece& piece, const std::vector<TStarList::Chunk>& chunks, con
       if (!yr) continue;
       const ProjectedStar projected{*x, yr->y, yr->r, star.Parallax};
       if (projected.y + projected.r < 0 || projected.y - projected.r > max_y) continue;
-      piece.stars.push_back(projected);
-      const RowSpan span = RowsOf(projected, max_y);
-      ++piece.starts[static_cast<std::size_t>(span.top)];
-      ++piece.cover_steps[static_cast<std::size_t>(span.top)];
-      --piece.cover_steps[static_cast<std::size_t>(span.bottom) + 1];
+      take(projected);
     }
   }
 }
@@ -115,7 +114,25 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
   return bands;
 }
 
+// Room for `count` stars, left unset (every one is written on the threads). A million stars take
+// 16 MB of fresh memory at every opening of a view: in pages of 2 MiB where the system gives them,
+// it is made ready in a few faults instead of thousands.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+ProjectedStar* AllocateStars(std::size_t count) {
+  if (count > SIZE_MAX / sizeof(ProjectedStar) - kHugePage) throw std::bad_alloc();
+  const std::size_t bytes = count * sizeof(ProjectedStar);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* const memory = bytes < kHugePage ? std::malloc(std::max<std::size_t>(bytes, 1))
+                                         : std::aligned_alloc(kHugePage, rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  if (bytes >= kHugePage) ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: else small pages
+  return static_cast<ProjectedStar*>(memory);
+}
+
 }  // namespace
+
+void ProjectedSky::FreeStorage::operator()(ProjectedStar* stars) const { std::free(stars); }
 
 ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y,
                            unsigned threads)
@@ -131,7 +148,7 @@ ProjectedSky::ProjectedSky(const TStarList& stars, const FieldOfView& fov, doubl
   } catch (const std::bad_alloc&) {
     // No room for the copy: the view draws star by star from the list instead.
     bands_.clear();
-    storage_.clear();
+    storage_.reset();
     complete_ = false;
   }
 }
@@ -146,51 +163,55 @@ void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double 
   for (std::size_t p = 0; p < piece_count; ++p) {
     pieces[p].first_chunk = chunks.size() * p / piece_count;
     pieces[p].end_chunk = chunks.size() * (p + 1) / piece_count;
-    PreparePiece(pieces[p], chunks, max_y);
+    PreparePiece(pieces[p], max_y);
   }
-  RunParallel(piece_count, threads_,
-              [&](std::size_t p) { ProjectPiece(pieces[p], chunks, fov, scale, max_y); });
+  RunParallel(piece_count, threads_, [&](std::size_t p) {
+    Piece& piece = pieces[p];
+    ForEachProjected(piece, chunks, fov, scale, max_y, [&](const ProjectedStar& star) {
+      const RowSpan span = RowsOf(star, max_y);
+      ++piece.starts[static_cast<std::size_t>(span.top)];
+      ++piece.cover_steps[static_cast<std::size_t>(span.top)];
+      --piece.cover_steps[static_cast<std::size_t>(span.bottom) + 1];
+    });
+  });
 
   std::vector<std::size_t> band_of;
   bands_ = CutBands(pieces, max_y, std::size_t{threads_} * (threads_ > 1 ? kBandsPerThread : 1),
                     band_of);
 
-  // Where each piece's stars go in each band: after those of the pieces before it, so every band
-  // keeps list order.
-  for (Piece& piece : pieces) piece.band_counts.assign(bands_.size(), 0);
-  RunParallel(piece_count, threads_, [&](std::size_t p) {
-    Piece& piece = pieces[p];
-    for (const ProjectedStar& star : piece.stars) {
-      const RowSpan span = RowsOf(star, max_y);
-      for (std::size_t b = band_of[static_cast<std::size_t>(span.top)];
-           b <= band_of[static_cast<std::size_t>(span.bottom)]; ++b)
-        ++piece.band_counts[b];
-    }
-  });
+  // A piece's discs reaching a band: those covering its first row and those starting below it.
+  // Each piece's go after those of the pieces before it, so every band keeps list order.
   std::vector<std::size_t> band_sizes(bands_.size(), 0);
   for (Piece& piece : pieces) {
+    piece.band_at.assign(bands_.size(), 0);
+    std::int64_t cover = 0;
     for (std::size_t b = 0; b < bands_.size(); ++b) {
-      const std::size_t count = piece.band_counts[b];
-      piece.band_counts[b] = band_sizes[b];
-      band_sizes[b] += count;
+      std::int64_t count = 0;
+      for (int row = bands_[b].first_row; row <= bands_[b].last_row; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        cover += piece.cover_steps[at];
+        count += row == bands_[b].first_row ? cover : piece.starts[at];
+      }
+      piece.band_at[b] = band_sizes[b];
+      band_sizes[b] += static_cast<std::size_t>(count);
     }
   }
-  // Left unset here: every element is written below, on the threads.
-  storage_.reserve(bands_.size());
+  std::size_t total = 0;
+  for (const std::size_t size : band_sizes) total += size;
+  storage_.reset(AllocateStars(total));
   std::vector<ProjectedStar*> band_stars(bands_.size());
-  for (std::size_t b = 0; b < bands_.size(); ++b) {
-    storage_.push_back(std::make_unique_for_overwrite<ProjectedStar[]>(band_sizes[b]));
-    band_stars[b] = storage_.back().get();
+  for (std::size_t b = 0, at = 0; b < bands_.size(); at += band_sizes[b], ++b) {
+    band_stars[b] = storage_.get() + at;
     bands_[b].stars = {band_stars[b], band_sizes[b]};
   }
   RunParallel(piece_count, threads_, [&](std::size_t p) {
     Piece& piece = pieces[p];
-    for (const ProjectedStar& star : piece.stars) {
+    ForEachProjected(piece, chunks, fov, scale, max_y, [&](const ProjectedStar& star) {
       const RowSpan span = RowsOf(star, max_y);
       for (std::size_t b = band_of[static_cast<std::size_t>(span.top)];
            b <= band_of[static_cast<std::size_t>(span.bottom)]; ++b)
-        band_stars[b][piece.band_counts[b]++] = star;
-    }
+        band_stars[b][piece.band_at[b]++] = star;
+    });
   });
 }
 

@@ -73,7 +73,10 @@ class ProjectedSky {
   std::size_t list_size_ = 0;
   unsigned threads_ = 1;
   std::vector<Band> bands_;
-  std::vector<std::unique_ptr<ProjectedStar[]>> storage_;  // the bands' stars
+  struct FreeStorage {
+    void operator()(ProjectedStar* stars) const;
+  };
+  std::unique_ptr<ProjectedStar[], FreeStorage> storage_;  // the bands' stars, one after another
 };
 
 }  // namespace slx
