@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -16,11 +17,13 @@
 namespace slx {
 namespace {
 
-// More bands (and pieces of the list) than threads, so a thread held up by another program holds
-// the picture up by a small share only; few enough that the stars across band edges (kept in
-// both) stay few.
-constexpr unsigned kBandsPerThread = 2;
+// One band a thread: a disc across a band edge is drawn twice, in part, the slow way, and at two
+// bands a thread that cost more than the finer sharing won back, even on a busy machine. More
+// pieces of the list than threads, so a thread held up by another program holds the projection
+// up by a small share only.
+constexpr unsigned kBandsPerThread = 1;
 constexpr unsigned kPiecesPerThread = 4;
+constexpr std::size_t kMaxBands = std::size_t{kMaxSharedThreads} * kBandsPerThread;
 
 // The rows a disc covers, clipped to the screen's rows 0..max_y.
 struct RowSpan {
@@ -205,12 +208,16 @@ void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double 
     bands_[b].stars = {band_stars[b], band_sizes[b]};
   }
   RunParallel(piece_count, threads_, [&](std::size_t p) {
-    Piece& piece = pieces[p];
+    const Piece& piece = pieces[p];
+    // Where each band's next star goes, on the stack: through the vector every store would be
+    // followed by a load of the next place.
+    std::array<ProjectedStar*, kMaxBands> next{};
+    for (std::size_t b = 0; b < bands_.size(); ++b) next[b] = band_stars[b] + piece.band_at[b];
     ForEachProjected(piece, chunks, fov, scale, max_y, [&](const ProjectedStar& star) {
       const RowSpan span = RowsOf(star, max_y);
-      for (std::size_t b = band_of[static_cast<std::size_t>(span.top)];
-           b <= band_of[static_cast<std::size_t>(span.bottom)]; ++b)
-        band_stars[b][piece.band_at[b]++] = star;
+      const std::size_t last = band_of[static_cast<std::size_t>(span.bottom)];
+      for (std::size_t b = band_of[static_cast<std::size_t>(span.top)]; b <= last; ++b)
+        *next[b]++ = star;
     });
   });
 }
