@@ -85,7 +85,8 @@ inline void PaintSpan(std::uint8_t* row, int x0, int x1, std::uint8_t color) {
 }
 
 // Star discs up to this radius are unrolled at compile time: constant-size stores, no loop.
-constexpr int kUnrolledRadii = 16;
+using raster_detail::kUnrolledRadii;
+using raster_detail::TSmallDiscPainter;
 
 constexpr int Abs(int v) { return v < 0 ? -v : v; }
 
@@ -102,16 +103,11 @@ void PaintSmallDisc(std::uint8_t* centre, std::uint8_t color) {
   PaintSmallDisc<R>(centre, color, std::make_integer_sequence<int, 2 * R + 1>{});
 }
 
-using TSmallDiscPainter = void (*)(std::uint8_t*, std::uint8_t);
-
 template <int... R>
 constexpr std::array<TSmallDiscPainter, sizeof...(R)> SmallDiscPainters(
     std::integer_sequence<int, R...>) {
   return {&PaintSmallDisc<R>...};
 }
-
-constexpr auto kSmallDiscPainters =
-    SmallDiscPainters(std::make_integer_sequence<int, kUnrolledRadii>{});
 
 // Paints row y's columns x0..x1 (clipped already) with the fill, pattern anchored to the screen.
 inline void PaintFillSpan(std::uint8_t* row, int y, int x0, int x1, const TFill& fill) {
@@ -141,6 +137,18 @@ bool FillIsOutline(const TFill& fill, std::uint8_t outline) {
 
 }  // namespace
 
+const std::array<TSmallDiscPainter, kUnrolledRadii> raster_detail::kSmallDiscPainters =
+    SmallDiscPainters(std::make_integer_sequence<int, kUnrolledRadii>{});
+
+TDiscRowsPainter::TDiscRowsPainter(TFrameBuffer& frame, const TFill& fill, std::uint8_t outline,
+                                   int first_row, int last_row)
+    : frame_(frame),
+      fill_(fill),
+      outline_(outline),
+      first_row_(std::max(first_row, 0)),
+      last_row_(std::min(last_row, TFrameBuffer::kHeight - 1)),
+      one_colour_(FillIsOutline(fill, outline)) {}
+
 int DiscHalfWidth(int r, int dy) { return static_cast<int>(HalfWidth(r, dy)); }
 
 void FillDisc(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline) {
@@ -166,7 +174,8 @@ void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, s
   // them) is painted unrolled.
   if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth) {
     if (r < kUnrolledRadii && y - r >= first_row && y + r <= last_row)
-      return kSmallDiscPainters[static_cast<std::size_t>(r)](frame.Row(y) + x, outline);
+      return raster_detail::kSmallDiscPainters[static_cast<std::size_t>(r)](frame.Row(y) + x,
+                                                                            outline);
     const std::uint8_t* widths = kDiscTable.Width.data() + TableOffset(r);
     for (auto dy = static_cast<int>(dy_first); dy <= dy_last; ++dy) {
       const int w = widths[dy < 0 ? -dy : dy];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -43,6 +44,39 @@ void FillDisc(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::
 // same pixel.
 void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline,
                   int first_row, int last_row);
+
+namespace raster_detail {
+// The small discs in one colour, painted with constant-size stores and no loop: entry r paints
+// radius r around `centre`, which must be at least r pixels from every edge.
+inline constexpr int kUnrolledRadii = 16;
+using TSmallDiscPainter = void (*)(std::uint8_t* centre, std::uint8_t color);
+extern const std::array<TSmallDiscPainter, kUnrolledRadii> kSmallDiscPainters;
+}  // namespace raster_detail
+
+// FillDiscRows for many discs on the same rows with the same fill and outline (a band of a star
+// view): what holds for all of them is found once, and the common small disc wholly inside is
+// painted without a call to FillDiscRows. Paints exactly what FillDiscRows paints.
+class TDiscRowsPainter {
+ public:
+  TDiscRowsPainter(TFrameBuffer& frame, const TFill& fill, std::uint8_t outline, int first_row,
+                   int last_row);
+
+  void Paint(int x, int y, int r) const {
+    if (one_colour_ && r >= 0 && r < raster_detail::kUnrolledRadii && x >= r &&
+        x < TFrameBuffer::kWidth - r && y - r >= first_row_ && y + r <= last_row_)
+      return raster_detail::kSmallDiscPainters[static_cast<std::size_t>(r)](frame_.Row(y) + x,
+                                                                            outline_);
+    FillDiscRows(frame_, x, y, r, fill_, outline_, first_row_, last_row_);
+  }
+
+ private:
+  TFrameBuffer& frame_;
+  TFill fill_;
+  std::uint8_t outline_;
+  int first_row_;
+  int last_row_;
+  bool one_colour_;
+};
 
 // A pie slice from start_angle to end_angle degrees (0 = towards +x, counter-clockwise, as seen on
 // the screen with y growing downwards). A sweep of 360 degrees or more is the whole disc

@@ -1,5 +1,6 @@
 // FillDiscRows: a disc drawn band of rows by band of rows is the disc FillDisc draws, and a band
-// paints nothing outside its rows, for one-colour and patterned fills.
+// paints nothing outside its rows, for one-colour and patterned fills; TDiscRowsPainter paints the
+// same.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -87,6 +88,35 @@ TEST(FillDiscRows, RowsBeyondTheScreenAreClipped) {
   FillDiscRows(untouched, 320, 240, 300, kOneColour, Red, 10, 9);  // no rows at all
   FillDiscRows(untouched, 320, 240, 300, kOneColour, Red, 480, INT_MAX);
   EXPECT_TRUE(untouched == TFrameBuffer());
+}
+
+TEST(TDiscRowsPainter, PaintsWhatFillDiscRowsPaints) {
+  // Besides the discs above, small ones at the band's edges and the screen's sides, where the
+  // painter must leave the quick way.
+  std::vector<Disc> discs = kDiscs;
+  for (const int r : {0, 1, 2, 7, 15, 16})
+    for (const int y : {100 - r - 1, 100 - r, 100 + r, 130 - r, 130 - r + 1, 131 + r})
+      for (const int x : {r - 1, r, 320, 639 - r, 640 - r}) discs.push_back({x, y, r});
+  struct Band {
+    int first;
+    int last;
+  };
+  for (const TFill& fill : {kPatterned, kOneColour}) {
+    for (const std::uint8_t outline : {Red, Green}) {  // Green with kOneColour: not one colour
+      for (const Band band : {Band{100, 130}, Band{0, 479}, Band{INT_MIN, INT_MAX}, Band{10, 9}}) {
+        TFrameBuffer want;
+        want.Fill(DarkGray);
+        TFrameBuffer got = want;
+        const TDiscRowsPainter painter(got, fill, outline, band.first, band.last);
+        for (const Disc& d : discs) {
+          FillDiscRows(want, d.x, d.y, d.r, fill, outline, band.first, band.last);
+          painter.Paint(d.x, d.y, d.r);
+        }
+        EXPECT_TRUE(got == want) << "band " << band.first << ".." << band.last << ", outline "
+                                 << int{outline};
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -78,15 +78,15 @@ void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
     TFill green = graph.Fill();
     green.Color = Green;
     sky.ForEachBand([&](const ProjectedSky::Band& band) {
+      const TDiscRowsPainter red_painter(*canvas, red, Red, band.first_row, band.last_row);
+      const TDiscRowsPainter green_painter(*canvas, green, Green, band.first_row, band.last_row);
       for (const ProjectedStar& star : band.stars) {
-        if (projection_detail::FitsScreen(star.x))
-          FillDiscRows(*canvas, star.x, star.y, star.r, red, Red, band.first_row, band.last_row);
+        if (projection_detail::FitsScreen(star.x)) red_painter.Paint(star.x, star.y, star.r);
         const std::optional<std::int32_t> offset = Round(depth * star.parallax);
         if (!offset) continue;
         const std::int64_t x = std::int64_t{*offset} + star.x;
         if (projection_detail::FitsScreen(x))
-          FillDiscRows(*canvas, static_cast<int>(x), star.y, star.r, green, Green, band.first_row,
-                       band.last_row);
+          green_painter.Paint(static_cast<int>(x), star.y, star.r);
       }
     });
   }

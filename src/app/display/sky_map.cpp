@@ -33,9 +33,9 @@ void DrawSkyMap(TGraph& graph, const ProjectedSky& sky) {
   const TFill fill = graph.Fill();
   const auto outline = static_cast<std::uint8_t>(graph.GetColor());
   sky.ForEachBand([&](const ProjectedSky::Band& band) {
+    const TDiscRowsPainter painter(*canvas, fill, outline, band.first_row, band.last_row);
     for (const ProjectedStar& star : band.stars)
-      if (projection_detail::FitsScreen(star.x))
-        FillDiscRows(*canvas, star.x, star.y, star.r, fill, outline, band.first_row, band.last_row);
+      if (projection_detail::FitsScreen(star.x)) painter.Paint(star.x, star.y, star.r);
   });
 }
 
