@@ -39,7 +39,7 @@ class ProjectedSky {
   // Projects every star of `stars` as ProjectStar does on a screen of rows 0..max_y and sorts them
   // into bands for `threads` threads (0: SharedThreads()). Stars without a row and a radius, and
   // those whose discs lie wholly above or below the screen, are left out; so is everything when
-  // the field cannot be projected at `scale`. Without the memory for the copy (some 24 bytes a
+  // the field cannot be projected at `scale`. Without the memory for the copy (some 16 bytes a
   // star) the result is not Complete(), holds no band, and refers to `stars`, which must then
   // outlive it unchanged.
   ProjectedSky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y,
