@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/parse_real.h"
+#include "core/field_real.h"
 
 namespace slx {
 namespace {
@@ -26,13 +26,13 @@ std::string_view FieldText(std::string_view line, FieldSpan span,
 
 double Convert(std::string_view line, FieldSpan span) {
   std::array<char, kWidestField> buf;
-  return ParseReal(FieldText(line, span, buf)).value;
+  return ParseFieldReal(FieldText(line, span, buf)).value;
 }
 
 double ConvertMagnitude(std::string_view line) {
   std::array<char, kWidestField> buf;
   const std::string_view first = FieldText(line, kMagnitudeField, buf);
-  const double magnitude = ParseReal(first).value;
+  const double magnitude = ParseFieldReal(first).value;
   if (magnitude != 0) return magnitude;
   // The first source's text stays in front of the second: "      " + " 6.53" reads 6.53,
   // " 0.000" + " 6.53" does not convert.
@@ -41,7 +41,7 @@ double ConvertMagnitude(std::string_view line) {
   std::array<char, kWidestField> buf2;
   const std::string_view second = FieldText(line, kVMagnitudeField, buf2);
   std::memcpy(joined.data() + first.size(), second.data(), second.size());
-  return ParseReal(std::string_view(joined.data(), joined.size())).value;
+  return ParseFieldReal(std::string_view(joined.data(), joined.size())).value;
 }
 
 }  // namespace

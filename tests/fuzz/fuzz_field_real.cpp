@@ -1,0 +1,24 @@
+// The catalogue fields' fast conversion against ParseReal on arbitrary bytes: whenever it decides
+// a text, outcome and value are ParseReal's, bit for bit.
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/field_real.h"
+#include "core/parse_real.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size > 255 ? 255 : size);
+  const slx::ParsedReal want = slx::ParseReal(text);
+  slx::ParsedReal fast;
+  if (slx::ParseCommonReal(text, fast) &&
+      (fast.ok != want.ok ||
+       std::bit_cast<std::uint64_t>(fast.value) != std::bit_cast<std::uint64_t>(want.value)))
+    std::abort();
+  const slx::ParsedReal field = slx::ParseFieldReal(text);
+  if (field.ok != want.ok ||
+      std::bit_cast<std::uint64_t>(field.value) != std::bit_cast<std::uint64_t>(want.value))
+    std::abort();
+  return 0;
+}
