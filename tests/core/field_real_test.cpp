@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -84,6 +85,28 @@ TEST(CommonForms, RandomFieldsAgreeWithParseReal) {
     ParsedReal fast;
     if (ParseCommonReal(text, fast)) ExpectSameAsParseReal(text, fast);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(CommonForms, FixedWidthsAgreeWithParseReal) {
+  // The widths of the catalogue's columns, read in place as the scan reads them.
+  std::mt19937 rng(6);
+  const std::string alphabet = "      0123456789012345678901234567890123456789..+-eE";
+  auto random_text = [&](std::size_t width) {
+    std::string text(width, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    return text;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const std::string t12 = random_text(12), t6 = random_text(6), t11 = random_text(11);
+    ExpectSameAsParseReal(t12, ParseFieldReal<12>(t12.data()));
+    ExpectSameAsParseReal(t6, ParseFieldReal<6>(t6.data()));
+    ExpectSameAsParseReal(t11, ParseFieldReal<11>(t11.data()));
+    if (::testing::Test::HasFailure()) return;
+  }
+  for (const char* text : {"000.05331696", "+38.30408636", "-44.29029741", "      "}) {
+    const std::string t12 = std::string(12 - std::strlen(text), ' ') + text;
+    ExpectSameAsParseReal(t12, ParseFieldReal<12>(t12.data()));
   }
 }
 

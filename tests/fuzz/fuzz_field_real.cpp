@@ -20,5 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (field.ok != want.ok ||
       std::bit_cast<std::uint64_t>(field.value) != std::bit_cast<std::uint64_t>(want.value))
     std::abort();
+  // The fixed-width form the scan uses on the catalogue's columns.
+  const auto fixed = [&]<std::size_t Width>() {
+    if (text.size() != Width) return;
+    const slx::ParsedReal r = slx::ParseFieldReal<Width>(text.data());
+    if (r.ok != want.ok ||
+        std::bit_cast<std::uint64_t>(r.value) != std::bit_cast<std::uint64_t>(want.value))
+      std::abort();
+  };
+  fixed.operator()<5>();
+  fixed.operator()<6>();
+  fixed.operator()<11>();
+  fixed.operator()<12>();
   return 0;
 }
