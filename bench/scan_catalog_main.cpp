@@ -1,12 +1,12 @@
 // scan_catalog: scans one catalogue file with the widest field of view, as the viewer's read
 // command does, and prints how many stars it kept. bench/run times it against `wc -l`.
 //
-//   scan_catalog [--threads N] [--limit MAG] [--stats] [--pread] FILE
+//   scan_catalog [--threads N] [--limit MAG] [--stats] FILE
 //
 // --threads N  selection threads (default 0: every usable CPU); --limit MAG the limiting magnitude
-// (default 20); --pread reads the file with pread instead of mapping it; --stats writes the peak
-// resident memory to standard error. Exit status 0 with the count on standard output; 1 when the
-// file cannot be read, 2 for a wrong command line, 3 when the memory budget stopped the scan.
+// (default 20); --stats writes the peak resident memory to standard error. Exit status 0 with
+// the count on standard output; 1 when the file cannot be read, 2 for a wrong command line,
+// 3 when the memory budget stopped the scan.
 
 #include <sys/resource.h>
 
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] [--pread] FILE\n";
+    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] FILE\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -58,8 +58,6 @@ int Run(int argc, char** argv) {
       const auto limit = ParseNumber<double>(argv[++i]);
       if (!limit) return Usage();
       fov.LimitMag = *limit;
-    } else if (arg == "--pread") {
-      options.map_file = false;
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && path.empty()) {

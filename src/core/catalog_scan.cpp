@@ -1,6 +1,5 @@
 #include "core/catalog_scan.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
-#include "core/mapped_file.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -27,9 +25,6 @@ namespace {
 
 // Large enough to make the read calls cheap, small enough to stay in a core's cache.
 constexpr std::size_t kReadBlock = 64u << 10;
-// Text of a mapped file given to the line splitter at once: nothing is copied, so only the checks
-// between blocks (cancel, the memory stop) set its size.
-constexpr std::size_t kMappedBlock = 1u << 20;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
 constexpr std::uint64_t kProgressStep = 4u << 20;
@@ -197,7 +192,6 @@ class ParallelScan {
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.stop),
-        map_(options.map_file ? MappedFile::Map(fd_, size) : nullptr),
         results_(pieces_),
         pool_([this] {
           {
@@ -317,8 +311,9 @@ class ParallelScan {
       // One byte past the piece, for an LF after a CR at its end.
       const std::size_t n = static_cast<std::size_t>(
           std::min<std::uint64_t>(capacity, std::min(hi + 1, size_) - pos));
-      const char* const begin = Bytes(pos, n, buf);
-      if (after_cr) return begin[0] == '\n' ? pos + 1 : pos;
+      PReadExact(fd_, buf, n, pos, path_);
+      if (after_cr) return buf[0] == '\n' ? pos + 1 : pos;
+      const char* const begin = reinterpret_cast<const char*>(buf);
       const char* const end = begin + n;
       for (const char* q = FindLineBreak(begin, end); q != end; q = FindLineBreak(q + 1, end)) {
         const std::uint64_t at = pos + static_cast<std::uint64_t>(q - begin);
@@ -340,43 +335,12 @@ class ParallelScan {
     return hi;
   }
 
-  // The `n` bytes at `offset`: in the mapping, or read into `buf`.
-  const char* Bytes(std::uint64_t offset, std::size_t n, std::uint8_t* buf) const {
-    if (map_) return map_->Data() + offset;
-    PReadExact(fd_, buf, n, offset, path_);
-    return reinterpret_cast<const char*>(buf);
-  }
-
   void ScanPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
     try {
-      if (!map_) {
-        ScanLinesOfPiece(i, buf, out);
-        return;
-      }
-      struct Call {
-        ParallelScan* scan;
-        std::uint64_t i;
-        std::uint8_t* buf;
-        PieceResult* out;
-      } call{this, i, buf, &out};
-      const bool read = map_->ReadGuarded(
-          [](void* context) {
-            Call& c = *static_cast<Call*>(context);
-            c.scan->ScanLinesOfPiece(c.i, c.buf, *c.out);
-          },
-          &call);
-      if (!read) ThrowMappedPageLost();
+      ScanLinesOfPiece(i, buf, out);
     } catch (...) {
       out.error = std::current_exception();
     }
-  }
-
-  // A page of the mapping had no file behind it: the file was cut, or the disk failed.
-  [[noreturn]] void ThrowMappedPageLost() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_)
-      ThrowChangedSize(path_);
-    ThrowIoError(EIO, path_, "cannot read");
   }
 
   void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
@@ -395,12 +359,11 @@ class ParallelScan {
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
       select.StopAfter(limit_ - merged_count_.load(std::memory_order_relaxed));
       if (select.Stopped()) break;
-      const std::size_t n = static_cast<std::size_t>(
-          std::min<std::uint64_t>(map_ ? kMappedBlock : kReadBlock, hi - pos));
-      const char* const text = Bytes(pos, n, buf);
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, hi - pos));
+      PReadExact(fd_, buf, n, pos, path_);
       pos += n;
-      last = static_cast<std::uint8_t>(text[n - 1]);
-      if (!splitter.Feed(std::string_view(text, n), select)) {
+      last = buf[n - 1];
+      if (!splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf), n), select)) {
         out.hit_end_char = true;
         break;
       }
@@ -409,7 +372,8 @@ class ParallelScan {
       // The last line runs on past the piece: up to its end, or as far as its kept part goes.
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
-      const char* const text = Bytes(hi, n, buf);
+      PReadExact(fd_, buf, n, hi, path_);
+      const char* const text = reinterpret_cast<const char*>(buf);
       const char* const stop = FindLineBreak(text, text + n);
       const std::size_t take = stop == text + n ? n : static_cast<std::size_t>(stop - text) + 1;
       if (!splitter.Feed(std::string_view(text, take), select)) out.hit_end_char = true;
@@ -458,8 +422,7 @@ class ParallelScan {
   const FieldOfView fov_;
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
-  std::uint64_t window_ = 4;               // pieces a worker may run ahead of the merge
-  const std::unique_ptr<MappedFile> map_;  // null: the pieces are read with pread
+  std::uint64_t window_ = 4;  // pieces a worker may run ahead of the merge
 
   std::mutex mutex_;
   std::condition_variable piece_done_;

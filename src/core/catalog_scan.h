@@ -35,9 +35,6 @@ struct ScanOptions {
   // Asked between pieces and while the calling thread waits for one (a few times a second at
   // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.
   StopCheck stop;
-  // A regular file is mapped and parsed in place; false reads it with pread into a buffer (the
-  // way taken anyway when it cannot be mapped).
-  bool map_file = true;
 };
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or

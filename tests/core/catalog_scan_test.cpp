@@ -108,12 +108,11 @@ void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
   }
 }
 
-// `threads` scanning pieces of `piece` bytes, of the mapped file or read with pread.
-ScanOptions Pieces(unsigned threads, std::size_t piece, bool map_file = true) {
+// `threads` scanning pieces of `piece` bytes.
+ScanOptions Pieces(unsigned threads, std::size_t piece) {
   ScanOptions options;
   options.threads = threads;
   options.piece_bytes = piece;
-  options.map_file = map_file;
   return options;
 }
 
@@ -175,16 +174,13 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
   const Generated g = GenerateCatalog(4000, 2);
   auto file = TCatalogFile::Open(dir.Write("mixed.dat", g.text));
   const Scanned sequential = ScanText(g.text, kDefaultField);
-  for (bool map : {true, false}) {
-    for (unsigned threads : {1u, 2u, 3u, 8u}) {
-      for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
-        SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece
-                                          << (map ? ", mapped" : ", pread"));
-        const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(threads, piece, map));
-        EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
-        EXPECT_EQ(parallel.result.count, sequential.result.count);
-        ExpectSameStars(parallel.stars, sequential.stars);
-      }
+  for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece);
+      const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(threads, piece));
+      EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(parallel.result.count, sequential.result.count);
+      ExpectSameStars(parallel.stars, sequential.stars);
     }
   }
 }
@@ -229,11 +225,9 @@ TEST(CatalogScan, LinesLongerThanManyPieces) {
   auto file = TCatalogFile::Open(dir.Write("long.dat", text));
   const Scanned sequential = ScanText(text, kWidestField);
   ExpectSameStars(sequential.stars, Reference(text, kWidestField));
-  for (bool map : {true, false}) {
-    for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
-      SCOPED_TRACE(::testing::Message() << piece << (map ? ", mapped" : ", pread"));
-      ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece, map)).stars, sequential.stars);
-    }
+  for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
+    SCOPED_TRACE(piece);
+    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece)).stars, sequential.stars);
   }
   auto unbroken = TCatalogFile::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
   EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).result.count, 0);
@@ -453,9 +447,8 @@ TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
     auto file = TCatalogFile::Open(dir.Write("hostile.dat", c.text));
     const Scanned sequential = ScanText(c.text, kWidestField);
     for (unsigned threads : {1u, 4u}) {
-      // Read calls, which /proc/self/io counts; the mapped file's pages it does not.
       const std::uint64_t before = BytesReadSoFar();
-      const Scanned parallel = ScanFile(*file, kWidestField, Pieces(threads, 4096, false));
+      const Scanned parallel = ScanFile(*file, kWidestField, Pieces(threads, 4096));
       const std::uint64_t read = BytesReadSoFar() - before;
       ExpectSameStars(parallel.stars, sequential.stars);
       // Each piece searching to the end of the file for its first line would read 256 times as
@@ -554,30 +547,28 @@ TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
        [&](const std::string& p) { std::ofstream(p, std::ios::app) << Gzip("more\r\n"); }},
   };
   for (const Case& c : cases) {
-    for (unsigned threads : {1u, 4u})
-      for (bool map : {true, false}) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.name << ", " << threads << " threads" << (map ? ", mapped" : ", pread"));
-        const std::string path =
-            dir.Write(c.gzip ? "changing.dat.gz" : "changing.dat", c.gzip ? Gzip(g.text) : g.text);
-        auto file = TCatalogFile::Open(path);
-        // The stop check runs on the scanning thread between pieces: the change comes mid-scan.
-        ScanOptions options = Pieces(threads, 4096, map);
-        auto calls = std::make_shared<int>(0);
-        options.stop = [&c, &path, calls] {
-          if (++*calls == 3) c.change(path);
-          return false;
-        };
-        TStarList list;
-        list.BeginStarList();
-        try {
-          ScanCatalogStars(*file, kDefaultField, list, kPlenty, {}, options);
-          ADD_FAILURE() << "no IoError";
-        } catch (const IoError& e) {
-          EXPECT_EQ(e.Errno, EIO);
-          EXPECT_EQ(e.Path, path);
-        }
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+      const std::string path =
+          dir.Write(c.gzip ? "changing.dat.gz" : "changing.dat", c.gzip ? Gzip(g.text) : g.text);
+      auto file = TCatalogFile::Open(path);
+      // The stop check runs on the scanning thread between pieces: the change comes mid-scan.
+      ScanOptions options = Pieces(threads, 4096);
+      auto calls = std::make_shared<int>(0);
+      options.stop = [&c, &path, calls] {
+        if (++*calls == 3) c.change(path);
+        return false;
+      };
+      TStarList list;
+      list.BeginStarList();
+      try {
+        ScanCatalogStars(*file, kDefaultField, list, kPlenty, {}, options);
+        ADD_FAILURE() << "no IoError";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Errno, EIO);
+        EXPECT_EQ(e.Path, path);
       }
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 // The catalogue fields' fast conversion against ParseReal on arbitrary bytes: whenever it decides
 // a text, outcome and value are ParseReal's, bit for bit.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "core/field_real.h"
@@ -20,12 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (field.ok != want.ok ||
       std::bit_cast<std::uint64_t>(field.value) != std::bit_cast<std::uint64_t>(want.value))
     std::abort();
-  // The fixed-width form the scan uses on the catalogue's columns.
+  // The fixed widths the scan uses on the catalogue's columns, on the last `Width` bytes.
   const auto fixed = [&]<std::size_t Width>() {
-    if (text.size() != Width) return;
-    const slx::ParsedReal r = slx::ParseFieldReal<Width>(text.data());
-    if (r.ok != want.ok ||
-        std::bit_cast<std::uint64_t>(r.value) != std::bit_cast<std::uint64_t>(want.value))
+    if (text.size() < Width) return;
+    const std::string_view field = text.substr(text.size() - Width);
+    const slx::ParsedReal field_want = slx::ParseReal(field);
+    const slx::ParsedReal r = slx::ParseFieldReal<Width>(field.data());
+    if (r.ok != field_want.ok ||
+        std::bit_cast<std::uint64_t>(r.value) != std::bit_cast<std::uint64_t>(field_want.value))
       std::abort();
   };
   fixed.operator()<5>();
