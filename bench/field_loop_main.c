@@ -24,7 +24,7 @@ struct star {
 
 enum { kBlockStars = 1 << 16, kMaxLine = 255 };
 
-static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+static const double kPowers[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 
 /* Blanks, a sign, digits, a point, digits: the value, or 0 for anything else. */
