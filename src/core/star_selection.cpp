@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/parse_real.h"
+#include "core/field_real.h"
 
 namespace slx {
 namespace {
@@ -24,30 +24,34 @@ std::string_view FieldText(std::string_view line, FieldSpan span,
   return std::string_view(buf.data(), width);
 }
 
-double Convert(std::string_view line, FieldSpan span) {
+// The value at `span`; a line that holds the whole field is read in place, at its fixed width.
+template <FieldSpan Span>
+double Convert(std::string_view line) {
+  constexpr std::size_t kWidth = Span.last - Span.first + 1;
+  if (line.size() >= Span.last) return ParseFieldReal<kWidth>(line.data() + Span.first - 1).value;
   std::array<char, kWidestField> buf;
-  return ParseReal(FieldText(line, span, buf)).value;
+  return ParseFieldReal(FieldText(line, Span, buf)).value;
 }
 
 double ConvertMagnitude(std::string_view line) {
-  std::array<char, kWidestField> buf;
-  const std::string_view first = FieldText(line, kMagnitudeField, buf);
-  const double magnitude = ParseReal(first).value;
+  const double magnitude = Convert<kMagnitudeField>(line);
   if (magnitude != 0) return magnitude;
   // The first source's text stays in front of the second: "      " + " 6.53" reads 6.53,
   // " 0.000" + " 6.53" does not convert.
+  std::array<char, kWidestField> buf;
+  const std::string_view first = FieldText(line, kMagnitudeField, buf);
   std::array<char, 11> joined;
   std::memcpy(joined.data(), first.data(), first.size());
   std::array<char, kWidestField> buf2;
   const std::string_view second = FieldText(line, kVMagnitudeField, buf2);
   std::memcpy(joined.data() + first.size(), second.data(), second.size());
-  return ParseReal(std::string_view(joined.data(), joined.size())).value;
+  return ParseFieldReal<11>(joined.data()).value;
 }
 
 }  // namespace
 
 TStar ReadLineValues(std::string_view line) {
-  return TStar(Convert(line, kRAField), Convert(line, kDecField), Convert(line, kParallaxField),
+  return TStar(Convert<kRAField>(line), Convert<kDecField>(line), Convert<kParallaxField>(line),
                ConvertMagnitude(line));
 }
 
@@ -57,13 +61,13 @@ bool InsideField(const TStar& star, const FieldOfView& fov) {
 }
 
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
-  const double ra = Convert(line, kRAField);
+  const double ra = Convert<kRAField>(line);
   if (!(ra > fov.RAMin && ra < fov.RAMax)) return std::nullopt;
-  const double dec = Convert(line, kDecField);
+  const double dec = Convert<kDecField>(line);
   if (!(dec > fov.DecMin && dec < fov.DecMax)) return std::nullopt;
   const double magnitude = ConvertMagnitude(line);
   if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
-  return TStar(ra, dec, Convert(line, kParallaxField), magnitude);
+  return TStar(ra, dec, Convert<kParallaxField>(line), magnitude);
 }
 
 }  // namespace slx

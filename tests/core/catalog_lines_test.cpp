@@ -108,8 +108,8 @@ TEST(LineSplitting, NothingAfterTheCtrlZ) {
 }
 
 TEST(FindLineBreak, FindsTheFirstBreakAtEveryOffset) {
-  // Every alignment of the vector loop and its tail.
-  for (std::size_t len = 0; len < 70; ++len) {
+  // Every alignment of the vector loops (64 and 32 bytes a step, or 16) and their tails.
+  for (std::size_t len = 0; len < 140; ++len) {
     for (char brk : {'\r', '\n', '\x1a'}) {
       for (std::size_t at = 0; at <= len; ++at) {
         std::string s(len, 'x');
