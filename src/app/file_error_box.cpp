@@ -61,6 +61,8 @@ std::string FailureReason(FileFailure failure) {
       return ErrnoReason(EACCES);
     case FileFailure::NotRegularFile:
       return "není to obyčejný soubor";
+    case FileFailure::DanglingLink:
+      return "odkaz nikam nevede";
     case FileFailure::DiskFull:
       return ErrnoReason(ENOSPC);
     case FileFailure::ReadOnly:

@@ -33,7 +33,7 @@ UniqueFd::~UniqueFd() {
 
 UniqueFd OpenForReading(const std::string& path, mode_t& mode) {
   // O_NONBLOCK only for the open itself.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.Valid()) ThrowIoError(errno, path, "cannot open");
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) ThrowIoError(errno, path, "cannot stat");
@@ -42,6 +42,26 @@ UniqueFd OpenForReading(const std::string& path, mode_t& mode) {
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     ThrowIoError(errno, path, "cannot open");
   mode = st.st_mode;
+  return fd;
+}
+
+namespace {
+
+void RefuseUnlessRegular(mode_t mode, const std::string& path) {
+  if (S_ISDIR(mode)) ThrowIoError(EISDIR, path, "cannot open");
+  if (!S_ISREG(mode)) ThrowIoError(EINVAL, path, "not a regular file:");
+}
+
+}  // namespace
+
+UniqueFd OpenRegularFile(const std::string& path) {
+  // Asked before the open: opening a device may act on it, and a socket cannot be opened at all.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowIoError(errno, path, "cannot open");
+  RefuseUnlessRegular(st.st_mode, path);
+  mode_t mode = 0;
+  UniqueFd fd = OpenForReading(path, mode);
+  RefuseUnlessRegular(mode, path);  // something else put in its place meanwhile
   return fd;
 }
 

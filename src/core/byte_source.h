@@ -42,6 +42,10 @@ class UniqueFd {
 // without writer (the descriptor blocks again afterwards, and such a FIFO reads as empty). Throws
 // IoError with errno; EISDIR for a directory.
 UniqueFd OpenForReading(const std::string& path, mode_t& mode);
+// Opens `path` read-only only when it is a regular file (or a link to one). Anything else is
+// refused before it is opened, so that no device, FIFO or socket is touched: IoError with EISDIR
+// for a directory, EINVAL for the rest; otherwise with the stat's or the open's errno.
+UniqueFd OpenRegularFile(const std::string& path);
 
 class ByteSource {
  public:

@@ -17,9 +17,7 @@ bool HasGzipName(std::string_view path) {
 }
 
 std::unique_ptr<TCatalogFile> TCatalogFile::Open(const std::string& path) {
-  mode_t mode = 0;
-  UniqueFd fd = OpenForReading(path, mode);
-  if (!S_ISREG(mode)) ThrowIoError(EINVAL, path, "not a regular file:");
+  UniqueFd fd = OpenRegularFile(path);
   // By the name, not the first bytes: a plain catalogue may well begin with 1F 8B.
   return std::make_unique<TCatalogFile>(Key{}, std::move(fd), path, HasGzipName(path));
 }

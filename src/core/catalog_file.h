@@ -18,7 +18,8 @@ bool HasGzipName(std::string_view path);
 class TCatalogFile {
  public:
   // Opens a regular file for reading. Throws IoError with errno: ENOENT, EACCES, EISDIR for a
-  // directory, EINVAL for anything that is not a regular file (a FIFO, a device), ...
+  // directory, EINVAL for anything that is not a regular file (a FIFO, a socket, a device),
+  // which is refused before it is opened, ...
   static std::unique_ptr<TCatalogFile> Open(const std::string& path);
 
   struct Key;  // only Open constructs

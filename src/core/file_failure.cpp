@@ -32,4 +32,8 @@ FileFailure FailureFromErrno(int err) {
   }
 }
 
+FileFailure FailureFromOpenErrno(int err) {
+  return err == EINVAL ? FileFailure::NotRegularFile : FailureFromErrno(err);
+}
+
 }  // namespace slx

@@ -11,7 +11,8 @@ enum class FileFailure {
   NoSuchDirectory,  // a directory on the way is missing or is no directory (ENOTDIR; ENOENT
                     // while creating)
   AccessDenied,     // EACCES, EPERM
-  NotRegularFile,   // the target of a save is a device, a FIFO or a socket
+  NotRegularFile,   // a device, a FIFO or a socket: not loaded, not saved over
+  DanglingLink,     // the target of a save is a symbolic link that leads to no file
   DiskFull,         // ENOSPC, EDQUOT, EFBIG, or a write that stored fewer bytes than asked
   ReadOnly,         // EROFS
   Io,               // EIO and anything rarer
@@ -20,5 +21,7 @@ enum class FileFailure {
 
 // The kind for an errno value seen while reading or opening an existing file.
 FileFailure FailureFromErrno(int err);
+// The same for an errno of OpenRegularFile, where EINVAL means the name is no regular file.
+FileFailure FailureFromOpenErrno(int err);
 
 }  // namespace slx

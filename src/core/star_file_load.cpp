@@ -311,10 +311,7 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
 
 }  // namespace
 
-UniqueFd OpenStarFile(const std::string& path) {
-  mode_t mode = 0;
-  return OpenForReading(path, mode);
-}
+UniqueFd OpenStarFile(const std::string& path) { return OpenRegularFile(path); }
 
 ReadResult ReadStarFile(ByteSource& source, FieldOfView& fov, TStarList& list,
                         const MemoryBudget& budget, const StopCheck& stop) {

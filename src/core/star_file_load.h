@@ -14,8 +14,9 @@
 
 namespace slx {
 
-// Opens an existing star data file read-only. Throws IoError: with the open's errno, or EISDIR
-// for a directory. Never blocks on a FIFO without writer.
+// Opens an existing star data file read-only, only a regular file (see OpenRegularFile): throws
+// IoError with the open's errno, EISDIR for a directory, EINVAL for a FIFO, a socket or a device,
+// which are refused before they are opened or read.
 UniqueFd OpenStarFile(const std::string& path);
 
 enum class ReadOutcome {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,8 +64,9 @@ std::string TempName(std::mt19937& random) {
   return name + ".tmp";
 }
 
-// The temporary file in `dir`, created exclusively; -1 with errno set on failure.
-int CreateTemp(const std::filesystem::path& dir, const FileWriteOps& ops, std::string& temp) {
+// The temporary file in `dir`, created exclusively with `mode`; -1 with errno set on failure.
+int CreateTemp(const std::filesystem::path& dir, mode_t mode, const FileWriteOps& ops,
+               std::string& temp) {
   std::mt19937 random(static_cast<std::mt19937::result_type>(::getpid()));
   try {
     random.seed(std::random_device()());
@@ -73,7 +75,7 @@ int CreateTemp(const std::filesystem::path& dir, const FileWriteOps& ops, std::s
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = (dir / TempName(random)).string();
-    const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -114,13 +116,15 @@ void Encode(const EncodeUnit& unit, std::uint8_t* out) {
 // them itself when no worker could be started.
 int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const FileWriteOps& ops,
                   const StopCheck& stop) {
-  const auto header = EncodeHeader(fov);
-  if (const int err = WriteAll(fd, header.data(), kHeaderSize, ops); err != 0) return err;
+  // Every buffer is there before the first byte goes out: a save in place that ran out of
+  // memory after its header would leave a file that is neither the old one nor the new one.
   const std::vector<EncodeUnit> units = SplitIntoUnits(stars);
   const unsigned wanted = units.size() > 1 ? std::min(UsableCpuCount() - 1, kMaxEncoders) : 0;
   const std::size_t slots = wanted + 2;
   std::vector<std::vector<std::uint8_t>> buffers(wanted == 0 ? 1 : slots);
   for (auto& buffer : buffers) buffer.resize(kUnitBytes);
+  const auto header = EncodeHeader(fov);
+  if (const int err = WriteAll(fd, header.data(), kHeaderSize, ops); err != 0) return err;
 
   std::mutex mutex;
   std::condition_variable slot_free;                // workers wait for a buffer
@@ -181,6 +185,94 @@ void SyncDirectory(const std::filesystem::path& dir) {
   ::close(fd);
 }
 
+std::uint64_t FileSizeFor(const TStarList& stars) {
+  std::uint64_t records = 0;
+  for (const TStarList::Chunk& chunk : stars.Chunks()) records += chunk.size();
+  return kHeaderSize + records * kBlockSize;
+}
+
+// Whether a new file put in place of the existing `file` by rename can be the same file to
+// everyone: one name only, no access list that the mode bits do not show, and a directory
+// that lets this user replace it. Owner, group and mode are tried on the temporary file itself.
+bool RenameMayKeepIdentity(const std::string& target, const struct stat& file,
+                           const std::filesystem::path& dir) {
+  if (file.st_nlink != 1) return false;  // a rename would cut the other names off
+  const uid_t me = ::geteuid();
+  if (me != 0 && file.st_uid != me) return false;  // only root gives a file away
+  if (::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return false;
+  struct stat d {};
+  if (::stat(dir.c_str(), &d) != 0) return false;
+  // A sticky directory lets only the owners of the file or the directory replace the file.
+  if ((d.st_mode & S_ISVTX) && me != 0 && d.st_uid != me && file.st_uid != me) return false;
+  return true;
+}
+
+// Gives the temporary file the owner, group and mode of `file`; false when any of them cannot
+// be had (a group the user is not in, a set-group-ID bit the system drops).
+bool TakeIdentity(int fd, const struct stat& file) {
+  if (::fchown(fd, file.st_uid, file.st_gid) != 0) return false;
+  if (::fchmod(fd, file.st_mode & 07777) != 0) return false;  // after fchown, which drops set-ID
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && now.st_uid == file.st_uid && now.st_gid == file.st_gid &&
+         (now.st_mode & 07777) == (file.st_mode & 07777);
+}
+
+// Claims the disk space of a file of `new_size` bytes that now holds `old_size`: 0, or the
+// errno that says it cannot be had.
+int Reserve(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWriteOps& ops) {
+  if (ops.Allocate(fd, 0, static_cast<off_t>(new_size)) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // A file system without reservations: the bytes beyond the old end are claimed by writing
+  // zeros there first, which a full disk refuses just the same. The old bytes are overwritten
+  // where they lie, which needs no new space unless the file system copies on write.
+  static const std::vector<std::uint8_t> zeros(std::size_t{64} * 1024);
+  for (std::uint64_t at = old_size; at < new_size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), new_size - at));
+    const ssize_t w = ::pwrite(fd, zeros.data(), n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    at += static_cast<std::uint64_t>(w);
+  }
+  return 0;
+}
+
+// Overwrites the existing file `target` where it lies, so that it keeps its owner, group, mode,
+// links and everything else it is: first its whole new size is reserved (a full disk fails
+// there, with the old bytes untouched and the old size restored), then the bytes are written,
+// the file cut to its new size and flushed. The stop check is heard until the first old byte
+// is overwritten; after that the save goes through, as a file half overwritten would be lost.
+WriteResult WriteInPlace(const std::string& target, const FieldOfView& fov,
+                         const TStarList& stars, const FileWriteOps& ops, const StopCheck& stop) {
+  // O_NONBLOCK: a FIFO put there meanwhile must not hang the open.
+  const int fd = ops.Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return Fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ops.Close(fd);
+    return Refuse(FileFailure::NotRegularFile, EPERM);
+  }
+  const auto old_size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t new_size = FileSizeFor(stars);
+  int err = Reserve(fd, old_size, new_size, ops);
+  if (err == 0 && StopAsked(stop)) err = kStopped;
+  if (err != 0) {
+    ops.Truncate(fd, static_cast<off_t>(old_size));  // gives back what was reserved
+    ops.Close(fd);
+    return Fail(err);
+  }
+  try {
+    err = WriteContents(fd, fov, stars, ops, {});
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;  // before the first write: WriteContents takes its memory first
+  }
+  if (err == 0 && ops.Truncate(fd, static_cast<off_t>(new_size)) != 0) err = errno;
+  if (err == 0 && ops.Sync(fd) != 0) err = errno;
+  if (ops.Close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return Fail(err);
+  return {};
+}
+
 }  // namespace
 
 FileWriteOps FileWriteOps::System() {
@@ -190,6 +282,8 @@ FileWriteOps FileWriteOps::System() {
   ops.Sync = [](int fd) { return ::fsync(fd); };
   ops.Close = [](int fd) { return ::close(fd); };
   ops.Rename = [](const char* from, const char* to) { return ::rename(from, to); };
+  ops.Allocate = [](int fd, off_t offset, off_t len) { return ::fallocate(fd, 0, offset, len); };
+  ops.Truncate = [](int fd, off_t len) { return ::ftruncate(fd, len); };
   return ops;
 }
 
@@ -201,18 +295,23 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
     return Refuse(FileFailure::InvalidName, EINVAL);
 
   std::string target = path;
-  mode_t mode = 0;
   bool exists = false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       // Replace the file the link points to, not the link.
-      if (::stat(path.c_str(), &st) == 0) {
-        std::error_code ec;
-        const auto real = std::filesystem::canonical(path, ec);
-        if (!ec) target = real.string();
-        exists = true;
+      if (::stat(path.c_str(), &st) != 0) {
+        // A link that leads nowhere is neither replaced (the link would be lost) nor written
+        // through (a file would appear wherever it points: the trap of shared directories).
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+          return Refuse(FileFailure::DanglingLink, err);
+        return Fail(err);
       }
+      std::error_code ec;
+      const auto real = std::filesystem::canonical(path, ec);
+      if (!ec) target = real.string();
+      exists = true;
     } else {
       exists = true;
     }
@@ -225,7 +324,6 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
     if (!S_ISREG(st.st_mode)) return Refuse(FileFailure::NotRegularFile, EPERM);
     // A file that may not be written is not replaced behind its owner's back.
     if (::access(target.c_str(), W_OK) != 0) return Fail(errno);
-    mode = st.st_mode & 07777;
   } else if (target.back() == '/') {
     return Refuse(FileFailure::InvalidName, EINVAL);  // a directory name that does not exist
   }
@@ -233,16 +331,24 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
 
   std::filesystem::path dir = std::filesystem::path(target).parent_path();
   if (dir.empty()) dir = ".";
+  // An existing file is replaced by rename only where the new file can be the same file to
+  // everyone; otherwise it is overwritten in place.
+  if (exists && !RenameMayKeepIdentity(target, st, dir))
+    return WriteInPlace(target, fov, stars, ops, stop);
   std::string temp;
-  const int fd = CreateTemp(dir, ops, temp);
-  if (fd < 0) return Fail(errno);
-  if (exists) {
-    // The replacement keeps the file's permissions (and owner, where allowed); a new file gets
-    // the default ones. Neither failure is worth refusing the save for.
-    const int chmod_result = ::fchmod(fd, mode);
-    const int chown_result = ::fchown(fd, st.st_uid, st.st_gid);
-    static_cast<void>(chmod_result);
-    static_cast<void>(chown_result);
+  // Private until it has the target's mode; a new file gets the default one.
+  const int fd = CreateTemp(dir, exists ? 0600 : 0666, ops, temp);
+  if (fd < 0) {
+    const int err = errno;
+    // A directory that may not be written can still hold a file that may.
+    if (exists && (err == EACCES || err == EPERM))
+      return WriteInPlace(target, fov, stars, ops, stop);
+    return Fail(err);
+  }
+  if (exists && !TakeIdentity(fd, st)) {
+    ops.Close(fd);
+    ::unlink(temp.c_str());
+    return WriteInPlace(target, fov, stars, ops, stop);
   }
 
   int err = 0;

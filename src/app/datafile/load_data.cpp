@@ -27,9 +27,9 @@ void LoadData(AppContext& context) {
   stars.BeginStarList();
   UniqueFd file;
   try {
-    file = OpenStarFile(path);  // read-only
+    file = OpenStarFile(path);  // read-only, a regular file only
   } catch (const IoError& e) {
-    ShowFileError(app, kCannotOpenHeadline, path, FailureReason(FailureFromErrno(e.Errno)));
+    ShowFileError(app, kCannotOpenHeadline, path, FailureReason(FailureFromOpenErrno(e.Errno)));
     return;
   }
   ReadResult result;
