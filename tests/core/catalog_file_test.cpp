@@ -84,6 +84,9 @@ TEST(CatalogFile, OpenFailuresCarryErrno) {
   const std::string fifo = (dir.Path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(OpenErrno(fifo), EINVAL);  // and does not hang waiting for a writer
+  const int socket = testing::BindSocket(dir.Path() / "socket");
+  EXPECT_EQ(OpenErrno((dir.Path() / "socket").string()), EINVAL);  // no open takes a socket
+  ::close(socket);
   if (::geteuid() != 0) {
     const std::string locked = dir.Write("locked.dat", "x");
     ::chmod(locked.c_str(), 0);

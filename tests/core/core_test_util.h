@@ -1,11 +1,14 @@
 // Helpers for the core tests: catalogue lines built at their positions, scratch files, gzip.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -87,6 +90,19 @@ inline std::string Gzip(std::string_view bytes, int level = 6) {
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
+}
+
+// A Unix socket bound at `path` (which no open can take); its descriptor, closed by the caller.
+inline int BindSocket(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (fd < 0 || name.size() >= sizeof addr.sun_path) throw std::runtime_error("socket");
+  std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("bind " + name);
+  return fd;
 }
 
 }  // namespace slx::testing

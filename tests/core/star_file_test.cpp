@@ -343,16 +343,36 @@ TEST(OpenStarFile, RefusesWhatIsNoReadableFile) {
   }
 }
 
-TEST(OpenStarFile, AFifoWithoutWriterDoesNotBlock) {
+// Refused before anything is read: a FIFO keeps what waits in it, a device is not touched, and
+// a socket, which no open takes, is told as what it is.
+TEST(OpenStarFile, RefusesWhatIsNoRegularFileBeforeReadingIt) {
   ScratchDir dir;
   const fs::path fifo = dir.Path() / "pipe.slx";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  FieldOfView field{7, 7, 7, 7, 7};
-  TStarList list;
-  list.BeginStarList();
-  const ReadResult r = ReadStarFile(fifo.string(), field, list, kPlentyOfRoom);
-  EXPECT_EQ(r.Records, 0u);
-  EXPECT_EQ(field.RAMin, 7);
+  const UniqueFd writer(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  const Bytes header = FromHex(kWorkedHeader);
+  ASSERT_EQ(::write(writer.Get(), header.data(), header.size()),
+            static_cast<ssize_t>(header.size()));
+  const UniqueFd socket(testing::BindSocket(dir.Path() / "socket.slx"));
+  fs::create_symlink("/dev/zero", dir.Path() / "device.slx");
+  ASSERT_EQ(::mkfifo((dir.Path() / "lonely.slx").c_str(), 0600), 0);  // no writer at all
+  for (const char* name : {"pipe.slx", "socket.slx", "device.slx", "lonely.slx"}) {
+    SCOPED_TRACE(name);
+    FieldOfView field{7, 7, 7, 7, 7};
+    TStarList list;
+    list.BeginStarList();
+    try {
+      ReadStarFile((dir.Path() / name).string(), field, list, kPlentyOfRoom);
+      ADD_FAILURE() << "read";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Errno, EINVAL);
+      EXPECT_EQ(FailureFromOpenErrno(e.Errno), FileFailure::NotRegularFile);
+    }
+    EXPECT_EQ(field.RAMin, 7);
+  }
+  Bytes left(100);
+  EXPECT_EQ(::read(writer.Get(), left.data(), left.size()), static_cast<ssize_t>(header.size()))
+      << "the load took bytes out of the FIFO";
 }
 
 TEST(FailureFromErrno, NamesTheKind) {
@@ -619,6 +639,128 @@ TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
   }
 }
 
+// A link that leads nowhere: writing through it would create a file wherever it points,
+// replacing it would lose the link. Neither happens.
+TEST(WriteStarFile, ADanglingLinkIsRefusedAndStaysAsItIs) {
+  struct Case {
+    const char* name;
+    const char* points_to;
+  };
+  for (const Case& c : {Case{"gone.slx", "nowhere.slx"}, Case{"deep.slx", "nodir/x.slx"},
+                        Case{"loop.slx", "loop.slx"}, Case{"through.slx", "old.slx/x"}}) {
+    SCOPED_TRACE(c.name);
+    SaveRig rig;
+    const fs::path link = rig.dir.Path() / c.name;
+    fs::create_symlink(c.points_to, link);
+    const auto before = Listing(rig.dir.Path());
+    const WriteResult r = WriteStarFile(link.string(), kDefaultField, rig.stars);
+    EXPECT_EQ(r.Failure, FileFailure::DanglingLink);
+    EXPECT_NE(r.Errno, 0);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.points_to);
+    rig.ExpectUntouched(before);
+  }
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A file with a second name is written where it lies: both names see the new bytes, whether the
+// file grows or shrinks, and it stays one file. The same when the file system has no
+// reservations (zeros go beyond the old end first).
+TEST(WriteStarFile, AFileWithHardLinksIsOverwrittenInPlaceAndKeepsThem) {
+  for (const bool reservations : {true, false}) {
+    SCOPED_TRACE(reservations ? "reserved" : "no reservations");
+    FileWriteOps ops = FileWriteOps::System();
+    if (!reservations)
+      ops.Allocate = [](int, off_t, off_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+      };
+    ScratchDir dir;
+    const fs::path old = dir.Path() / "old.slx";
+    const fs::path other = dir.Path() / "other.slx";
+    WriteAll(old, Bytes(30 + 3000 * 280, 0xAB));
+    fs::create_hard_link(old, other);
+    const struct stat before = StatOf(old);
+    for (const int count : {1, 5000, 0}) {
+      SCOPED_TRACE(count);
+      const TStarList stars = ManyStars(count);
+      ASSERT_TRUE(WriteStarFile(old.string(), kDefaultField, stars, ops).Ok());
+      const fs::path fresh = dir.Path() / "fresh.slx";  // the same stars in a file of its own
+      ASSERT_TRUE(WriteStarFile(fresh.string(), kDefaultField, stars).Ok());
+      EXPECT_TRUE(ReadAll(other) == ReadAll(fresh)) << "the other name does not see the save";
+      EXPECT_EQ(fs::file_size(old), 30u + 280u * static_cast<unsigned>(count));
+      const struct stat after = StatOf(old);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_nlink, 2u);
+      fs::remove(fresh);
+    }
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"old.slx", "other.slx"}));
+  }
+}
+
+// A save in place that cannot have its space fails before the first old byte is overwritten:
+// bytes, size and links as they were. The stop check is heard up to that point, and not after.
+TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
+  struct Case {
+    const char* name;
+    std::function<void(FileWriteOps&)> spoil;
+    StopCheck stop;
+    FileFailure failure;
+  };
+  const Case cases[] = {
+      {"NoSpace",
+       [](FileWriteOps& o) {
+         o.Allocate = [](int, off_t, off_t) {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       {}, FileFailure::DiskFull},
+      {"OverQuota",
+       [](FileWriteOps& o) {
+         o.Allocate = [](int fd, off_t offset, off_t len) {
+           ::fallocate(fd, 0, offset, len / 2);  // got some of it, as a file system may
+           errno = EDQUOT;
+           return -1;
+         };
+       },
+       {}, FileFailure::DiskFull},
+      {"OpenDenied",
+       [](FileWriteOps& o) {
+         o.Open = [](const char*, int, mode_t) {
+           errno = EACCES;
+           return -1;
+         };
+       },
+       {}, FileFailure::AccessDenied},
+      {"StopBeforeAll", [](FileWriteOps&) {}, StopOnCall(1), FileFailure::Stopped},
+      {"StopOnceReserved", [](FileWriteOps&) {}, StopOnCall(2), FileFailure::Stopped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveRig rig;
+    fs::create_hard_link(rig.old, rig.dir.Path() / "link.slx");
+    const auto before = Listing(rig.dir.Path());
+    FileWriteOps ops = FileWriteOps::System();
+    c.spoil(ops);
+    const WriteResult r = WriteStarFile(rig.old.string(), kDefaultField, rig.stars, ops, c.stop);
+    EXPECT_EQ(r.Failure, c.failure);
+    rig.ExpectUntouched(before);
+    EXPECT_EQ(StatOf(rig.old).st_nlink, 2u);
+  }
+  // From the third question on, the old bytes are being overwritten: no more questions.
+  SaveRig rig;
+  fs::create_hard_link(rig.old, rig.dir.Path() / "link.slx");
+  EXPECT_TRUE(WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(),
+                            StopOnCall(3))
+                  .Ok());
+  EXPECT_EQ(fs::file_size(rig.dir.Path() / "link.slx"), 30u + 4000 * 280);
+}
+
 TEST(ReadStarFile, AStopRequestEndsTheLoad) {
   ScratchDir dir;
   const fs::path path = dir.Path() / "many.slx";
@@ -654,7 +796,11 @@ TEST(ReadStarFile, AFifoThatNeverDeliversIsLeftWhenAsked) {
     FieldOfView field;
     TStarList list;
     list.BeginStarList();
-    return ReadStarFile(fifo.string(), field, list, kPlentyOfRoom, [&] { return stop.load(); });
+    // Not by name, which refuses a FIFO: the descriptor of a stream handed over.
+    mode_t mode = 0;
+    const UniqueFd fd = OpenForReading(fifo.string(), mode);
+    return ReadStarFile(fd, fifo.string(), field, list, kPlentyOfRoom,
+                        [&] { return stop.load(); });
   });
   EXPECT_EQ(load.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
       << "the load ended before it was asked";
@@ -702,6 +848,35 @@ TEST(WriteStarFile, AFullDiskFailsAndKeepsTheOldFile) {
   EXPECT_EQ(r.Errno, ENOSPC);
   EXPECT_EQ(ReadAll(old), FromHex(kWorkedHeader));
   EXPECT_EQ(Listing(disk.Path()), std::vector<std::string>{"old.slx"});
+}
+
+// The kernel's own full disk, for a save in place: the reservation fails, or, without
+// reservations, the zeros beyond the old end do; the old bytes, size and links stay.
+TEST(WriteStarFile, AFullDiskFailsInPlaceBeforeOverwritingAnything) {
+  for (const bool reservations : {true, false}) {
+    SCOPED_TRACE(reservations ? "reserved" : "no reservations");
+    TinyDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const fs::path old = disk.Path() / "old.slx";
+    Bytes old_bytes(30 + 20 * 280);
+    std::mt19937 random(5);
+    for (auto& b : old_bytes) b = static_cast<std::uint8_t>(random());
+    WriteAll(old, old_bytes);
+    fs::create_hard_link(old, disk.Path() / "link.slx");
+    FileWriteOps ops = FileWriteOps::System();
+    if (!reservations)
+      ops.Allocate = [](int, off_t, off_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+      };
+    const TStarList stars = ListOf(std::vector<TStar>(1000, TStar(1, 2, 3, 4)));  // 280 KB
+    const WriteResult r = WriteStarFile(old.string(), kDefaultField, stars, ops);
+    EXPECT_EQ(r.Failure, FileFailure::DiskFull);
+    EXPECT_EQ(r.Errno, ENOSPC);
+    EXPECT_TRUE(ReadAll(old) == old_bytes);
+    EXPECT_EQ(StatOf(old).st_nlink, 2u);
+    EXPECT_EQ(Listing(disk.Path()), (std::vector<std::string>{"link.slx", "old.slx"}));
+  }
 }
 
 TEST(WriteStarFile, AReadOnlyDiskIsReported) {
