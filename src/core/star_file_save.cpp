@@ -227,7 +227,8 @@ int Reserve(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWr
   // where they lie, which needs no new space unless the file system copies on write.
   static const std::vector<std::uint8_t> zeros(std::size_t{64} * 1024);
   for (std::uint64_t at = old_size; at < new_size;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), new_size - at));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), new_size - at));
     const ssize_t w = ::pwrite(fd, zeros.data(), n, static_cast<off_t>(at));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
@@ -242,8 +243,8 @@ int Reserve(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWr
 // there, with the old bytes untouched and the old size restored), then the bytes are written,
 // the file cut to its new size and flushed. The stop check is heard until the first old byte
 // is overwritten; after that the save goes through, as a file half overwritten would be lost.
-WriteResult WriteInPlace(const std::string& target, const FieldOfView& fov,
-                         const TStarList& stars, const FileWriteOps& ops, const StopCheck& stop) {
+WriteResult WriteInPlace(const std::string& target, const FieldOfView& fov, const TStarList& stars,
+                         const FileWriteOps& ops, const StopCheck& stop) {
   // O_NONBLOCK: a FIFO put there meanwhile must not hang the open.
   const int fd = ops.Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return Fail(errno);

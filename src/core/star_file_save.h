@@ -34,7 +34,7 @@ struct FileWriteOps {
   std::function<int(int fd)> Close;
   std::function<int(const char* from, const char* to)> Rename;
   std::function<int(int fd, off_t offset, off_t len)> Allocate;  // fallocate with mode 0
-  std::function<int(int fd, off_t len)> Truncate;                 // ftruncate
+  std::function<int(int fd, off_t len)> Truncate;                // ftruncate
 
   static FileWriteOps System();  // the real calls
 };

@@ -167,6 +167,9 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
     EXPECT_EQ(FailureReason(FailureFromErrno(err)), reason) << err;
   EXPECT_EQ(FailureReason(FileFailure::None), "");
   EXPECT_EQ(FailureReason(FileFailure::NotRegularFile), "není to obyčejný soubor");
+  EXPECT_EQ(FailureReason(FailureFromOpenErrno(EINVAL)), "není to obyčejný soubor");
+  EXPECT_EQ(FailureReason(FailureFromOpenErrno(ENOENT)), "soubor neexistuje");
+  EXPECT_EQ(FailureReason(FileFailure::DanglingLink), "odkaz nikam nevede");
 }
 
 TEST(ResolveReason, EveryFailureHasItsWords) {

@@ -2,6 +2,8 @@
 // lengths and of every short length, names that carry control characters and escape sequences,
 // and disks that cannot take a save. Each ends in a clear message or a clean result; nothing held
 // in memory or on disk is lost, and no control character ever reaches the screen.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -245,6 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink("/dev/zero", d.Cats() / "hip_main.dat");
                     },
                     "není to obyčejný soubor"},
+        CatalogCase{"ASocket",  // which no open takes: refused as what it is
+                    [](const CatalogDrive& d) {
+                      fs::create_directories(d.Cats());
+                      ::close(BindSocket(d.Cats() / "hip_main.dat"));
+                    },
+                    "není to obyčejný soubor"},
         CatalogCase{"ADanglingLink",
                     [](const CatalogDrive& d) {
                       fs::create_directories(d.Cats());
@@ -461,23 +469,31 @@ TEST(HostileStarFiles, RandomBytesLoadBlockByBlockAndSurviveASave) {
   }
 }
 
-TEST(HostileStarFiles, AnEndlessFileStopsAtTheMemoryLimit) {
+// An endless device, a FIFO with bytes waiting and a socket: each refused before anything is
+// read from it, the state as it was.
+TEST(HostileStarFiles, WhatIsNoRegularFileIsRefusedBeforeItIsRead) {
   WorkDir dir;
   fs::create_symlink("/dev/zero", dir.Path("zero.slx"));
-  AppHarness h(kRoomNeeded + 50 * kRecordCost);
-  h.State().StarList.BeginStarList();
-  h.State().View = kBefore;
-  h.Invoke([](AppContext& c) { LoadData(c); })
-      .Type("zero.slx")
-      .Key(kbEnter)
-      .Check([&] { EXPECT_TRUE(h.Shows("Málo paměti, uvolněte některé")) << h.Dump(); })
-      .Key(kbEnter)
-      .Check([&] { EXPECT_TRUE(h.Enabled(cmLoadData)); })
-      .Key(kbAltX);
-  h.Run();
-  EXPECT_FALSE(h.State().DataLoaded);
-  EXPECT_EQ(h.State().StarList.State(), ListState::Empty);
-  ExpectField(h.State().View, FieldOfView{});  // the header read: zeros
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.slx").c_str(), 0600), 0);
+  const int writer = ::open(dir.Path("pipe.slx").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const Bytes waiting = RandomBytes(kHeaderSize + kBlockSize, 12);
+  ASSERT_EQ(::write(writer, waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+  ::close(BindSocket(dir.Path("socket.slx")));
+  for (const char* name : {"zero.slx", "pipe.slx", "socket.slx"}) {
+    SCOPED_TRACE(name);
+    AppHarness h;
+    const Loaded l = LoadThroughTheDialog(h, name);
+    EXPECT_NE(l.error.find("Soubor nelze otevřít:"), std::string::npos) << l.error;
+    EXPECT_NE(l.error.find("není to obyčejný soubor"), std::string::npos) << l.error;
+    EXPECT_FALSE(h.State().DataLoaded);
+    EXPECT_EQ(h.State().StarList.State(), ListState::HeaderOnly);
+    ExpectField(h.State().View, kBefore);
+  }
+  Bytes left(2 * waiting.size());
+  EXPECT_EQ(::read(writer, left.data(), left.size()), static_cast<ssize_t>(waiting.size()))
+      << "the load took bytes out of the FIFO";
+  ::close(writer);
 }
 
 // ---- names with control characters and escape sequences ---------------------------------------
@@ -659,6 +675,21 @@ TEST(HostileSaves, ALinkToTheFullDeviceIsRefusedAndStaysALink) {
   }
 }
 
+// A link that leads nowhere is not replaced by a file, and no file appears where it points.
+TEST(HostileSaves, ADanglingLinkIsRefusedAndStaysALink) {
+  WorkDir dir;
+  fs::create_symlink("nowhere.slx", dir.Path("gone.slx"));
+  AppHarness h;
+  PrepareSave(h);
+  const SaveRun run = SaveAs(h, "gone.slx");
+  EXPECT_EQ(run.outcome, SaveOutcome::Failed);
+  EXPECT_EQ(run.reason, "odkaz nikam nevede");
+  ExpectDataKept(h);
+  EXPECT_TRUE(fs::is_symlink(dir.Path("gone.slx")));
+  EXPECT_EQ(fs::read_symlink(dir.Path("gone.slx")), "nowhere.slx");
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"gone.slx"});
+}
+
 // A disk that fills in the middle of the save: the file size limit makes a write fail with
 // EFBIG once the file reaches it, the way a full disk fails with ENOSPC.
 TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
@@ -694,9 +725,12 @@ TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
 
 // ---- permissions --------------------------------------------------------------------------------
 
-// Runs `body` as the unprivileged user 65534 in a child process when the tests run as root, so
-// that permissions bite here as they do for a user; run as anyone else, calls it directly.
-void AsUnprivileged(const std::function<void()>& body) {
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` as the unprivileged user 65534 (group 65534, and the supplementary `groups`) in a
+// child process when the tests run as root, so that permissions bite here as they do for a
+// user; run as anyone else, calls it directly.
+void AsUnprivileged(const std::function<void()>& body, const std::vector<gid_t>& groups = {}) {
   if (::geteuid() != 0) {
     body();
     return;
@@ -704,7 +738,9 @@ void AsUnprivileged(const std::function<void()>& body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kNobody) != 0 ||
+            ::setuid(kNobody) != 0)
+          std::_Exit(2);
         body();
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
@@ -785,10 +821,75 @@ TEST(HostilePermissions, SavesWhereNoWriteIsAllowedAreRefused) {
       EXPECT_EQ(run.outcome, SaveOutcome::Failed);
       EXPECT_EQ(run.reason, "přístup odepřen");
       ExpectDataKept(h);
+      // Here: as root, the child makes a directory of its own.
+      EXPECT_EQ(ReadBytes(dir.Path("old.slx")), old);
+      EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"});
     });
-    EXPECT_EQ(ReadBytes(dir.Path("old.slx")), old);
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"});
     fs::permissions(dir.Path(), fs::perms(0755));
+  }
+}
+
+// Files the user may write where a rename could not keep them as they are: in a directory the
+// user may not write, another member's file in a group-shared directory, another user's file in
+// a sticky directory. Each save goes through and the file keeps its owner, group, mode and
+// inode: the owner can still read what the group saved.
+TEST(HostilePermissions, SavesKeepTheFileItsOwnerAndGroupWhereARenameCouldNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kOwner = 1234;
+  constexpr gid_t kShared = 4343;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t file_mode;
+    gid_t folder_group;  // the folder belongs to root
+    mode_t folder_mode;
+  };
+  const Case cases[] = {{"FolderNotWritable", kNobody, kNobody, 0644, 0, 0755},
+                        {"GroupSharedFolder", kOwner, kShared, 0660, kShared, 02775},
+                        {"StickyFolder", kOwner, kShared, 0660, 0, 01777}};
+  ScratchDir reference_dir;
+  const fs::path reference = reference_dir.Path() / "reference.slx";
+  {
+    AppHarness r;
+    PrepareSave(r);
+    ASSERT_TRUE(WriteStarFile(reference.string(), r.State().View, r.State().StarList).Ok());
+  }
+  const Bytes expected = ReadBytes(reference);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    WriteBytes(dir.Path("old.slx"), RandomBytes(500, 13));
+    ASSERT_EQ(::chown(dir.Path("old.slx").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(dir.Path("old.slx").c_str(), c.file_mode), 0);
+    ASSERT_EQ(::chown(dir.Path().c_str(), 0, c.folder_group), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), c.folder_mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.Path("old.slx").c_str(), &before), 0);
+    // Checked in the child, which makes the directory and the file of its own again.
+    AsUnprivileged(
+        [&] {
+          AppHarness h;
+          PrepareSave(h);
+          SaveOutcome outcome{};
+          h.Invoke([&](AppContext& ctx) { outcome = SaveData(ctx); })
+              .Type("old.slx")
+              .Key(kbEnter)
+              .Check([&] { EXPECT_FALSE(h.Shows("Soubor nelze uložit:")) << h.Dump(); })
+              .Key(kbAltX);
+          h.Run();
+          EXPECT_EQ(outcome, SaveOutcome::Written);
+          struct stat after {};
+          ASSERT_EQ(::stat(dir.Path("old.slx").c_str(), &after), 0);
+          EXPECT_EQ(after.st_uid, c.owner);
+          EXPECT_EQ(after.st_gid, c.group);
+          EXPECT_EQ(after.st_mode & 07777, c.file_mode);
+          EXPECT_EQ(after.st_ino, before.st_ino);
+          EXPECT_TRUE(ReadBytes(dir.Path("old.slx")) == expected) << "not the new bytes";
+          EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"});
+        },
+        {kShared});
+    ::chmod(dir.Path().c_str(), 0755);
   }
 }
 

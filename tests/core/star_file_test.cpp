@@ -720,7 +720,8 @@ TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
            return -1;
          };
        },
-       {}, FileFailure::DiskFull},
+       {},
+       FileFailure::DiskFull},
       {"OverQuota",
        [](FileWriteOps& o) {
          o.Allocate = [](int fd, off_t offset, off_t len) {
@@ -729,7 +730,8 @@ TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
            return -1;
          };
        },
-       {}, FileFailure::DiskFull},
+       {},
+       FileFailure::DiskFull},
       {"OpenDenied",
        [](FileWriteOps& o) {
          o.Open = [](const char*, int, mode_t) {
@@ -737,7 +739,8 @@ TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
            return -1;
          };
        },
-       {}, FileFailure::AccessDenied},
+       {},
+       FileFailure::AccessDenied},
       {"StopBeforeAll", [](FileWriteOps&) {}, StopOnCall(1), FileFailure::Stopped},
       {"StopOnceReserved", [](FileWriteOps&) {}, StopOnCall(2), FileFailure::Stopped}};
   for (const Case& c : cases) {
@@ -799,8 +802,7 @@ TEST(ReadStarFile, AFifoThatNeverDeliversIsLeftWhenAsked) {
     // Not by name, which refuses a FIFO: the descriptor of a stream handed over.
     mode_t mode = 0;
     const UniqueFd fd = OpenForReading(fifo.string(), mode);
-    return ReadStarFile(fd, fifo.string(), field, list, kPlentyOfRoom,
-                        [&] { return stop.load(); });
+    return ReadStarFile(fd, fifo.string(), field, list, kPlentyOfRoom, [&] { return stop.load(); });
   });
   EXPECT_EQ(load.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
       << "the load ended before it was asked";
