@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A termination signal while a load waits for data that never comes: a FIFO named like a star
-# file, held open for writing by the test and never written. SIGTERM ends the program with the
-# terminal restored and status 143 instead of leaving it frozen in the read.
+# A load of a FIFO named like a star file, held open for writing by the test and never written:
+# refused at once, before anything is read ("není to obyčejný soubor"), instead of a screen frozen
+# in the read; SIGTERM then ends the program with the terminal restored and status 143.
 source "$(dirname "$0")/lib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-e2e-stop.XXXXXX")
@@ -18,10 +18,9 @@ e2e_type n
 e2e_wait_for "Otevři soubor"
 e2e_type F.SLX
 e2e_keys Enter
-e2e_wait_gone "Otevři soubor"
-sleep 0.3  # the load now waits in the read
+e2e_wait_for "není to obyčejný soubor"
 e2e_expect_not "Data byla načtena"
 e2e_signal TERM
-e2e_expect_exit 143 "SIGTERM during the load of a FIFO"
+e2e_expect_exit 143 "SIGTERM after the refused load of a FIFO"
 e2e_expect_terminal_restored
 echo "e2e stop: ok"
