@@ -116,15 +116,11 @@ void Encode(const EncodeUnit& unit, std::uint8_t* out) {
 // them itself when no worker could be started.
 int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const FileWriteOps& ops,
                   const StopCheck& stop) {
-  // Every buffer is there before the first byte goes out: a save in place that ran out of
-  // memory after its header would leave a file that is neither the old one nor the new one.
   const std::vector<EncodeUnit> units = SplitIntoUnits(stars);
   const unsigned wanted = units.size() > 1 ? std::min(UsableCpuCount() - 1, kMaxEncoders) : 0;
   const std::size_t slots = wanted + 2;
   std::vector<std::vector<std::uint8_t>> buffers(wanted == 0 ? 1 : slots);
   for (auto& buffer : buffers) buffer.resize(kUnitBytes);
-  const auto header = EncodeHeader(fov);
-  if (const int err = WriteAll(fd, header.data(), kHeaderSize, ops); err != 0) return err;
 
   std::mutex mutex;
   std::condition_variable slot_free;                // workers wait for a buffer
@@ -152,6 +148,10 @@ int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const 
       unit_ready.notify_one();
     }
   });
+  // Every allocation is made before the first byte goes out: a save in place that ran out of
+  // memory after its header would leave a file that is neither the old one nor the new one.
+  const auto header = EncodeHeader(fov);
+  if (const int err = WriteAll(fd, header.data(), kHeaderSize, ops); err != 0) return err;
   if (workers == 0) {
     for (const EncodeUnit& unit : units) {
       if (StopAsked(stop)) return kStopped;
@@ -192,19 +192,14 @@ std::uint64_t FileSizeFor(const TStarList& stars) {
 }
 
 // Whether a new file put in place of the existing `file` by rename can be the same file to
-// everyone: one name only, no access list that the mode bits do not show, and a directory
-// that lets this user replace it. Owner, group and mode are tried on the temporary file itself.
-bool RenameMayKeepIdentity(const std::string& target, const struct stat& file,
-                           const std::filesystem::path& dir) {
+// everyone: one name only, an owner the new file can have (the user's own file, or root saving),
+// no access list that the mode bits do not show. The user's own file may also be replaced in a
+// sticky directory. Group and mode are tried on the temporary file itself.
+bool RenameMayKeepIdentity(const std::string& target, const struct stat& file) {
   if (file.st_nlink != 1) return false;  // a rename would cut the other names off
   const uid_t me = ::geteuid();
   if (me != 0 && file.st_uid != me) return false;  // only root gives a file away
-  if (::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return false;
-  struct stat d {};
-  if (::stat(dir.c_str(), &d) != 0) return false;
-  // A sticky directory lets only the owners of the file or the directory replace the file.
-  if ((d.st_mode & S_ISVTX) && me != 0 && d.st_uid != me && file.st_uid != me) return false;
-  return true;
+  return ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) < 0;
 }
 
 // Gives the temporary file the owner, group and mode of `file`; false when any of them cannot
@@ -334,7 +329,7 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
   if (dir.empty()) dir = ".";
   // An existing file is replaced by rename only where the new file can be the same file to
   // everyone; otherwise it is overwritten in place.
-  if (exists && !RenameMayKeepIdentity(target, st, dir))
+  if (exists && !RenameMayKeepIdentity(target, st))
     return WriteInPlace(target, fov, stars, ops, stop);
   std::string temp;
   // Private until it has the target's mode; a new file gets the default one.
