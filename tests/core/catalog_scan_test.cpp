@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -580,9 +582,18 @@ TEST(CatalogScan, AFileWhoseSizeSaysZeroIsReadToItsEnd) {
   char* const envp[] = {const_cast<char*>(variable.c_str()), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, envp), 0);
+  // Until the child has run exec, /proc shows the environment it was spawned from.
+  const std::string environ_path = "/proc/" + std::to_string(pid) + "/environ";
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(environ_path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str() == variable + '\0') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ScratchDir dir;
   const std::filesystem::path link = dir.Path() / "proc_link.dat";
-  std::filesystem::create_symlink("/proc/" + std::to_string(pid) + "/environ", link);
+  std::filesystem::create_symlink(environ_path, link);
   std::int64_t count = -1;
   std::uint64_t size = 1;
   {
