@@ -85,25 +85,77 @@ class FileSource final : public ByteSource {
   std::string path_;
 };
 
+// Which library inflates gzip. ISA-L (igzip) inflates about three times as fast as zlib; zlib is
+// what remains where ISA-L was not found at build time.
+enum class Inflater {
+  Fast,  // ISA-L when built with it, else zlib
+  Zlib,
+};
+// ISA-L was found at build time: Inflater::Fast is not zlib.
+bool FastInflaterBuilt();
+
+// A place in a gzip stream from which inflating can resume: the inflater's whole state there,
+// its 32 KiB window included (about 54 KiB with ISA-L, 40 KiB with zlib). Made by
+// GzipSource::Mark; resumes in a GzipSource made from it.
+class InflatePoint {
+ public:
+  InflatePoint();
+  ~InflatePoint();
+  InflatePoint(InflatePoint&&) noexcept;
+  InflatePoint& operator=(InflatePoint&&) noexcept;
+
+  // Where the compressed bytes of the resumed stream begin in the file.
+  std::uint64_t CompressedOffset() const { return compressed_offset_; }
+  // Bytes of text inflated before this point.
+  std::uint64_t TextOffset() const { return text_offset_; }
+  // Memory the point takes.
+  std::size_t Bytes() const;
+
+ private:
+  friend class GzipSource;
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint64_t compressed_offset_ = 0;
+  std::uint64_t text_offset_ = 0;
+};
+
 // Inflates a gzip stream (one member or several concatenated) read from `inner`. A corrupt or
-// truncated stream, or bytes after a member that do not begin another one, throw IoError(EIO).
+// truncated stream (the CRC and length of each member are checked), or bytes after a member that
+// do not begin another one, throw IoError(EIO).
 class GzipSource final : public ByteSource {
  public:
-  explicit GzipSource(std::unique_ptr<ByteSource> inner, std::string path = {});
+  explicit GzipSource(std::unique_ptr<ByteSource> inner, std::string path = {},
+                      Inflater kind = Inflater::Fast);
+  // Resumes where `point` was marked; `inner` gives the compressed bytes from
+  // point.CompressedOffset() on. The CRC of the member resumed in is checked all the same (the
+  // point carries the CRC of the text before it).
+  GzipSource(std::unique_ptr<ByteSource> inner, const InflatePoint& point, std::string path = {});
   ~GzipSource() override;
   GzipSource(const GzipSource&) = delete;
   GzipSource& operator=(const GzipSource&) = delete;
 
+  // Fills `buf` with `max` bytes unless the text ends first.
   std::size_t Read(std::uint8_t* buf, std::size_t max) override;
-  // Compressed bytes taken from `inner` so far (for progress against the file's size).
+  // Compressed bytes taken from `inner` so far, counted from the start of the file (for progress
+  // against the file's size).
   std::uint64_t CompressedBytesRead() const { return compressed_read_; }
+  // Bytes of text handed out, counted from the start of the text.
+  std::uint64_t TextOffset() const { return text_offset_; }
+  // The state now, to resume from later. Throws std::bad_alloc.
+  InflatePoint Mark() const;
+  Inflater Kind() const;
 
  private:
-  struct Stream;  // zlib state, kept out of this header
+  struct Stream;  // the inflater's state, kept out of this header
+  void Refill();
+  std::size_t InflateSome(std::uint8_t* out, std::size_t max);
+  [[noreturn]] void ThrowCorrupt(const char* detail) const;
+
   std::unique_ptr<ByteSource> inner_;
   std::unique_ptr<Stream> stream_;
   std::vector<std::uint8_t> in_;
   std::uint64_t compressed_read_ = 0;
+  std::uint64_t text_offset_ = 0;
   bool input_ended_ = false;
   bool member_ended_ = false;  // the last member's trailer was read, nothing after it yet
   bool finished_ = false;
