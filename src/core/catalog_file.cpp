@@ -16,6 +16,14 @@ bool HasGzipName(std::string_view path) {
   return end[0] == '.' && (end[1] == 'g' || end[1] == 'G') && (end[2] == 'z' || end[2] == 'Z');
 }
 
+std::size_t GzipAccessPoints::Bytes() const {
+  std::size_t bytes = sizeof *this + Before.capacity() + Points.capacity() * sizeof(InflatePoint);
+  for (const InflatePoint& point : Points) bytes += point.Bytes() - sizeof point;
+  return bytes;
+}
+
+TCatalogFile::~TCatalogFile() = default;
+
 std::unique_ptr<TCatalogFile> TCatalogFile::Open(const std::string& path) {
   UniqueFd fd = OpenRegularFile(path);
   // By the name, not the first bytes: a plain catalogue may well begin with 1F 8B.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/byte_source.h"
 
@@ -14,6 +15,20 @@ namespace slx {
 
 // The name ends in ".gz", in any case.
 bool HasGzipName(std::string_view path);
+
+// Where inflating a gzip catalogue can resume, made by the first scan that read it to its end, so
+// that later scans inflate it in parallel. Valid while the file keeps the size and modification
+// time it had then.
+struct GzipAccessPoints {
+  std::uint64_t FileSize = 0;
+  std::int64_t ModifiedNs = 0;  // st_mtim in nanoseconds
+  std::uint64_t TextSize = 0;   // bytes of text the whole file inflates to
+  // Points[0] at the text's start, then one every few MiB of text, in order.
+  std::vector<InflatePoint> Points;
+  std::vector<std::uint8_t> Before;  // the text byte before each point ('\n' for the first)
+  // Memory the points take.
+  std::size_t Bytes() const;
+};
 
 class TCatalogFile {
  public:
@@ -25,6 +40,7 @@ class TCatalogFile {
   struct Key;  // only Open constructs
   TCatalogFile(const Key&, UniqueFd fd, std::string path, bool gzip)
       : fd_(std::move(fd)), path_(std::move(path)), gzip_(gzip) {}
+  ~TCatalogFile();
   TCatalogFile(const TCatalogFile&) = delete;
   TCatalogFile& operator=(const TCatalogFile&) = delete;
 
@@ -40,10 +56,18 @@ class TCatalogFile {
   // exist at once; each must not outlive this object.
   std::unique_ptr<ByteSource> OpenText() const;
 
+  // The access points of a gzip file, or null. They live as long as this object (or until
+  // replaced); the scan checks them against the file before it uses them.
+  const GzipAccessPoints* AccessPoints() const { return access_points_.get(); }
+  void SetAccessPoints(std::unique_ptr<GzipAccessPoints> points) {
+    access_points_ = std::move(points);
+  }
+
  private:
   UniqueFd fd_;
   std::string path_;
   bool gzip_;
+  std::unique_ptr<GzipAccessPoints> access_points_;
 };
 
 }  // namespace slx

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/catalog_lines.h"
+#include "core/gzip_scan.h"
 #include "core/io_error.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
@@ -468,9 +469,7 @@ ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarLis
   ProgressReporter reporter(progress, size);
   ScanResult result{};
   if (file.IsGzip()) {
-    GzipSource source(std::make_unique<FileSource>(file.Fd(), 0, file.Path()), file.Path());
-    result = ScanSequential(source, fov, list, budget, reporter, options.stop,
-                            [&] { return source.CompressedBytesRead(); });
+    result = ScanGzipCatalog(file, fov, list, budget, progress, options);
   } else if (size == 0) {
     // Nothing to split by: a file of /proc says 0 and holds text all the same.
     FileSource source(file.Fd(), 0, file.Path());

@@ -31,10 +31,16 @@ using ScanProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t 
 struct ScanOptions {
   unsigned threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
   // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
+  // The text of a gzip file likewise; 0: 1 MiB.
   std::size_t piece_bytes = 0;
   // Asked between pieces and while the calling thread waits for one (a few times a second at
   // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.
   StopCheck stop;
+  // The inflater of a gzip file's first scan (later scans resume with the one that made the
+  // access points).
+  Inflater inflater = Inflater::Fast;
+  // Text between two access points of a gzip file (rounded down to whole pieces); 0: 4 MiB.
+  std::uint64_t access_point_bytes = 0;
 };
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or

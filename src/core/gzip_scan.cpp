@@ -1,0 +1,550 @@
+#include "core/gzip_scan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/catalog_lines.h"
+#include "core/io_error.h"
+#include "core/star_selection.h"
+#include "core/worker_pool.h"
+
+namespace slx {
+namespace {
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;  // text per piece of the first scan
+// What the last line of a piece may need of the text after it: its kept part and a line end.
+constexpr std::size_t kTail = kMaxLineLength + 1;
+constexpr std::size_t kFeedBlock = std::size_t{64} << 10;
+constexpr std::size_t kInflateBlock = std::size_t{256} << 10;
+constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
+struct FileIdentity {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const TCatalogFile& file) {
+  struct stat st {};
+  if (::fstat(file.Fd(), &st) != 0) ThrowIoError(errno, file.Path(), "cannot stat");
+  return {static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+[[noreturn]] void ThrowChanged(const std::string& path) {
+  throw IoError(EIO, path, "the file changed while it was read: " + path);
+}
+
+bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
+
+struct PieceResult {
+  std::vector<TStarList::Chunk> chunks;
+  std::int64_t kept = 0;
+  bool hit_end_char = false;  // the first Ctrl-Z lies in the lines of this piece
+  // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece from
+  // before: the text ends there.
+  bool end_char_before_lines = false;
+  std::exception_ptr error;
+};
+
+// Collects the kept stars of one piece into chunks of the list's size.
+class PieceSelector {
+ public:
+  PieceSelector(const FieldOfView& fov, PieceResult& out) : fov_(fov), out_(out) {}
+  void operator()(std::string_view line) {
+    if (out_.kept > stop_after_) return;
+    std::optional<TStar> star = SelectStar(line, fov_);
+    if (!star) return;
+    auto& chunks = out_.chunks;
+    if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
+      chunks.emplace_back();
+      chunks.back().reserve(TStarList::kChunkCapacity);
+    }
+    chunks.back().push_back(std::move(*star));
+    ++out_.kept;
+  }
+  // Past this many stars the piece alone already fails the memory test: collect no more.
+  void StopAfter(std::int64_t n) { stop_after_ = n; }
+  bool Stopped() const { return out_.kept > stop_after_; }
+  void Trim() {
+    auto& chunks = out_.chunks;
+    if (!chunks.empty() && chunks.back().size() < chunks.back().capacity()) {
+      TStarList::Chunk exact;
+      exact.reserve(chunks.back().size());
+      std::move(chunks.back().begin(), chunks.back().end(), std::back_inserter(exact));
+      chunks.back() = std::move(exact);
+    }
+  }
+
+ private:
+  const FieldOfView& fov_;
+  PieceResult& out_;
+  std::int64_t stop_after_ = INT64_MAX;
+};
+
+// A piece's text in spans, then what follows it.
+class PieceText {
+ public:
+  virtual ~PieceText() = default;
+  // The next span of the piece; empty at its end.
+  virtual std::span<const std::uint8_t> Next() = 0;
+  // Up to kTail bytes of the text after the piece; empty at the text's end.
+  virtual std::span<const std::uint8_t> Tail() = 0;
+};
+
+// A piece held in memory with its tail behind it (the first scan).
+class HeldPiece final : public PieceText {
+ public:
+  HeldPiece(const std::uint8_t* text, std::size_t len, std::size_t tail)
+      : text_(text), len_(len), tail_(tail) {}
+  std::span<const std::uint8_t> Next() override {
+    if (given_) return {};
+    given_ = true;
+    return {text_, len_};
+  }
+  std::span<const std::uint8_t> Tail() override { return {text_ + len_, tail_}; }
+
+ private:
+  const std::uint8_t* text_;
+  std::size_t len_;
+  std::size_t tail_;
+  bool given_ = false;
+};
+
+// A piece inflated from an access point as it is read (the later scans).
+class InflatedPiece final : public PieceText {
+ public:
+  InflatedPiece(GzipSource& source, std::uint64_t len, std::uint8_t* buf, const std::string& path)
+      : source_(source), left_(len), buf_(buf), path_(path) {}
+  std::span<const std::uint8_t> Next() override {
+    if (left_ == 0) return {};
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kInflateBlock));
+    const std::size_t n = source_.Read(buf_, want);
+    if (n != want) ThrowChanged(path_);  // the points promised more text
+    left_ -= n;
+    return {buf_, n};
+  }
+  std::span<const std::uint8_t> Tail() override { return {buf_, source_.Read(buf_, kTail)}; }
+
+ private:
+  GzipSource& source_;
+  std::uint64_t left_;
+  std::uint8_t* buf_;  // kInflateBlock bytes
+  const std::string& path_;
+};
+
+// The lines that start inside a piece, through the keep rule: from its first line start on (a
+// position after an LF, or after a CR not followed by an LF; `before` is the byte before the
+// piece), and its last line on into the tail, as far as its kept part goes. The result is that of
+// the line-by-line scan for these lines.
+void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
+               std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
+               const std::atomic<bool>& cancel, PieceResult& out) {
+  CatalogLineSplitter splitter;
+  PieceSelector select(fov, out);
+  bool started = first || before == '\n';
+  bool after_cr = !first && before == '\r';
+  bool fed = false;
+  std::uint8_t last = 0;
+  for (std::span<const std::uint8_t> span = text.Next(); !span.empty(); span = text.Next()) {
+    const char* p = reinterpret_cast<const char*>(span.data());
+    const char* const end = p + span.size();
+    if (!started) {
+      if (after_cr) {
+        after_cr = false;
+        started = true;
+        if (*p == '\n') ++p;
+      } else {
+        const char* const q = FindLineBreak(p, end);
+        if (q == end) continue;
+        if (*q == kEndOfFileChar) {
+          out.end_char_before_lines = true;
+          return;
+        }
+        if (*q == '\r' && q + 1 == end) {  // the next span's first byte decides
+          after_cr = true;
+          continue;
+        }
+        p = *q == '\r' && q[1] == '\n' ? q + 2 : q + 1;
+        started = true;
+      }
+    }
+    while (p < end) {
+      if (cancel.load(std::memory_order_relaxed)) return;
+      select.StopAfter(limit - merged_count.load(std::memory_order_relaxed));
+      if (select.Stopped()) {
+        select.Trim();
+        return;
+      }
+      const auto n = std::min<std::size_t>(kFeedBlock, static_cast<std::size_t>(end - p));
+      fed = true;
+      last = static_cast<std::uint8_t>(p[n - 1]);
+      if (!splitter.Feed(std::string_view(p, n), select)) {
+        out.hit_end_char = true;
+        select.Trim();
+        return;
+      }
+      p += n;
+    }
+  }
+  if (!fed) return;  // no line starts here
+  if (!IsLineEnd(last)) {
+    const std::span<const std::uint8_t> tail = text.Tail();
+    if (!tail.empty()) {
+      const char* const t = reinterpret_cast<const char*>(tail.data());
+      const char* const stop = FindLineBreak(t, t + tail.size());
+      const std::size_t take =
+          stop == t + tail.size() ? tail.size() : static_cast<std::size_t>(stop - t) + 1;
+      if (!splitter.Feed(std::string_view(t, take), select)) out.hit_end_char = true;
+    }
+  }
+  if (!out.hit_end_char) splitter.Finish(select);
+  select.Trim();
+}
+
+class ProgressSteps {
+ public:
+  ProgressSteps(const ScanProgress& progress, std::uint64_t total)
+      : progress_(progress), total_(total) {}
+  void Reached(std::uint64_t done) {
+    if (progress_ && done >= last_ + kProgressStep) {
+      last_ = done;
+      progress_(done, total_);
+    }
+  }
+  void Finished() {
+    if (progress_) progress_(total_, total_);
+  }
+
+ private:
+  const ScanProgress& progress_;
+  std::uint64_t total_;
+  std::uint64_t last_ = 0;
+};
+
+// The pieces of one scan, selected by the workers and the calling thread, merged in order by the
+// calling thread. Pieces are either inflated by the calling thread (the first scan) or each
+// inflated from its access point by whoever selects it (later scans).
+class GzipScan {
+ public:
+  GzipScan(const TCatalogFile& file, const FieldOfView& fov, std::uint64_t limit,
+           const ScanOptions& options, const ScanProgress& progress, std::uint64_t file_size)
+      : fd_(file.Fd()),
+        path_(file.Path()),
+        fov_(fov),
+        limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
+        options_(options),
+        threads_(options.threads > 0 ? options.threads : UsableCpuCount()),
+        piece_(options.piece_bytes > 0 ? options.piece_bytes : kPiece),
+        points_every_(std::max<std::uint64_t>(
+            1, (options.access_point_bytes > 0 ? options.access_point_bytes
+                                               : kAccessPointSpacing) /
+                   piece_)),
+        window_(std::max(2u, 2 * threads_ + 2)),
+        slots_(window_),
+        progress_(progress, file_size),
+        pool_([this] {
+          {
+            std::lock_guard lock(mutex_);
+            cancel_ = true;
+          }
+          work_.notify_all();
+          done_.notify_all();
+        }) {}
+  GzipScan(const GzipScan&) = delete;
+  GzipScan& operator=(const GzipScan&) = delete;
+  ~GzipScan() { pool_.Join(); }
+
+  // Inflates the file on this thread; `points` gets the access points when the whole text was
+  // read.
+  ScanResult FirstScan(TStarList& list, std::unique_ptr<GzipAccessPoints>& points) {
+    GzipSource source(std::make_unique<FileSource>(fd_, 0, path_), path_, options_.inflater);
+    auto made = std::make_unique<GzipAccessPoints>();
+    made->Points.push_back(source.Mark());
+    made->Before.push_back('\n');
+    if (threads_ > 1) pool_.Start(threads_ - 1, [this] { Work(); });
+    ScanResult result{ScanResult::Outcome::Completed, 0};
+    std::uint64_t produced = 0;
+    std::uint8_t last = '\n';
+    for (bool text_end = false; !text_end;) {
+      if (StopAsked()) return Stopped(result);
+      while (produced - merged_ >= window_)
+        if (!MergeNext(list, result)) return Ended(result);
+      Slot& slot = slots_[produced % window_];
+      if (slot.text.empty()) slot.text.resize(piece_ + kTail);
+      const std::size_t n = source.Read(slot.text.data(), piece_);
+      text_end = n < piece_;
+      if (produced > 0) {
+        Slot& previous = slots_[(produced - 1) % window_];
+        previous.tail = std::min(n, kTail);
+        std::memcpy(previous.text.data() + previous.len, slot.text.data(), previous.tail);
+        Publish(produced);
+      }
+      if (n == 0) break;
+      slot.len = n;
+      slot.tail = 0;
+      slot.before = last;
+      slot.first = produced == 0;
+      last = slot.text[n - 1];
+      ++produced;
+      if (!text_end && produced % points_every_ == 0) {
+        made->Points.push_back(source.Mark());
+        made->Before.push_back(last);
+      }
+      progress_.Reached(source.CompressedBytesRead());
+    }
+    Publish(produced);
+    Finish();
+    made->TextSize = source.TextOffset();
+    while (merged_ < produced)
+      if (!MergeNext(list, result)) return Ended(result);
+    pool_.Join();
+    points = std::move(made);
+    progress_.Finished();
+    return result;
+  }
+
+  // Inflates from the access points, every piece on its own.
+  ScanResult LaterScan(const GzipAccessPoints& points, TStarList& list) {
+    points_ = &points;
+    const std::uint64_t pieces = points.Points.size();
+    Publish(std::min<std::uint64_t>(pieces, window_));
+    if (published_ == pieces) Finish();
+    if (threads_ > 1) pool_.Start(threads_ - 1, [this] { Work(); });
+    ScanResult result{ScanResult::Outcome::Completed, 0};
+    while (merged_ < pieces) {
+      if (!MergeNext(list, result)) return Ended(result);
+      Publish(std::min<std::uint64_t>(pieces, merged_ + window_));
+      if (published_ == pieces) Finish();
+      if (merged_ < pieces) progress_.Reached(points.Points[merged_].CompressedOffset());
+    }
+    pool_.Join();
+    progress_.Finished();
+    return result;
+  }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> text;  // the first scan's piece, its tail behind it
+    std::size_t len = 0;
+    std::size_t tail = 0;
+    std::uint8_t before = '\n';
+    bool first = false;
+    bool done = false;  // guarded by mutex_
+    PieceResult result;
+  };
+
+  bool StopAsked() const { return options_.stop && options_.stop(); }
+
+  ScanResult Stopped(ScanResult result) {
+    pool_.Join();
+    result.outcome = ScanResult::Outcome::Stopped;
+    return result;
+  }
+  ScanResult Ended(ScanResult result) {
+    pool_.Join();
+    if (stopped_) result.outcome = ScanResult::Outcome::Stopped;
+    return result;
+  }
+
+  void Publish(std::uint64_t count) {
+    {
+      std::lock_guard lock(mutex_);
+      published_ = std::max(published_, count);
+    }
+    work_.notify_all();
+  }
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      final_ = true;
+    }
+    work_.notify_all();
+  }
+
+  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf) {
+    Slot& slot = slots_[i % window_];
+    PieceResult& out = slot.result;
+    try {
+      if (points_ == nullptr) {
+        HeldPiece piece(slot.text.data(), slot.len, slot.tail);
+        ScanPiece(piece, slot.before, slot.first, fov_, limit_, merged_count_, cancel_, out);
+        return;
+      }
+      const InflatePoint& point = points_->Points[i];
+      const std::uint64_t end = i + 1 < points_->Points.size()
+                                    ? points_->Points[i + 1].TextOffset()
+                                    : points_->TextSize;
+      if (buf.empty()) buf.resize(kInflateBlock);
+      GzipSource source(std::make_unique<FileSource>(fd_, point.CompressedOffset(), path_), point,
+                        path_);
+      InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
+      ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, out);
+    } catch (...) {
+      out.error = std::current_exception();
+    }
+  }
+
+  void Work() {
+    std::vector<std::uint8_t> buf;
+    for (;;) {
+      std::uint64_t i;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return cancel_ || claimed_ < published_ || final_; });
+        if (cancel_ || claimed_ >= published_) return;
+        i = claimed_++;
+      }
+      try {
+        Select(i, buf);
+      } catch (const std::bad_alloc&) {
+        slots_[i % window_].result.error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        slots_[i % window_].done = true;
+      }
+      done_.notify_all();
+    }
+  }
+
+  // Waits for the next piece, selecting it here when no worker took it, and appends its stars;
+  // false when the scan ends with it (a Ctrl-Z, the memory stop, a stop request).
+  bool MergeNext(TStarList& list, ScanResult& result) {
+    const std::uint64_t i = merged_;
+    Slot& slot = slots_[i % window_];
+    for (;;) {
+      if (StopAsked()) {
+        stopped_ = true;
+        return false;
+      }
+      bool mine = false;
+      {
+        std::unique_lock lock(mutex_);
+        if (!slot.done && claimed_ == i && i < published_) {
+          claimed_ = i + 1;
+          mine = true;
+        } else if (done_.wait_for(lock, kStopPoll, [&] { return slot.done; })) {
+          break;
+        }
+      }
+      if (mine) {
+        Select(i, own_buf_);
+        break;
+      }
+    }
+    PieceResult piece = std::move(slot.result);
+    slot.result = PieceResult();
+    {
+      std::lock_guard lock(mutex_);
+      slot.done = false;
+      merged_ = i + 1;
+    }
+    if (piece.error) {
+      pool_.Join();
+      std::rethrow_exception(piece.error);
+    }
+    if (piece.end_char_before_lines) return false;
+    const std::int64_t room = limit_ - result.count;
+    if (piece.kept > room) {
+      TakeFirst(piece.chunks, room);
+      list.AppendChunks(std::move(piece.chunks));
+      result.count += room;
+      result.outcome = ScanResult::Outcome::OutOfMemory;
+      return false;
+    }
+    list.AppendChunks(std::move(piece.chunks));
+    result.count += piece.kept;
+    merged_count_.store(result.count, std::memory_order_relaxed);
+    return !piece.hit_end_char;
+  }
+
+  // Keeps the first `n` stars of `chunks`.
+  static void TakeFirst(std::vector<TStarList::Chunk>& chunks, std::int64_t n) {
+    std::size_t keep = 0;
+    for (auto& chunk : chunks) {
+      const auto size = static_cast<std::int64_t>(chunk.size());
+      if (n >= size) {
+        n -= size;
+        ++keep;
+        continue;
+      }
+      chunk.erase(chunk.begin() + n, chunk.end());
+      if (n > 0) ++keep;
+      break;
+    }
+    chunks.resize(keep);
+  }
+
+  const int fd_;
+  const std::string path_;
+  const FieldOfView fov_;
+  const std::int64_t limit_;  // stars that fit before the memory test fails
+  const ScanOptions& options_;
+  const unsigned threads_;
+  const std::size_t piece_;            // text per piece of the first scan
+  const std::uint64_t points_every_;  // pieces between two access points
+  const std::uint64_t window_;  // pieces in flight at most
+  std::vector<Slot> slots_;     // piece i in slots_[i % window_]
+  ProgressSteps progress_;
+  const GzipAccessPoints* points_ = nullptr;  // set for a later scan
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::uint64_t published_ = 0;  // guarded by mutex_: pieces ready to be selected
+  std::uint64_t claimed_ = 0;    // guarded by mutex_: pieces taken by a thread
+  bool final_ = false;           // guarded by mutex_: no more pieces will be published
+  std::uint64_t merged_ = 0;     // written by the calling thread under mutex_
+  bool stopped_ = false;
+  std::atomic<bool> cancel_{false};
+  std::atomic<std::int64_t> merged_count_{0};
+  std::vector<std::uint8_t> own_buf_;  // the calling thread's, for the pieces it inflates
+  WorkerPool pool_;                    // last: its threads are joined before the members above go
+};
+
+}  // namespace
+
+ScanResult ScanGzipCatalog(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+                           const MemoryBudget& budget, const ScanProgress& progress,
+                           const ScanOptions& options) {
+  const FileIdentity before = IdentityOf(file);
+  if (const GzipAccessPoints* points = file.AccessPoints();
+      points && (points->FileSize != before.size || points->ModifiedNs != before.modified_ns))
+    file.SetAccessPoints(nullptr);  // the file changed since they were made
+  const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
+  GzipScan scan(file, fov, limit, options, progress, before.size);
+  if (const GzipAccessPoints* points = file.AccessPoints()) {
+    const ScanResult result = scan.LaterScan(*points, list);
+    if (result.outcome == ScanResult::Outcome::Completed && IdentityOf(file) != before)
+      ThrowChanged(file.Path());
+    return result;
+  }
+  std::unique_ptr<GzipAccessPoints> points;
+  const ScanResult result = scan.FirstScan(list, points);
+  if (result.outcome != ScanResult::Outcome::Completed) return result;
+  if (IdentityOf(file) != before) ThrowChanged(file.Path());
+  if (points) {
+    points->FileSize = before.size;
+    points->ModifiedNs = before.modified_ns;
+    file.SetAccessPoints(std::move(points));
+  }
+  return result;
+}
+
+}  // namespace slx
