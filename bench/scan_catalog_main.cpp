@@ -1,16 +1,19 @@
 // scan_catalog: scans one catalogue file with the widest field of view, as the viewer's read
 // command does, and prints how many stars it kept. bench/run times it against `wc -l`.
 //
-//   scan_catalog [--threads N] [--limit MAG] [--stats] FILE
+//   scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] FILE
 //
 // --threads N  selection threads (default 0: every usable CPU); --limit MAG the limiting magnitude
-// (default 20); --stats writes the peak resident memory to standard error. Exit status 0 with
-// the count on standard output; 1 when the file cannot be read, 2 for a wrong command line,
-// 3 when the memory budget stopped the scan.
+// (default 20); --stats writes the peak resident memory to standard error; --again N scans the
+// opened file N more times, as later reads of the viewer do, and writes the best of their times
+// ("later_scan_s") and the memory of a gzip file's access points to standard error. Exit status 0
+// with the count on standard output; 1 when the file cannot be read, 2 for a wrong command line, 3
+// when the memory budget stopped the scan.
 
 #include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,7 +31,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] FILE\n";
+    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] FILE\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -47,6 +50,7 @@ int Run(int argc, char** argv) {
   slx::ScanOptions options;
   slx::FieldOfView fov{.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = 20};
   bool stats = false;
+  unsigned again = 0;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -58,6 +62,10 @@ int Run(int argc, char** argv) {
       const auto limit = ParseNumber<double>(argv[++i]);
       if (!limit) return Usage();
       fov.LimitMag = *limit;
+    } else if (arg == "--again" && i + 1 < argc) {
+      const auto n = ParseNumber<unsigned>(argv[++i]);
+      if (!n) return Usage();
+      again = *n;
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
@@ -82,6 +90,28 @@ int Run(int argc, char** argv) {
     }
     list.DropListHeader();
     std::printf("%lld\n", static_cast<long long>(result.count));
+    double best = -1;
+    for (unsigned n = 0; n < again; ++n) {
+      slx::TStarList later;
+      later.BeginStarList();
+      const auto t0 = std::chrono::steady_clock::now();
+      const slx::ScanResult r = slx::ScanCatalogStars(
+          *file, fov, later, slx::MemoryBudget::FromEnvironment(), {}, options);
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (r.count != result.count) {
+        std::fprintf(stderr, "scan_catalog: %s: a later scan kept %lld stars, the first %lld\n",
+                     path.c_str(), static_cast<long long>(r.count),
+                     static_cast<long long>(result.count));
+        return 1;
+      }
+      if (best < 0 || s < best) best = s;
+    }
+    if (again > 0) {
+      std::fprintf(stderr, "later_scan_s %.6f\n", best);
+      const slx::GzipAccessPoints* points = file->AccessPoints();
+      std::fprintf(stderr, "access_points %zu bytes %zu\n", points ? points->Points.size() : 0,
+                   points ? points->Bytes() : 0);
+    }
   } catch (const slx::IoError& e) {
     std::fprintf(stderr, "scan_catalog: %s: %s\n", path.c_str(), std::strerror(e.Errno));
     return 1;

@@ -144,13 +144,20 @@ namespace {
 #if defined(SIDERALUX_HAVE_ISAL)
 const char* IsalErrorText(int rc) {
   switch (rc) {
-    case ISAL_INVALID_BLOCK: return "invalid block type";
-    case ISAL_INVALID_SYMBOL: return "invalid code";
-    case ISAL_INVALID_LOOKBACK: return "invalid distance too far back";
-    case ISAL_INVALID_WRAPPER: return "incorrect header check";
-    case ISAL_UNSUPPORTED_METHOD: return "unknown compression method";
-    case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
-    default: return "invalid data";
+    case ISAL_INVALID_BLOCK:
+      return "invalid block type";
+    case ISAL_INVALID_SYMBOL:
+      return "invalid code";
+    case ISAL_INVALID_LOOKBACK:
+      return "invalid distance too far back";
+    case ISAL_INVALID_WRAPPER:
+      return "incorrect header check";
+    case ISAL_UNSUPPORTED_METHOD:
+      return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM:
+      return "incorrect data check";
+    default:
+      return "invalid data";
   }
 }
 
@@ -348,7 +355,7 @@ std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
         break;
       }
       if (stream_->AvailIn() == 0) continue;  // the next member's bytes are still to come
-      // More bytes after a member: the next member begins.
+                                              // More bytes after a member: the next member begins.
 #if defined(SIDERALUX_HAVE_ISAL)
       if (inflate_state* s = stream_->isal.get()) {
         std::uint8_t* const next = s->next_in;
@@ -369,9 +376,9 @@ std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
     done += n;
     if (n == 0 && !member_ended_ && stream_->AvailIn() == in_before) {
       if (input_ended_)
-        throw IoError(EIO, path_,
-                      "compressed data end unexpectedly" +
-                          (path_.empty() ? std::string() : " in " + path_));
+        throw IoError(
+            EIO, path_,
+            "compressed data end unexpectedly" + (path_.empty() ? std::string() : " in " + path_));
       if (in_before != 0) ThrowCorrupt(nullptr);  // input at hand and room, yet no progress
     }
   }

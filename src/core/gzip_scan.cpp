@@ -252,8 +252,7 @@ class GzipScan {
         threads_(options.threads > 0 ? options.threads : UsableCpuCount()),
         piece_(options.piece_bytes > 0 ? options.piece_bytes : kPiece),
         points_every_(std::max<std::uint64_t>(
-            1, (options.access_point_bytes > 0 ? options.access_point_bytes
-                                               : kAccessPointSpacing) /
+            1, (options.access_point_bytes > 0 ? options.access_point_bytes : kAccessPointSpacing) /
                    piece_)),
         window_(std::max(2u, 2 * threads_ + 2)),
         slots_(window_),
@@ -387,9 +386,8 @@ class GzipScan {
         return;
       }
       const InflatePoint& point = points_->Points[i];
-      const std::uint64_t end = i + 1 < points_->Points.size()
-                                    ? points_->Points[i + 1].TextOffset()
-                                    : points_->TextSize;
+      const std::uint64_t end =
+          i + 1 < points_->Points.size() ? points_->Points[i + 1].TextOffset() : points_->TextSize;
       if (buf.empty()) buf.resize(kInflateBlock);
       GzipSource source(std::make_unique<FileSource>(fd_, point.CompressedOffset(), path_), point,
                         path_);
@@ -497,10 +495,10 @@ class GzipScan {
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const ScanOptions& options_;
   const unsigned threads_;
-  const std::size_t piece_;            // text per piece of the first scan
+  const std::size_t piece_;           // text per piece of the first scan
   const std::uint64_t points_every_;  // pieces between two access points
-  const std::uint64_t window_;  // pieces in flight at most
-  std::vector<Slot> slots_;     // piece i in slots_[i % window_]
+  const std::uint64_t window_;        // pieces in flight at most
+  std::vector<Slot> slots_;           // piece i in slots_[i % window_]
   ProgressSteps progress_;
   const GzipAccessPoints* points_ = nullptr;  // set for a later scan
 

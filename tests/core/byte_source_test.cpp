@@ -79,34 +79,75 @@ TEST(GzipSource, ARequestBeyondOneGibCountsOnlyWhatItGave) {
   EXPECT_EQ(source.Read(buf, max), 0u);
 }
 
+// Every check holds for ISA-L (where built) and for zlib, the fallback.
+const Inflater kInflaters[] = {Inflater::Fast, Inflater::Zlib};
+
 TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
   const std::string gz = Gzip(RandomText(100000, 5));
   std::string corrupt = gz;
   for (std::size_t i = 20; i < 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
-  ExpectIoError(
-      [&] {
-        GzipSource source(std::make_unique<MemorySource>(corrupt), "cat.gz");
-        ReadAll(source);
-      },
-      EIO, "cat.gz");
-  ExpectIoError(
-      [&] {
-        GzipSource source(std::make_unique<MemorySource>(gz.substr(0, gz.size() - 3)), "cut.gz");
-        ReadAll(source);
-      },
-      EIO, "cut.gz");
-  ExpectIoError(
-      [&] {
-        GzipSource source(std::make_unique<MemorySource>(gz + "garbage after the member"));
-        ReadAll(source);
-      },
-      EIO, "corrupt");
-  ExpectIoError(
-      [&] {
-        GzipSource source(std::make_unique<MemorySource>(std::string("not gzip at all")));
-        ReadAll(source);
-      },
-      EIO, "corrupt");
+  // The deflate data intact, the trailer's CRC or length wrong: only the checks can tell.
+  std::string bad_crc = gz, bad_length = gz;
+  bad_crc[gz.size() - 8] = static_cast<char>(bad_crc[gz.size() - 8] ^ 1);
+  bad_length[gz.size() - 4] = static_cast<char>(bad_length[gz.size() - 4] ^ 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;  // in the message
+  };
+  const Case cases[] = {
+      {"cat.gz", corrupt, "cat.gz"},
+      {"cut.gz", gz.substr(0, gz.size() - 3), "cut.gz"},
+      {"cut_in_data.gz", gz.substr(0, gz.size() / 2), "cut_in_data.gz"},
+      {"crc.gz", bad_crc, "corrupt"},
+      {"length.gz", bad_length, "corrupt"},
+      {"", gz + "garbage after the member", "corrupt"},
+      {"", "not gzip at all", "corrupt"},
+  };
+  for (const Inflater kind : kInflaters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (kind == Inflater::Zlib ? " zlib" : " fast"));
+      ExpectIoError(
+          [&] {
+            GzipSource source(std::make_unique<MemorySource>(c.bytes, 5000), c.name, kind);
+            ReadAll(source);
+          },
+          EIO, c.text);
+    }
+  }
+}
+
+TEST(GzipSource, ResumesFromEveryMarkedPoint) {
+  // Several members, one of them empty, so that points fall inside and between members.
+  const std::string a = RandomText(700000, 9), b = RandomText(3, 10), c = RandomText(400000, 11);
+  const std::string gz = Gzip(a) + Gzip(b) + Gzip("") + Gzip(c, 1);
+  const std::string text = a + b + c;
+  for (const Inflater kind : kInflaters) {
+    GzipSource source(std::make_unique<MemorySource>(gz, 70000), {}, kind);
+    EXPECT_EQ(source.Kind(), FastInflaterBuilt() ? kind : Inflater::Zlib);
+    std::vector<InflatePoint> points;
+    points.push_back(source.Mark());
+    std::vector<std::uint8_t> buf(99991);
+    while (source.Read(buf.data(), buf.size()) > 0) points.push_back(source.Mark());
+    ASSERT_EQ(source.TextOffset(), text.size());
+    ASSERT_GT(points.size(), 10u);
+    for (const InflatePoint& point : points) {
+      SCOPED_TRACE(point.TextOffset());
+      EXPECT_LT(point.Bytes(), std::size_t{100} << 10);  // a window and a state
+      GzipSource resumed(std::make_unique<MemorySource>(gz.substr(point.CompressedOffset()), 4096),
+                         point);
+      EXPECT_EQ(resumed.Kind(), source.Kind());
+      EXPECT_EQ(ReadAll(resumed, 65536), text.substr(point.TextOffset()));
+      EXPECT_EQ(resumed.CompressedBytesRead(), gz.size());
+    }
+    // The CRC of the member resumed in is still checked: it covers the text before the point.
+    std::string bad_crc = gz;
+    const std::size_t trailer = Gzip(a).size() - 8;
+    bad_crc[trailer] = static_cast<char>(bad_crc[trailer] ^ 1);
+    GzipSource resumed(std::make_unique<MemorySource>(bad_crc.substr(points[3].CompressedOffset())),
+                       points[3]);
+    ExpectIoError([&] { ReadAll(resumed); }, EIO, "corrupt");
+  }
 }
 
 TEST(GzipSource, ErrorOfTheInnerSourcePassesThrough) {

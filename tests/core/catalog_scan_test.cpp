@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gzip_scan.h"
 #include "core/io_error.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
@@ -655,6 +658,303 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
   EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
   EXPECT_EQ(s.result.count, expected);
   EXPECT_GT(expected, 9000);
+}
+
+// ---- gzip: the first scan pipelined, later scans from the access points
+
+struct GzipConfig {
+  Inflater inflater;
+  unsigned threads;
+  std::size_t piece;  // 0: the default
+};
+
+std::string Name(const GzipConfig& c) {
+  return (::testing::Message() << (c.inflater == Inflater::Zlib ? "zlib" : "fast") << ", "
+                               << c.threads << " threads, pieces " << c.piece)
+      .GetString();
+}
+
+std::vector<GzipConfig> GzipConfigs() {
+  std::vector<GzipConfig> out;
+  for (Inflater inflater : {Inflater::Fast, Inflater::Zlib})
+    for (unsigned threads : {1u, 4u})
+      for (std::size_t piece : {4093ul, 65536ul, 0ul}) out.push_back({inflater, threads, piece});
+  return out;
+}
+
+// Small pieces get access points every three pieces, so that a small file has many.
+ScanOptions GzipOptions(const GzipConfig& c) {
+  ScanOptions options = Pieces(c.threads, c.piece);
+  options.inflater = c.inflater;
+  options.access_point_bytes = 3 * c.piece;
+  return options;
+}
+
+// Members cut in the middle of a line and between a CR and its LF.
+std::string GzipInMembers(const Generated& g) {
+  std::size_t cr_lf = g.text.size() / 3;
+  for (std::size_t cr : g.crs)
+    if (cr > cr_lf && cr + 1 < g.text.size() && g.text[cr + 1] == '\n') {
+      cr_lf = cr + 1;
+      break;
+    }
+  const std::size_t mid = g.text.size() * 2 / 3 + 17;
+  return Gzip(g.text.substr(0, cr_lf)) + Gzip(g.text.substr(cr_lf, mid - cr_lf), 1) +
+         Gzip(g.text.substr(mid));
+}
+
+TEST(GzipScan, FirstAndLaterScansEqualThePlainScan) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(5000, 21);
+  auto plain = TCatalogFile::Open(dir.Write("cat.dat", g.text));
+  const std::string gz_path = dir.Write("cat.dat.gz", GzipInMembers(g));
+  const Scanned expected = ScanFile(*plain, kDefaultField);
+  ASSERT_GT(expected.result.count, 1000);
+  for (const GzipConfig& c : GzipConfigs()) {
+    SCOPED_TRACE(Name(c));
+    auto gz = TCatalogFile::Open(gz_path);
+    const ScanOptions options = GzipOptions(c);
+    const Scanned first = ScanFile(*gz, kDefaultField, options);
+    EXPECT_EQ(first.result.outcome, ScanResult::Outcome::Completed);
+    ExpectSameStars(first.stars, expected.stars);
+    const GzipAccessPoints* points = gz->AccessPoints();
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->TextSize, g.text.size());
+    if (c.piece > 0 && c.piece < 10000) {
+      EXPECT_GT(points->Points.size(), 50u);
+    }
+    for (int again = 0; again < 2; ++again) {
+      const Scanned later = ScanFile(*gz, kDefaultField, options);
+      EXPECT_EQ(later.result.outcome, ScanResult::Outcome::Completed);
+      ExpectSameStars(later.stars, expected.stars);
+      EXPECT_EQ(gz->AccessPoints(), points) << "the points are kept";
+    }
+    // The memory stop at the same star, from the points too.
+    const Scanned stopped = ScanFile(*gz, kDefaultField, options, MemoryBudget(302 * kRecordCost));
+    EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
+    ExpectSameStars(stopped.stars,
+                    std::vector<TStar>(expected.stars.begin(), expected.stars.begin() + 300));
+  }
+}
+
+TEST(GzipScan, PiecesThatBeginAtALineStartOrBetweenCrAndLf) {
+  ScratchDir dir;
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+      LineFields f;
+      f.ra = Format("%012.8f", 0.1 * i + 0.05);
+      text += MakeLine(f) + end;
+    }
+    const std::size_t line = 350 + end.size();
+    const auto expected = Reference(text, kWidestField);
+    ASSERT_EQ(expected.size(), 3000u);
+    auto gz = TCatalogFile::Open(dir.Write("fixed.dat.gz", Gzip(text)));
+    // Every piece and point at a line start; with CR LF also every one just before the LF.
+    for (std::size_t piece : {12 * line, 12 * line - 1}) {
+      SCOPED_TRACE(::testing::Message() << end.size() << " " << piece);
+      gz->SetAccessPoints(nullptr);
+      for (int again = 0; again < 2; ++again)
+        ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions({Inflater::Fast, 4, piece})).stars,
+                        expected);
+    }
+  }
+}
+
+TEST(GzipScan, GeneratedCatalogues) {
+  ScratchDir dir;
+  struct Kind {
+    const char* catalog;
+    const char* ending;
+    int lines;
+  };
+  for (const Kind& k : {Kind{"hip", "--lf", 12000}, Kind{"tyc", "--crlf", 40000}}) {
+    SCOPED_TRACE(k.catalog);
+    const std::string path = (dir.Path() / k.catalog).string();
+    const std::string command = std::string(SIDERALUX_GEN_CATALOG) + " --catalog " + k.catalog +
+                                " --lines " + std::to_string(k.lines) + " " + k.ending + " --out " +
+                                path;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto plain = TCatalogFile::Open(path);
+    auto gz = TCatalogFile::Open(dir.Write(std::string(k.catalog) + ".gz", Gzip(text)));
+    const Scanned expected = ScanFile(*plain, kWidestField);
+    ASSERT_GT(expected.result.count, k.lines / 2);
+    ExpectSameStars(ScanFile(*gz, kWidestField).stars, expected.stars);
+    ASSERT_TRUE(gz->AccessPoints());
+    EXPECT_GE(gz->AccessPoints()->Points.size(), text.size() / kAccessPointSpacing);
+    ExpectSameStars(ScanFile(*gz, kWidestField).stars, expected.stars);
+  }
+}
+
+TEST(GzipScan, RealHipparcosExcerptFromThePointsToo) {
+  const std::filesystem::path path =
+      std::filesystem::path(SIDERALUX_SHARED_DATA) / "hip_main_bright.dat.gz";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
+  // The reference: the line-by-line scan of the text zlib inflates.
+  TStarList reference;
+  reference.BeginStarList();
+  GzipSource source(FileSource::Open(path.string()), path.string(), Inflater::Zlib);
+  const ScanResult r = ScanCatalogSource(source, kWidestField, reference, kPlenty);
+  ASSERT_GT(r.count, 9000);
+  const std::vector<TStar> expected = Stars(reference);
+  for (const GzipConfig& c : GzipConfigs()) {
+    SCOPED_TRACE(Name(c));
+    auto gz = TCatalogFile::Open(path.string());
+    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
+    ASSERT_TRUE(gz->AccessPoints());
+    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
+  }
+}
+
+TEST(GzipScan, CtrlZEndsTheTextInEveryPiece) {
+  ScratchDir dir;
+  Generated g = GenerateCatalog(2000, 22);
+  const std::size_t at = g.text.size() / 2 + 100;
+  g.text.insert(at, "\x1a");
+  g.text += g.text.substr(0, 10000);
+  const auto expected = Reference(g.text, kWidestField);
+  const std::string path = dir.Write("eof.dat.gz", Gzip(g.text));
+  for (const GzipConfig& c : GzipConfigs()) {
+    SCOPED_TRACE(Name(c));
+    auto gz = TCatalogFile::Open(path);
+    for (int again = 0; again < 2; ++again) {
+      const Scanned s = ScanFile(*gz, kWidestField, GzipOptions(c));
+      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+      ExpectSameStars(s.stars, expected);
+    }
+  }
+  // A Ctrl-Z in a line that runs from one piece far into the next.
+  std::string text = MakeLine({}) + "\r\n" + std::string(20000, 'x') + "\x1a" + MakeLine({});
+  auto gz = TCatalogFile::Open(dir.Write("long.dat.gz", Gzip(text)));
+  const Scanned s = ScanFile(*gz, kWidestField, Pieces(3, 4096));
+  ExpectSameStars(s.stars, Reference(text, kWidestField));
+}
+
+TEST(GzipScan, AChangedFileDropsThePoints) {
+  ScratchDir dir;
+  const Generated a = GenerateCatalog(3000, 23), b = GenerateCatalog(2000, 24);
+  // Stored blocks (level 0): the same text length gives the same file size.
+  const std::string path = dir.Write("change.dat.gz", Gzip(a.text, 0));
+  auto gz = TCatalogFile::Open(path);
+  const ScanOptions options = GzipOptions({Inflater::Fast, 4, 8192});
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(a.text, kDefaultField));
+  ASSERT_TRUE(gz->AccessPoints());
+
+  // Rewritten in place (the descriptor stays on the same file) with other text.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(b.text);
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(b.text, kDefaultField));
+  ASSERT_TRUE(gz->AccessPoints());
+  EXPECT_EQ(gz->AccessPoints()->TextSize, b.text.size());
+
+  // The same size, only the modification time tells.
+  std::string c = a.text;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (c[i] == '+') c[i] = '-';  // every declination in the other hemisphere
+  ASSERT_NE(Reference(c, kDefaultField).size(), 0u);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(a.text, 0);
+  ScanFile(*gz, kDefaultField, options);  // points for a
+  const std::int64_t made = gz->AccessPoints()->ModifiedNs;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(c, 0);
+  ASSERT_EQ(std::filesystem::file_size(path), gz->AccessPoints()->FileSize);
+  const timespec times[2] = {{0, UTIME_OMIT}, {made / 1'000'000'000 + 5, 0}};
+  ASSERT_EQ(::futimens(gz->Fd(), times), 0);
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(c, kDefaultField));
+}
+
+TEST(GzipScan, CorruptionIsAReadErrorAndLeavesNoPoints) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(3000, 25);
+  const std::string gz = Gzip(g.text);
+  std::string bad_crc = gz;
+  bad_crc[gz.size() - 6] = static_cast<char>(bad_crc[gz.size() - 6] ^ 0x40);
+  std::string bad_data = gz;
+  bad_data[gz.size() / 2] = static_cast<char>(bad_data[gz.size() / 2] ^ 0x11);
+  const std::pair<const char*, std::string> files[] = {
+      {"crc.dat.gz", bad_crc},
+      {"data.dat.gz", bad_data},
+      {"cut.dat.gz", gz.substr(0, gz.size() - 5)},
+  };
+  for (const auto& [name, bytes] : files) {
+    const std::string path = dir.Write(name, bytes);
+    for (const GzipConfig& c : GzipConfigs()) {
+      SCOPED_TRACE(::testing::Message() << name << " " << Name(c));
+      auto file = TCatalogFile::Open(path);
+      TStarList list;
+      list.BeginStarList();
+      try {
+        ScanCatalogStars(*file, kDefaultField, list, kPlenty, {}, GzipOptions(c));
+        ADD_FAILURE() << "no IoError";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Errno, EIO);
+        EXPECT_EQ(e.Path, path);
+      }
+      EXPECT_FALSE(file->AccessPoints());
+    }
+  }
+}
+
+TEST(GzipScan, LaterScansFailCleanlyWhenTheFileChangesWhileRead) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(3000, 26);
+  const std::string path = dir.Write("changing.dat.gz", Gzip(g.text));
+  const std::function<void()> changes[] = {
+      [&] { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); },
+      [&] { std::ofstream(path, std::ios::app) << Gzip("more\r\n"); },
+  };
+  for (const auto& change : changes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(g.text);
+    auto file = TCatalogFile::Open(path);
+    ScanOptions options = GzipOptions({Inflater::Fast, 4, 4096});
+    ScanFile(*file, kDefaultField, options);
+    ASSERT_TRUE(file->AccessPoints());
+    auto calls = std::make_shared<int>(0);
+    options.stop = [&change, calls] {
+      if (++*calls == 3) change();
+      return false;
+    };
+    TStarList list;
+    list.BeginStarList();
+    EXPECT_THROW(ScanCatalogStars(*file, kDefaultField, list, kPlenty, {}, options), IoError);
+  }
+}
+
+TEST(GzipScan, ThreadsThatCannotStartChangeNothing) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 27);
+  const std::string path = dir.Write("threads.dat.gz", Gzip(g.text));
+  const auto expected = Reference(g.text, kDefaultField);
+  for (unsigned allowed : {0u, 1u}) {
+    SCOPED_TRACE(allowed);
+    const ThreadStartLimitForTesting limit(allowed);
+    auto gz = TCatalogFile::Open(path);
+    const ScanOptions options = GzipOptions({Inflater::Fast, 8, 8192});
+    ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, expected);
+    ASSERT_TRUE(gz->AccessPoints());
+    ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, expected);
+  }
+}
+
+TEST(GzipScan, AStopRequestEndsALaterScan) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 28);
+  auto gz = TCatalogFile::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
+  const std::int64_t all =
+      ScanFile(*gz, kDefaultField, GzipOptions({Inflater::Fast, 4, 4096})).result.count;
+  ASSERT_TRUE(gz->AccessPoints());
+  for (unsigned threads : {1u, 4u}) {
+    for (int n : {1, 2, 5}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, call " << n);
+      ScanOptions options = GzipOptions({Inflater::Fast, threads, 4096});
+      const StopOnCall stop{n};
+      options.stop = stop;
+      const Scanned s = ScanFile(*gz, kDefaultField, options);
+      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Stopped);
+      EXPECT_LT(s.result.count, all);
+      EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
+    }
+  }
 }
 
 }  // namespace
