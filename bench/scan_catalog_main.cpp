@@ -1,12 +1,13 @@
 // scan_catalog: scans one catalogue file with the widest field of view, as the viewer's read
 // command does, and prints how many stars it kept. bench/run times it against `wc -l`.
 //
-//   scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] FILE
+//   scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] [--zlib] FILE
 //
 // --threads N  selection threads (default 0: every usable CPU); --limit MAG the limiting magnitude
 // (default 20); --stats writes the peak resident memory to standard error; --again N scans the
 // opened file N more times, as later reads of the viewer do, and writes the best of their times
-// ("later_scan_s") and the memory of a gzip file's access points to standard error. Exit status 0
+// ("later_scan_s") and the memory of a gzip file's access points to standard error; --zlib
+// inflates a gzip file with zlib, the fallback, instead of ISA-L. Exit status 0
 // with the count on standard output; 1 when the file cannot be read, 2 for a wrong command line, 3
 // when the memory budget stopped the scan.
 
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] FILE\n";
+    "usage: scan_catalog [--threads N] [--limit MAG] [--stats] [--again N] [--zlib] FILE\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -66,6 +67,8 @@ int Run(int argc, char** argv) {
       const auto n = ParseNumber<unsigned>(argv[++i]);
       if (!n) return Usage();
       again = *n;
+    } else if (arg == "--zlib") {
+      options.inflater = slx::Inflater::Zlib;
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
