@@ -398,7 +398,7 @@ std::size_t MemorySource::Read(std::uint8_t* buf, std::size_t max) {
   if (pos_ >= fail_after_) throw IoError(fail_errno_, {}, "simulated read error");
   std::size_t n = std::min({max, max_read_, bytes_.size() - pos_});
   if (fail_after_ != SIZE_MAX) n = std::min(n, fail_after_ - pos_);
-  std::memcpy(buf, bytes_.data() + pos_, n);
+  if (n > 0) std::memcpy(buf, bytes_.data() + pos_, n);
   pos_ += n;
   return n;
 }
