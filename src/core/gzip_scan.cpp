@@ -32,6 +32,9 @@ constexpr std::size_t kFeedBlock = std::size_t{64} << 10;
 constexpr std::size_t kInflateBlock = std::size_t{256} << 10;
 constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
+// Pieces of the first scan inflated ahead of the merge at most: selecting a piece takes about
+// twice as long as inflating it, so a few threads keep up, and the buffers stay few.
+constexpr std::uint64_t kFirstScanAhead = 8;
 
 struct FileIdentity {
   std::uint64_t size = 0;
@@ -282,10 +285,17 @@ class GzipScan {
     std::uint8_t last = '\n';
     for (bool text_end = false; !text_end;) {
       if (StopAsked()) return Stopped(result);
-      while (produced - merged_ >= window_)
+      while (produced - merged_ >= std::min(window_, kFirstScanAhead))
         if (!MergeNext(list, result)) return Ended(result);
       Slot& slot = slots_[produced % window_];
-      if (slot.text.empty()) slot.text.resize(piece_ + kTail);
+      if (slot.text.empty()) {
+        if (spare_.empty()) {
+          slot.text.resize(piece_ + kTail);
+        } else {
+          slot.text = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
       const std::size_t n = source.Read(slot.text.data(), piece_);
       text_end = n < piece_;
       if (produced > 0) {
@@ -448,6 +458,7 @@ class GzipScan {
     }
     PieceResult piece = std::move(slot.result);
     slot.result = PieceResult();
+    if (!slot.text.empty()) spare_.push_back(std::move(slot.text));  // for the next piece
     {
       std::lock_guard lock(mutex_);
       slot.done = false;
@@ -513,7 +524,8 @@ class GzipScan {
   std::atomic<bool> cancel_{false};
   std::atomic<std::int64_t> merged_count_{0};
   std::vector<std::uint8_t> own_buf_;  // the calling thread's, for the pieces it inflates
-  WorkerPool pool_;                    // last: its threads are joined before the members above go
+  std::vector<std::vector<std::uint8_t>> spare_;  // piece buffers merged, to be filled again
+  WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 
 }  // namespace
