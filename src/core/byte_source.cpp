@@ -345,6 +345,21 @@ std::size_t GzipSource::InflateSome(std::uint8_t* out, std::size_t max) {
   return want - z.avail_out;
 }
 
+void GzipSource::RestartMember() {
+#if defined(SIDERALUX_HAVE_ISAL)
+  if (inflate_state* s = stream_->isal.get()) {
+    std::uint8_t* const next = s->next_in;
+    const std::uint32_t avail = s->avail_in;
+    isal_inflate_reset(s);
+    s->crc_flag = ISAL_GZIP;
+    s->next_in = next;
+    s->avail_in = avail;
+    return;
+  }
+#endif
+  if (inflateReset(&stream_->z) != Z_OK) throw IoError(EIO, path_, "cannot restart decompression");
+}
+
 std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
   std::size_t done = 0;
   while (done < max && !finished_) {
@@ -355,20 +370,7 @@ std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
         break;
       }
       if (stream_->AvailIn() == 0) continue;  // the next member's bytes are still to come
-                                              // More bytes after a member: the next member begins.
-#if defined(SIDERALUX_HAVE_ISAL)
-      if (inflate_state* s = stream_->isal.get()) {
-        std::uint8_t* const next = s->next_in;
-        const std::uint32_t avail = s->avail_in;
-        isal_inflate_reset(s);
-        s->crc_flag = ISAL_GZIP;
-        s->next_in = next;
-        s->avail_in = avail;
-      } else
-#endif
-          if (inflateReset(&stream_->z) != Z_OK) {
-        throw IoError(EIO, path_, "cannot restart decompression");
-      }
+      RestartMember();                        // more bytes after a member: the next member begins
       member_ended_ = false;
     }
     const std::size_t in_before = stream_->AvailIn();

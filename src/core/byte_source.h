@@ -148,6 +148,7 @@ class GzipSource final : public ByteSource {
  private:
   struct Stream;  // the inflater's state, kept out of this header
   void Refill();
+  void RestartMember();
   std::size_t InflateSome(std::uint8_t* out, std::size_t max);
   [[noreturn]] void ThrowCorrupt(const char* detail) const;
 
