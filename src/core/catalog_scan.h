@@ -54,7 +54,8 @@ struct ScanOptions {
 // Blocks until done; a plain file is selected in parallel threads (as many as the usable CPUs
 // allow, the calling thread alone when none can be started), the result being identical to a
 // line-by-line scan, and the work bounded by a small multiple of the file's size whatever its
-// bytes are.
+// bytes are. A gzip file is inflated on the calling thread while the others select, and inflated
+// in parallel from the access points that its first complete scan left on `file` (gzip_scan.h).
 ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
                             const MemoryBudget& budget, const ScanProgress& progress = {},
                             const ScanOptions& options = {});
