@@ -35,6 +35,8 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 // Pieces of the first scan inflated ahead of the merge at most: selecting a piece takes about
 // twice as long as inflating it, so a few threads keep up, and the buffers stay few.
 constexpr std::uint64_t kFirstScanAhead = 8;
+// Threads of the first scan at most, the inflating one included: more would only wait for it.
+constexpr unsigned kFirstScanThreads = 3;
 
 struct FileIdentity {
   std::uint64_t size = 0;
@@ -279,7 +281,8 @@ class GzipScan {
     auto made = std::make_unique<GzipAccessPoints>();
     made->Points.push_back(source.Mark());
     made->Before.push_back('\n');
-    if (threads_ > 1) pool_.Start(threads_ - 1, [this] { Work(); });
+    const unsigned threads = std::min(threads_, kFirstScanThreads);
+    if (threads > 1) pool_.Start(threads - 1, [this] { Work(); });
     ScanResult result{ScanResult::Outcome::Completed, 0};
     std::uint64_t produced = 0;
     std::uint8_t last = '\n';
@@ -372,11 +375,17 @@ class GzipScan {
   }
 
   void Publish(std::uint64_t count) {
+    std::uint64_t added;
     {
       std::lock_guard lock(mutex_);
+      added = count > published_ ? count - published_ : 0;
       published_ = std::max(published_, count);
     }
-    work_.notify_all();
+    if (added == 1) {
+      work_.notify_one();
+    } else if (added > 1) {
+      work_.notify_all();
+    }
   }
   void Finish() {
     {
