@@ -45,7 +45,7 @@ class TCatalogFile {
   TCatalogFile& operator=(const TCatalogFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Read through zlib: the name ends in ".gz" (any case), as a name found by the ".gz" fallback
+  // Read inflated: the name ends in ".gz" (any case), as a name found by the ".gz" fallback
   // does.
   bool IsGzip() const { return gzip_; }
   // The size on disk now (compressed size for gzip); throws IoError when fstat fails.

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -775,8 +774,9 @@ TEST(GzipScan, GeneratedCatalogues) {
                                 " --lines " + std::to_string(k.lines) + " " + k.ending + " --out " +
                                 path;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(std::filesystem::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(text.data(), static_cast<std::streamsize>(text.size()));
     auto plain = TCatalogFile::Open(path);
     auto gz = TCatalogFile::Open(dir.Write(std::string(k.catalog) + ".gz", Gzip(text)));
     const Scanned expected = ScanFile(*plain, kWidestField);
