@@ -38,11 +38,27 @@ std::unique_ptr<TTerminal> OpenTerminal(const TGraphConfig& config, std::string&
 
 TPresenterStart Failed(std::string reason) { return {nullptr, std::move(reason)}; }
 
+// The window, or null with the reason why none can start.
+std::unique_ptr<TWindowPresenter> CreateWindow(const TGraphConfig& config, std::string& reason) {
+  if (!config.Display) {
+    reason = "okno: není displej (DISPLAY ani WAYLAND_DISPLAY)";
+    return nullptr;
+  }
+  std::unique_ptr<TWindowPresenter> window = TWindowPresenter::Create(0, reason);
+  if (!window) reason = "okno: " + reason;
+  return window;
+}
+
+// The window with the terminal the program runs in, where there is one: the terminal shows where
+// the view is, and its keys go to the view instead of waiting for the text interface.
 TPresenterStart StartWindow(const TGraphConfig& config) {
-  if (!config.Display) return Failed("okno: není displej (DISPLAY ani WAYLAND_DISPLAY)");
-  TPresenterStart start = TWindowPresenter::Start();
-  if (!start.Presenter) start.Reason = "okno: " + start.Reason;
-  return start;
+  std::string reason;
+  std::unique_ptr<TWindowPresenter> window = CreateWindow(config, reason);
+  if (!window) return Failed(reason);
+  std::string no_terminal;  // without one, the window's keys alone
+  if (std::unique_ptr<TTerminal> terminal = OpenTerminal(config, no_terminal))
+    window->AttachTerminal(std::move(terminal), "");
+  return {std::move(window), ""};
 }
 
 // Shows each frame through other glasses: a copy of it with the palette changed, so the
@@ -110,9 +126,12 @@ TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& con
     return {MakeSixelPresenter(std::move(terminal), probe.Rest, probe.Tmux), ""};
   if (kind == "sixel") return Failed(NoPixels("sixel", config));
 
-  TPresenterStart window = StartWindow(config);
-  if (window.Presenter) return window;  // the terminal is given back as it was
-  if (!colour) return Failed("terminál bez barev (TERM=" + config.Term + "); " + window.Reason);
+  std::string window_reason;
+  if (std::unique_ptr<TWindowPresenter> window = CreateWindow(config, window_reason)) {
+    window->AttachTerminal(std::move(terminal), probe.Rest);  // the window's now
+    return {std::move(window), ""};
+  }
+  if (!colour) return Failed("terminál bez barev (TERM=" + config.Term + "); " + window_reason);
   return {MakeBlocksPresenter(std::move(terminal), probe.Rest, glyphs), ""};
 }
 

@@ -2,7 +2,8 @@
 //
 //   kitty      pixel graphics by the kitty protocol, where the terminal answers its query
 //   sixel      sixel graphics, where the terminal's device attributes list 4
-//   window     an SDL2 window, where a display is present and SDL2 was built in
+//   window     an SDL2 window, where a display is present and SDL2 was built in; the terminal
+//              meanwhile shows one line saying so, and keys typed there count as the window's
 //   blocks     character cells in 24-bit colour, in any colour terminal: sextants in a UTF-8
 //              locale (SIDERALUX_BLOCKS chooses quadrants, braille or half blocks instead),
 //              coloured spaces in any other

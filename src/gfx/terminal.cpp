@@ -96,4 +96,29 @@ TKeyEvent TTerminalKeys::Wait(const std::function<bool()>& idle) {
   return key;
 }
 
+std::optional<TKeyEvent> TTerminalKeys::Poll(milliseconds wait, bool& closed) {
+  closed = false;
+  if (ready_.empty()) {
+    const std::optional<milliseconds> left = decoder_.TimeLeft();
+    const Clock::time_point start = Clock::now();
+    const std::string bytes = terminal_.Read(left ? std::min(*left, wait) : wait, closed);
+    Take(decoder_.Feed(bytes, std::chrono::duration_cast<milliseconds>(Clock::now() - start)));
+  }
+  if (ready_.empty()) return std::nullopt;
+  const TKeyEvent key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
+void TTerminalKeys::Discard() {
+  // Bounded: a key held down must not keep the caller here.
+  constexpr int kMaxReads = 64;
+  for (int i = 0; i < kMaxReads; ++i) {
+    bool closed = false;
+    if (terminal_.Read(milliseconds{0}, closed).empty() || closed) break;
+  }
+  decoder_ = TInputDecoder{};
+  ready_.clear();
+}
+
 }  // namespace slx

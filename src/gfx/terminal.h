@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,14 @@ class TTerminalKeys {
   // returns false the wait ends with Esc.
   static constexpr std::chrono::milliseconds kIdlePeriod{200};
   TKeyEvent Wait(const std::function<bool()>& idle);
+
+  // A key that is ready or arrives within `wait` (a signal ends the wait early); nullopt when
+  // none did. `closed` is set when the terminal went away.
+  std::optional<TKeyEvent> Poll(std::chrono::milliseconds wait, bool& closed);
+
+  // Drops everything typed and not taken yet: decoded keys, an unfinished sequence and the bytes
+  // the terminal holds, so none of it reaches whoever reads the terminal next.
+  void Discard();
 
  private:
   void Take(const std::vector<TTermInput>& inputs);

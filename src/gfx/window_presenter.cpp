@@ -1,8 +1,12 @@
 #include "gfx/window_presenter.h"
 
+#include <langinfo.h>
+
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef SIDERALUX_HAVE_SDL2
 #include <SDL.h>
@@ -11,13 +15,93 @@
 
 namespace slx {
 
+std::string WindowNotice(int columns, bool utf8) {
+  // Esc ends both views (the map ends on any key); the keys typed here reach the view as well.
+  const std::string_view text =
+      utf8 ? "Zobrazení je v samostatném okně – Esc v okně nebo zde jej zavře"
+           : "Zobrazeni je v samostatnem okne - Esc v okne nebo zde jej zavre";
+  // Every character of it takes one cell: cut after `columns` characters.
+  int shown = 0;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+    if (starts_character && shown++ == columns) break;
+  }
+  return std::string(text.substr(0, end));
+}
+
+TWindowKeys::TWindowKeys(TWindowEvents& window, std::unique_ptr<TTerminal> terminal,
+                         std::string_view typed)
+    : window_(window),
+      terminal_(std::move(terminal)),
+      utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+  if (!terminal_) return;
+  terminal_keys_ = std::make_unique<TTerminalKeys>(*terminal_);
+  terminal_keys_->Preload(typed);
+}
+
+TWindowKeys::~TWindowKeys() { Close(); }
+
+void TWindowKeys::Open() {
+  ready_.clear();
+  closed_ = false;
+  if (!terminal_ || open_) return;
+  std::string ignored;
+  terminal_->EnterRaw(ignored);  // already raw when it came; again after a Close
+  terminal_->EnterScreen();
+  open_ = true;
+  Paint();
+}
+
+void TWindowKeys::Paint() {
+  continues_ = ContinueCount();
+  size_ = terminal_->Size();
+  terminal_->Write("\x1b[0m\x1b[2J\x1b[H" + WindowNotice(size_.Cols, utf8_));
+}
+
+void TWindowKeys::RepaintIfLost() {
+  if (!open_) return;
+  // Back from a stop the shell had the screen meanwhile; a new size may have moved the line.
+  if (ContinueCount() != continues_ || terminal_->Size() != size_) Paint();
+}
+
+TKeyEvent TWindowKeys::Wait(const std::function<bool()>& stop) {
+  for (;;) {
+    if (!closed_ && !window_.Take(ready_)) closed_ = true;
+    if (!ready_.empty()) {
+      const TKeyEvent key = ready_.front();
+      ready_.pop_front();
+      return key;
+    }
+    if (closed_ || (stop && stop())) return kEscKey;
+    RepaintIfLost();
+    if (!terminal_keys_) {
+      std::this_thread::sleep_for(kPollPeriod);
+      continue;
+    }
+    bool hung_up = false;
+    if (const std::optional<TKeyEvent> key = terminal_keys_->Poll(kPollPeriod, hung_up)) {
+      ready_.push_back(*key);
+    } else if (hung_up) {
+      terminal_keys_.reset();  // the window's keys still end the view
+    }
+  }
+}
+
+void TWindowKeys::Close() {
+  ready_.clear();
+  if (!open_) return;
+  open_ = false;
+  if (terminal_keys_) terminal_keys_->Discard();
+  terminal_->Restore();
+}
+
 #ifdef SIDERALUX_HAVE_SDL2
 
 namespace {
 
 constexpr int kWidth = TFrameBuffer::kWidth;
 constexpr int kHeight = TFrameBuffer::kHeight;
-constexpr Uint32 kPollMs = 5;  // how long a wait for a key sleeps between looks at the queue
 
 // The program is built against SDL2's headers but not linked with it: libSDL2 and the fifty
 // libraries it pulls in are opened when the first window is created, so every start without a
@@ -136,7 +220,7 @@ std::optional<TKeyEvent> MapKeyDown(const SDL_Keysym& keysym) {
 
 }  // namespace
 
-struct TWindowPresenter::TSdl {
+struct TWindowPresenter::TSdl final : TWindowEvents {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
   SDL_Texture* Texture = nullptr;
@@ -144,12 +228,11 @@ struct TWindowPresenter::TSdl {
   bool Shown = false;        // between Open and Close
   bool Presented = false;    // the texture holds a frame
   bool SwallowText = false;  // the last key down was mapped already; drop its text event
-  std::deque<TKeyEvent> Ready;
 
   TSdl() = default;
   TSdl(const TSdl&) = delete;
   TSdl& operator=(const TSdl&) = delete;
-  ~TSdl() {
+  ~TSdl() override {
     if (Texture) Sdl().DestroyTexture(Texture);
     if (Renderer) Sdl().DestroyRenderer(Renderer);
     if (Window) Sdl().DestroyWindow(Window);
@@ -162,6 +245,53 @@ struct TWindowPresenter::TSdl {
     Sdl().SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     Sdl().RenderClear(Renderer);
     if (Presented) Sdl().RenderCopy(Renderer, Texture, nullptr, nullptr);
+  }
+
+  // Polled (TWindowKeys looks every few milliseconds), not SDL_WaitEventTimeout: while SDL (2.26)
+  // waits, each event it queues wakes the wait with a message sent to the window over a second
+  // display connection; when that event is the key that closes the view, the window can be
+  // destroyed before the X server reads the message, and the BadWindow error then ends the
+  // program inside SDL_Quit.
+  bool Take(std::deque<TKeyEvent>& keys) override {
+    if (Sdl().WasInit(SDL_INIT_EVENTS) == 0) return false;  // no events will ever come
+    SDL_Event event;
+    while (Sdl().PollEvent(&event) != 0) {
+      switch (event.type) {
+        case SDL_QUIT:
+          return false;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Repaint();
+            Sdl().RenderPresent(Renderer);
+          }
+          break;
+        case SDL_KEYDOWN: {
+          const std::optional<TKeyEvent> key = MapKeyDown(event.key.keysym);
+          SwallowText = key.has_value();
+          if (key) keys.push_back(*key);
+          break;
+        }
+        case SDL_TEXTINPUT:
+          if (SwallowText) {
+            SwallowText = false;
+            break;
+          }
+          for (const char* p = event.text.text; *p != '\0'; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x80) {
+              keys.push_back(CharKey(c));
+            } else if ((c & 0xC0) == 0xC0) {
+              keys.push_back(CharKey('?'));  // the lead byte of a character beyond ASCII
+            }
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
   }
 };
 
@@ -201,9 +331,15 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   return std::make_unique<TWindowPresenter>(std::move(sdl));
 }
 
-TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl) : sdl_(std::move(sdl)) {}
+TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl)
+    : sdl_(std::move(sdl)), keys_(std::make_unique<TWindowKeys>(*sdl_, nullptr, "")) {}
 
 TWindowPresenter::~TWindowPresenter() { Close(); }
+
+void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminal> terminal, std::string_view typed) {
+  keys_ = std::make_unique<TWindowKeys>(*sdl_, std::move(terminal), typed);
+  if (sdl_->Shown) keys_->Open();
+}
 
 bool TWindowPresenter::Open(std::string& /*reason*/) {
   Sdl().ShowWindow(sdl_->Window);
@@ -212,6 +348,7 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
   sdl_->Shown = true;
   sdl_->Repaint();
   Sdl().RenderPresent(sdl_->Renderer);
+  keys_->Open();
   return true;
 }
 
@@ -241,58 +378,11 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
 }
 
 TKeyEvent TWindowPresenter::WaitKey() {
-  while (sdl_->Ready.empty()) {
-    SDL_Event event;
-    // Polled, not SDL_WaitEventTimeout: while SDL (2.26) waits, each event it queues wakes the
-    // wait with a message sent to the window over a second display connection; when that event
-    // is the key that closes the view, the window can be destroyed before the X server reads the
-    // message, and the BadWindow error then ends the program inside SDL_Quit.
-    if (Sdl().PollEvent(&event) == 0) {
-      if (StopRequested() || Sdl().WasInit(SDL_INIT_EVENTS) == 0) return kEscKey;  // or no events
-      Sdl().Delay(kPollMs);
-      continue;
-    }
-    switch (event.type) {
-      case SDL_QUIT:
-        return kEscKey;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kEscKey;
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          sdl_->Repaint();
-          Sdl().RenderPresent(sdl_->Renderer);
-        }
-        break;
-      case SDL_KEYDOWN: {
-        const std::optional<TKeyEvent> key = MapKeyDown(event.key.keysym);
-        sdl_->SwallowText = key.has_value();
-        if (key) sdl_->Ready.push_back(*key);
-        break;
-      }
-      case SDL_TEXTINPUT:
-        if (sdl_->SwallowText) {
-          sdl_->SwallowText = false;
-          break;
-        }
-        for (const char* p = event.text.text; *p != '\0'; ++p) {
-          const auto c = static_cast<unsigned char>(*p);
-          if (c < 0x80) {
-            sdl_->Ready.push_back(CharKey(c));
-          } else if ((c & 0xC0) == 0xC0) {
-            sdl_->Ready.push_back(CharKey('?'));  // the lead byte of a character beyond ASCII
-          }
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  const TKeyEvent key = sdl_->Ready.front();
-  sdl_->Ready.pop_front();
-  return key;
+  return keys_->Wait([this] { return StopRequested(); });
 }
 
 void TWindowPresenter::Close() {
+  if (keys_) keys_->Close();
   if (!sdl_ || !sdl_->Shown) return;
   Sdl().StopTextInput();
   Sdl().HideWindow(sdl_->Window);
@@ -345,6 +435,7 @@ void TWindowPresenter::Close() {}
 int TWindowPresenter::Scale() const { return 1; }
 std::vector<TRgb> TWindowPresenter::Snapshot() const { return {}; }
 void TWindowPresenter::RequestClose() {}
+void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminal>, std::string_view) {}
 
 #endif
 

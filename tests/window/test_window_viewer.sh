@@ -4,7 +4,10 @@
 # SIDERALUX_GRAPHICS=window, the 3-D and 2-D views open an X window, a screenshot taken through the
 # X server (xwd) shows exactly the frame that the offscreen presenter saves for the same keys, each
 # pixel as a whole block, keys typed into the window (xdotool) change the depth and close the view,
-# and the desktop comes back in the terminal.
+# and the desktop comes back in the terminal. Meanwhile the terminal shows one line that says where
+# the view is; keys typed there act on the window's view just the same, and none of them is left
+# for the desktop (an Alt-X there ends the map, not the program); a stop and continue draws the
+# line again, and SIGTERM ends the program from a window view with the terminal restored.
 #   test_window_viewer.sh XWD_COMPARE
 set -euo pipefail
 compare=$1
@@ -21,11 +24,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-window.XXXXXX")
 trap 'e2e_cleanup; xvfb_stop; rm -rf "$work"' EXIT
 xvfb_start
 
-start() {  # start GRAPHICS [NAME=VALUE...]: the program on the demo catalogues, stars read
-  local graphics=$1 envs=() e
+start() {  # start [--job-control] GRAPHICS [NAME=VALUE...]: the demo catalogues, stars read
+  local jobs=() envs=() e
+  if [[ $1 == --job-control ]]; then
+    jobs=(--job-control)
+    shift
+  fi
+  local graphics=$1
   shift
   for e in "$@"; do envs+=(--env "$e"); done
-  e2e_start --env SIDERALUX_DRIVES= --env "SIDERALUX_GRAPHICS=$graphics" "${envs[@]}" -- --demo
+  e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+    --env "SIDERALUX_GRAPHICS=$graphics" "${jobs[@]}" "${envs[@]}" -- --demo
   e2e_wait_for "Alt-X Konec"
   e2e_scan_demo
 }
@@ -79,6 +88,7 @@ wait_window_gone() {
     waited=$((waited + 1))
     [[ $waited -ge 100 ]] && e2e_fail "the window did not close"
   done
+  return 0
 }
 
 expect_shows() {  # expect_shows WINDOW FRAME.png: the screenshot equals the frame (within 10 s)
@@ -101,21 +111,87 @@ expect_shows() {  # expect_shows WINDOW FRAME.png: the screenshot equals the fra
 # reach it.
 close_with() { xdotool keydown --window "$1" "$2"; }
 
+# The line the terminal shows while a view is in its window.
+notice="Zobrazení je v samostatném okně"
+expect_notice() {  # the line alone: the desktop is not under it
+  e2e_wait_for "$notice"
+  e2e_expect "Esc v okně nebo zde jej zavře"
+  e2e_expect_not "Alt-X Konec"
+}
+
 start window "DISPLAY=$DISPLAY"
+# The 3-D view: keys in the window and in the terminal alike.
 view 3
 id=$(wait_window)
 expect_shows "$id" "${reference[0]}"
+expect_notice
 xdotool key --window "$id" plus
+expect_shows "$id" "${reference[1]}"
+e2e_type -  # typed in the terminal: back to the first depth
+expect_shows "$id" "${reference[0]}"
+e2e_type +
 expect_shows "$id" "${reference[1]}"
 close_with "$id" Escape
 wait_window_gone
 e2e_wait_for "Alt-X Konec"
+e2e_expect_not "$notice"
+view 3
+id=$(wait_window)
+expect_shows "$id" "${reference[0]}"
+expect_notice
+e2e_keys Escape  # in the terminal
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+# The 2-D map: any key in the window ends it; so does an Alt-X typed in the terminal, which then
+# is the map's and not the desktop's.
 view 2
 id=$(wait_window)
 expect_shows "$id" "${reference[2]}"
 close_with "$id" a
 wait_window_gone
 e2e_wait_for "Alt-X Konec"
+view 2
+id=$(wait_window)
+expect_shows "$id" "${reference[2]}"
+expect_notice
+e2e_keys M-x
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+sleep 0.5  # time for a replayed Alt-X to end the program
+[[ ! -s $E2E_DIR/status ]] || e2e_fail "the program ended after an Alt-X typed during the map"
+e2e_keys M-k  # the desktop still answers
+e2e_wait_for "Otevřít katalog"
+e2e_keys Escape
+e2e_wait_gone "Otevřít katalog"
 e2e_keys M-x
 e2e_expect_exit 0 "Alt-X after the window views"
+e2e_expect_terminal_restored
+
+# --- a stop and continue, and a termination request, during a window view ----------------------
+start --job-control window "DISPLAY=$DISPLAY"
+view 3
+id=$(wait_window)
+expect_shows "$id" "${reference[0]}"
+expect_notice
+e2e_signal TSTP
+e2e_wait_stopped
+e2e_wait_gone "$notice"  # the shell has the terminal
+e2e_fg
+expect_notice  # drawn again
+e2e_type +  # and the terminal's keys still reach the view
+expect_shows "$id" "${reference[1]}"
+e2e_keys Escape
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after a stop in a window view"
+e2e_expect_terminal_restored
+
+start window "DISPLAY=$DISPLAY"
+view 2
+id=$(wait_window)
+expect_notice
+e2e_signal TERM
+e2e_expect_exit 143 "SIGTERM during a window view"
+e2e_expect_terminal_restored
 echo "window viewer: ok"
