@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from this build: lintian finds no error, the dependencies come
-# from the linked libraries, SDL2 is only recommended, the files sit under /usr, the program is
-# stripped and the manual page compressed.
+# from the linked libraries and cfitsio (opened when needed), SDL2 is only recommended, the files
+# sit under /usr, the program is stripped and the manual page compressed.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -26,8 +26,8 @@ report=$(grep -v 'running with root privileges' <<<"$report" || true)
 ! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6 libpng16-16 zlib1g libstdc++6; do
-  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
+for lib in libc6 libncursesw6 libpng16-16 zlib1g libstdc++6 libcfitsio10; do
+  [[ $depends == *"$lib "* || $depends == *"$lib,"* || $depends == *"$lib" ]] ||
     fail "Depends lacks $lib: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Recommends) == *libsdl2-2.0-0* ]] || fail "SDL2 is not recommended"
