@@ -17,6 +17,8 @@
 
 namespace slx {
 
+const char* const kCfitsioLibrary = SIDERALUX_CFITSIO_SONAME;
+
 void* OpenCfitsio(const char* soname, std::string& error) {
   void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -31,7 +33,7 @@ namespace {
 
 void* Cfitsio() {
   static std::string error;
-  static void* const handle = OpenCfitsio(SIDERALUX_CFITSIO_SONAME, error);
+  static void* const handle = OpenCfitsio(kCfitsioLibrary, error);
   if (!handle) throw CliError(kExitFailed, error);
   return handle;
 }

@@ -5,6 +5,9 @@
 
 namespace slx {
 
+// The library's name as the build found it (libcfitsio.so.N).
+extern const char* const kCfitsioLibrary;
+
 // Opens the library of that name; null, with the message for the user in `error`, when it cannot.
 void* OpenCfitsio(const char* soname, std::string& error);
 
