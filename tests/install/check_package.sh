@@ -44,14 +44,14 @@ owner() {  # the package of a library file, as dpkg has its path (/lib or /usr/l
   local dir file
   dir=$(dirname "$1") file=$(basename "$(readlink -f "$1")")
   { dpkg-query -S "$dir/$file" || dpkg-query -S "/usr$dir/$file" || dpkg-query -S "${dir#/usr}/$file"; } 2>/dev/null |
-    head -n1 | cut -d: -f1
+    sed -n '1s/:.*//p'
 }
 needed=$(readelf -d "$work/root/usr/bin/sideralux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ -n $needed ]] || fail "the program needs no library at all?"
 for soname in $needed; do
-  path=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ {print $NF; exit}')
+  path=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ && !found {print $NF; found = 1}')
   [[ -n $path ]] || fail "$soname, needed by the program, is not installed here"
-  package=$(owner "$path")
+  package=$(owner "$path" || true)
   [[ -n $package ]] || fail "no package holds $path"
   depends_on "$package" || fail "Depends lacks $package (for $soname): $depends"
 done
