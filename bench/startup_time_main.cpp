@@ -3,13 +3,16 @@
 // time from the start of the process to the drawn desktop, in seconds, over the runs.
 //
 //   startup_time [--runs N] [SIDERALUX]
-//   startup_time [--runs N] --ready TEXT --quit KEYS -- PROGRAM [ARGS...]
+//   startup_time [--runs N] [--beside] --ready TEXT --quit KEYS -- PROGRAM [ARGS...]
 //
 // SIDERALUX defaults to the viewer built next to this program (../sideralux). The second form
 // times another program on the same terminal the same way, to stand beside the viewer's figure:
 // ready once TEXT has come out, quit by typing KEYS ("\r" in KEYS is a carriage return), e.g.
 // --ready "version info" --quit ":q\r" -- vim -u NONE. Exit status 0 with the time on standard
-// output; 1 when the program did not draw its screen or did not end.
+// output; 1 when the program did not draw its screen or did not end. With --beside the viewer
+// next to this program and PROGRAM are started in turn, run by run (the one that goes first
+// changes every run), so that both see the same load on a busy machine; it prints PROGRAM's best
+// time and the viewer's on one line.
 
 #include <poll.h>
 #include <pty.h>
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,14 +132,36 @@ static std::string Keys(std::string_view text) {
   return keys;
 }
 
+// The best of `runs` starts of each program, started in turn; nothing when one failed.
+static std::optional<std::vector<double>> BestInTurn(const std::vector<Program>& programs,
+                                                     int runs) {
+  std::vector<double> best(programs.size(), 0.0);
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      const std::size_t which = (k + static_cast<std::size_t>(i)) % programs.size();
+      const std::optional<double> t = TimeOneStart(programs[which]);
+      if (!t) {
+        std::fprintf(stderr, "startup_time: %s did not draw its screen and quit\n",
+                     programs[which].argv[0].c_str());
+        return std::nullopt;
+      }
+      if (i == 0 || *t < best[which]) best[which] = *t;
+    }
+  }
+  return best;
+}
+
 int main(int argc, char** argv) {
   int runs = 5;
+  bool beside = false;
   Program program{
       .argv = {}, .ready = std::string(kDesktopDrawn), .quit = std::string(kViewerQuit)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
+    } else if (arg == "--beside") {
+      beside = true;
     } else if (arg == "--ready" && i + 1 < argc) {
       program.ready = argv[++i];
     } else if (arg == "--quit" && i + 1 < argc) {
@@ -148,22 +174,21 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: startup_time [--runs N] [SIDERALUX]\n"
-          "       startup_time [--runs N] --ready TEXT --quit KEYS -- PROGRAM [ARGS...]\n",
+          "       startup_time [--runs N] [--beside] --ready TEXT --quit KEYS -- PROGRAM "
+          "[ARGS...]\n",
           stderr);
       return 2;
     }
   }
-  if (program.argv.empty()) program.argv = {ViewerNextToMe(argv[0])};
-  std::optional<double> best;
-  for (int i = 0; i < runs; ++i) {
-    const std::optional<double> t = TimeOneStart(program);
-    if (!t) {
-      std::fprintf(stderr, "startup_time: %s did not draw its screen and quit\n",
-                   program.argv[0].c_str());
-      return 1;
-    }
-    if (!best || *t < *best) best = t;
-  }
-  std::printf("%.6f\n", best.value_or(0.0));
+  const Program viewer{.argv = {ViewerNextToMe(argv[0])},
+                       .ready = std::string(kDesktopDrawn),
+                       .quit = std::string(kViewerQuit)};
+  if (program.argv.empty()) program.argv = viewer.argv;
+  std::vector<Program> programs{program};
+  if (beside) programs.push_back(viewer);
+  const std::optional<std::vector<double>> best = BestInTurn(programs, std::max(runs, 1));
+  if (!best) return 1;
+  for (std::size_t k = 0; k < best->size(); ++k) std::printf(k == 0 ? "%.6f" : " %.6f", (*best)[k]);
+  std::printf("\n");
   return 0;
 }

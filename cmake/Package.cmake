@@ -16,6 +16,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those of the libraries the program is linked with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cfitsio is opened, not linked, so shlibdeps cannot see it: its package is named here, the one
+# that holds the library the build found (the tools read and write FITS with it).
+set(sideralux_cfitsio_package libcfitsio10)
+if(SIDERALUX_CFITSIO_LIBRARY)
+  get_filename_component(cfitsio_file ${SIDERALUX_CFITSIO_LIBRARY} REALPATH)
+  execute_process(COMMAND dpkg-query -S ${cfitsio_file} OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^([a-z0-9][a-z0-9.+-]*)(:[a-z0-9]+)?: ")
+    set(sideralux_cfitsio_package ${CMAKE_MATCH_1})
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${sideralux_cfitsio_package})
 # The window presenter needs SDL2 only when a window view opens.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 # CPack puts the one space in front of each line after the summary.

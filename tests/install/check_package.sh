@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from this build: lintian finds no error, the dependencies come
-# from the linked libraries, SDL2 is only recommended, the files sit under /usr, the program is
-# stripped and the manual page compressed.
+# from the linked libraries and cfitsio (opened when needed), SDL2 is only recommended, the files
+# sit under /usr, the program is stripped and the manual page compressed.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in lintian dpkg-shlibdeps dpkg-deb file; do
+for tool in lintian dpkg-shlibdeps dpkg-deb file readelf; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (./setup.sh package installs it): skipped" >&2; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/sideralux-package.XXXXXX")
@@ -25,11 +25,6 @@ report=$(grep -v 'running with root privileges' <<<"$report" || true)
 [[ $status -eq 0 ]] || fail "lintian reports errors"
 ! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6 libpng16-16 zlib1g libstdc++6; do
-  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
-    fail "Depends lacks $lib: $depends"
-done
 [[ $(dpkg-deb -f "$deb" Recommends) == *libsdl2-2.0-0* ]] || fail "SDL2 is not recommended"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/files"
@@ -41,6 +36,26 @@ for f in usr/bin/sideralux usr/share/man/man1/sideralux.1.gz usr/share/doc/sider
 done
 ! grep -v '^usr/' "$work/files" | grep -v '^$' | grep -q . || fail "files outside /usr: $(grep -v '^usr/' "$work/files")"
 dpkg-deb -x "$deb" "$work/root"
+# Each library the program is linked with comes from a package in Depends (whatever is linked in
+# statically needs none), and so does cfitsio, which the tools open when they first meet FITS.
+depends=$(dpkg-deb -f "$deb" Depends)
+depends_on() { [[ ", $depends," == *", $1 "* || ", $depends," == *", $1,"* ]]; }
+owner() {  # the package of a library file, as dpkg has its path (/lib or /usr/lib)
+  local dir file
+  dir=$(dirname "$1") file=$(basename "$(readlink -f "$1")")
+  { dpkg-query -S "$dir/$file" || dpkg-query -S "/usr$dir/$file" || dpkg-query -S "${dir#/usr}/$file"; } 2>/dev/null |
+    sed -n '1s/:.*//p'
+}
+needed=$(readelf -d "$work/root/usr/bin/sideralux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[[ -n $needed ]] || fail "the program needs no library at all?"
+for soname in $needed; do
+  path=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ && !found {print $NF; found = 1}')
+  [[ -n $path ]] || fail "$soname, needed by the program, is not installed here"
+  package=$(owner "$path" || true)
+  [[ -n $package ]] || fail "no package holds $path"
+  depends_on "$package" || fail "Depends lacks $package (for $soname): $depends"
+done
+[[ $depends == *libcfitsio* ]] || fail "Depends lacks cfitsio: $depends"
 file "$work/root/usr/bin/sideralux" | grep -q ', stripped' || fail "the program is not stripped"
 gzip -t "$work/root/usr/share/man/man1/sideralux.1.gz" || fail "the manual page is not gzip"
 echo "package: ok ($(basename "$deb"))"
