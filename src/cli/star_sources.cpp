@@ -28,6 +28,17 @@ constexpr std::uint64_t kProgressStep = 4u << 20;
   FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
 }
 
+// An input opened the way the viewer's loads open theirs: a socket, FIFO or device is refused
+// before the open, which could hang or act on it. Throws CliError.
+UniqueFd OpenInput(const std::string& path) {
+  try {
+    return OpenRegularFile(path);
+  } catch (const IoError& e) {
+    if (e.Errno == EINVAL) FailOn(path, "not a regular file");  // OpenRegularFile's refusal
+    FailOnIo(e, path);
+  }
+}
+
 [[noreturn]] void FailOnMemory(const std::string& path, std::uint64_t kept) {
   FailOn(path, "not enough memory for the stars of the field (the memory test failed after " +
                    std::to_string(kept) + " stars; see SIDERALUX_MEMORY_LIMIT)");
@@ -63,8 +74,8 @@ class TableCollector {
 
 bool StartsAsFits(const std::string& path) {
   try {
-    mode_t mode = 0;
-    UniqueFd fd = OpenForReading(path, mode);
+    // Never opens a FIFO or socket: the reader that follows refuses it.
+    const UniqueFd fd = OpenRegularFile(path);
     char head[9] = {};
     FileSource source(fd.Get(), 0, path);
     std::size_t got = 0;
@@ -81,10 +92,8 @@ bool StartsAsFits(const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  const UniqueFd fd = OpenInput(path);
   try {
-    mode_t mode = 0;
-    UniqueFd fd = OpenForReading(path, mode);
-    if (!S_ISREG(mode)) FailOn(path, "is no regular file");
     FileSource source(fd.Get(), 0, path);
     std::string text;
     std::vector<std::uint8_t> buf(kReadBlock);
@@ -347,13 +356,7 @@ class FitsReader {
 
 StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
-  try {  // the system's reason when the file cannot be opened at all
-    mode_t mode = 0;
-    UniqueFd fd = OpenForReading(path, mode);
-    if (!S_ISREG(mode)) FailOn(path, "is no regular file");
-  } catch (const IoError& e) {
-    FailOnIo(e, path);
-  }
+  OpenInput(path);  // the system's reason when the file cannot be opened at all
   FitsReader reader(path);
   fitsfile* f = reader.File();
   int* st = reader.Status();

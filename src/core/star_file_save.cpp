@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
-#include <random>
 #include <vector>
 
 #include "core/star_file_format.h"
@@ -51,36 +49,6 @@ WriteResult Refuse(FileFailure failure, int err) {
 }
 
 bool StopAsked(const StopCheck& stop) { return stop && stop(); }
-
-// A name for the temporary file that cannot clash with a star file's own name pattern; hidden,
-// so the file dialog does not list it while it exists.
-std::string TempName(std::mt19937& random) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = ".slx-";
-  for (int i = 0; i < 3; ++i) {
-    std::uint32_t bits = random();
-    for (int k = 0; k < 4; ++k, bits >>= 4) name.push_back(kDigits[bits & 15]);
-  }
-  return name + ".tmp";
-}
-
-// The temporary file in `dir`, created exclusively with `mode`; -1 with errno set on failure.
-int CreateTemp(const std::filesystem::path& dir, mode_t mode, const FileWriteOps& ops,
-               std::string& temp) {
-  std::mt19937 random(static_cast<std::mt19937::result_type>(::getpid()));
-  try {
-    random.seed(std::random_device()());
-  } catch (const std::exception&) {
-    // No random device: the process id and the retries on EEXIST still find a free name.
-  }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = (dir / TempName(random)).string();
-    const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 // Hands all `n` bytes to the file; a write that stores fewer bytes is a failure (full disk).
 int WriteAll(int fd, const std::uint8_t* p, std::size_t n, const FileWriteOps& ops) {
@@ -176,61 +144,10 @@ int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const 
   return 0;
 }
 
-void SyncDirectory(const std::filesystem::path& dir) {
-  // After the rename: makes the new name durable. The file is in place already, so a failure
-  // here is not reported.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 std::uint64_t FileSizeFor(const TStarList& stars) {
   std::uint64_t records = 0;
   for (const TStarList::Chunk& chunk : stars.Chunks()) records += chunk.size();
   return kHeaderSize + records * kBlockSize;
-}
-
-// Whether a new file put in place of the existing `file` by rename can be the same file to
-// everyone: one name only, an owner the new file can have (the user's own file, or root saving),
-// no access list that the mode bits do not show. The user's own file may also be replaced in a
-// sticky directory. Group and mode are tried on the temporary file itself.
-bool RenameMayKeepIdentity(const std::string& target, const struct stat& file) {
-  if (file.st_nlink != 1) return false;  // a rename would cut the other names off
-  const uid_t me = ::geteuid();
-  if (me != 0 && file.st_uid != me) return false;  // only root gives a file away
-  return ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) < 0;
-}
-
-// Gives the temporary file the owner, group and mode of `file`; false when any of them cannot
-// be had (a group the user is not in, a set-group-ID bit the system drops).
-bool TakeIdentity(int fd, const struct stat& file) {
-  if (::fchown(fd, file.st_uid, file.st_gid) != 0) return false;
-  if (::fchmod(fd, file.st_mode & 07777) != 0) return false;  // after fchown, which drops set-ID
-  struct stat now {};
-  return ::fstat(fd, &now) == 0 && now.st_uid == file.st_uid && now.st_gid == file.st_gid &&
-         (now.st_mode & 07777) == (file.st_mode & 07777);
-}
-
-// Claims the disk space of a file of `new_size` bytes that now holds `old_size`: 0, or the
-// errno that says it cannot be had.
-int Reserve(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWriteOps& ops) {
-  if (ops.Allocate(fd, 0, static_cast<off_t>(new_size)) == 0) return 0;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  // A file system without reservations: the bytes beyond the old end are claimed by writing
-  // zeros there first, which a full disk refuses just the same. The old bytes are overwritten
-  // where they lie, which needs no new space unless the file system copies on write.
-  static const std::vector<std::uint8_t> zeros(std::size_t{64} * 1024);
-  for (std::uint64_t at = old_size; at < new_size;) {
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), new_size - at));
-    const ssize_t w = ::pwrite(fd, zeros.data(), n, static_cast<off_t>(at));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    if (w == 0) return ENOSPC;
-    at += static_cast<std::uint64_t>(w);
-  }
-  return 0;
 }
 
 // Overwrites the existing file `target` where it lies, so that it keeps its owner, group, mode,
@@ -240,17 +157,12 @@ int Reserve(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWr
 // is overwritten; after that the save goes through, as a file half overwritten would be lost.
 WriteResult WriteInPlace(const std::string& target, const FieldOfView& fov, const TStarList& stars,
                          const FileWriteOps& ops, const StopCheck& stop) {
-  // O_NONBLOCK: a FIFO put there meanwhile must not hang the open.
-  const int fd = ops.Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  std::uint64_t old_size = 0;
+  const int fd = OpenInPlace(target, ops, old_size);
+  if (fd < 0 && errno == EPERM) return Refuse(FileFailure::NotRegularFile, EPERM);
   if (fd < 0) return Fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ops.Close(fd);
-    return Refuse(FileFailure::NotRegularFile, EPERM);
-  }
-  const auto old_size = static_cast<std::uint64_t>(st.st_size);
   const std::uint64_t new_size = FileSizeFor(stars);
-  int err = Reserve(fd, old_size, new_size, ops);
+  int err = ReserveSpace(fd, old_size, new_size, ops);
   if (err == 0 && StopAsked(stop)) err = kStopped;
   if (err != 0) {
     ops.Truncate(fd, static_cast<off_t>(old_size));  // gives back what was reserved
@@ -271,69 +183,24 @@ WriteResult WriteInPlace(const std::string& target, const FieldOfView& fov, cons
 
 }  // namespace
 
-FileWriteOps FileWriteOps::System() {
-  FileWriteOps ops;
-  ops.Open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
-  ops.Write = [](int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); };
-  ops.Sync = [](int fd) { return ::fsync(fd); };
-  ops.Close = [](int fd) { return ::close(fd); };
-  ops.Rename = [](const char* from, const char* to) { return ::rename(from, to); };
-  ops.Allocate = [](int fd, off_t offset, off_t len) { return ::fallocate(fd, 0, offset, len); };
-  ops.Truncate = [](int fd, off_t len) { return ::ftruncate(fd, len); };
-  return ops;
-}
-
 WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const TStarList& stars,
                           const FileWriteOps& ops, const StopCheck& stop) {
-  // A DOS program would have created "*.SLX" literally or written an empty name to the
-  // terminal; neither is a file anyone wants.
-  if (path.empty() || path.find_first_of("*?") != std::string::npos)
-    return Refuse(FileFailure::InvalidName, EINVAL);
-
-  std::string target = path;
-  bool exists = false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Replace the file the link points to, not the link.
-      if (::stat(path.c_str(), &st) != 0) {
-        // A link that leads nowhere is neither replaced (the link would be lost) nor written
-        // through (a file would appear wherever it points: the trap of shared directories).
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR || err == ELOOP)
-          return Refuse(FileFailure::DanglingLink, err);
-        return Fail(err);
-      }
-      std::error_code ec;
-      const auto real = std::filesystem::canonical(path, ec);
-      if (!ec) target = real.string();
-      exists = true;
-    } else {
-      exists = true;
-    }
-  } else if (errno != ENOENT) {
-    return Fail(errno);
-  }
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return Refuse(FileFailure::IsDirectory, EISDIR);
-    // Renaming over a device or a FIFO would replace the node itself.
-    if (!S_ISREG(st.st_mode)) return Refuse(FileFailure::NotRegularFile, EPERM);
-    // A file that may not be written is not replaced behind its owner's back.
-    if (::access(target.c_str(), W_OK) != 0) return Fail(errno);
-  } else if (target.back() == '/') {
-    return Refuse(FileFailure::InvalidName, EINVAL);  // a directory name that does not exist
-  }
+  const SaveTarget t = ResolveSaveTarget(path);
+  if (t.Refusal != FileFailure::None) return Refuse(t.Refusal, t.Errno);
+  if (t.Errno != 0) return Fail(t.Errno);
+  const std::string& target = t.Path;
+  const bool exists = t.Exists;
+  const struct stat& st = t.Stat;
   if (StopAsked(stop)) return Fail(kStopped);
 
-  std::filesystem::path dir = std::filesystem::path(target).parent_path();
-  if (dir.empty()) dir = ".";
+  const std::filesystem::path dir = t.Directory();
   // An existing file is replaced by rename only where the new file can be the same file to
   // everyone; otherwise it is overwritten in place.
   if (exists && !RenameMayKeepIdentity(target, st))
     return WriteInPlace(target, fov, stars, ops, stop);
   std::string temp;
   // Private until it has the target's mode; a new file gets the default one.
-  const int fd = CreateTemp(dir, exists ? 0600 : 0666, ops, temp);
+  const int fd = CreateTempFile(dir, ".slx-", exists ? 0600 : 0666, ops, temp);
   if (fd < 0) {
     const int err = errno;
     // A directory that may not be written can still hold a file that may.
@@ -367,12 +234,8 @@ WriteResult WriteStarFile(const std::string& path, const FieldOfView& fov, const
     ::unlink(temp.c_str());
     return Fail(err);
   }
-  if (ops.Rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    return Fail(err);
-  }
-  SyncDirectory(dir);
+  if (const int rename_err = CommitByRename(temp, target, ops); rename_err != 0)
+    return Fail(rename_err);
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/file_failure.h"
+#include "core/safe_target.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "core/stop_check.h"
@@ -23,20 +24,6 @@ struct WriteResult {
   FileFailure Failure = FileFailure::None;
   int Errno = 0;  // the system's error number; 0 iff Failure is None or Stopped
   bool Ok() const { return Failure == FileFailure::None; }
-};
-
-// The system calls a save goes through. Tests replace them to imitate a full, failing or
-// forbidding disk; each follows its POSIX counterpart (-1 and errno on failure).
-struct FileWriteOps {
-  std::function<int(const char* path, int flags, mode_t mode)> Open;
-  std::function<ssize_t(int fd, const void* buf, std::size_t count)> Write;
-  std::function<int(int fd)> Sync;
-  std::function<int(int fd)> Close;
-  std::function<int(const char* from, const char* to)> Rename;
-  std::function<int(int fd, off_t offset, off_t len)> Allocate;  // fallocate with mode 0
-  std::function<int(int fd, off_t len)> Truncate;                // ftruncate
-
-  static FileWriteOps System();  // the real calls
 };
 
 // Writes the 30-byte header of `fov` and one 280-byte block per record of `stars`, in list
