@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "cli/cli_error.h"
+#include "core/safe_target.h"
 
 namespace slx {
 namespace {
@@ -26,41 +26,32 @@ sigset_t TerminationSignals() {
   return set;
 }
 
-struct Target {
-  std::string path;  // where the rename goes
-  bool exists = false;
-  struct stat st {};
-};
-
-// Resolves `path` as the save would; the refusal in words, or empty.
-std::string Resolve(const std::string& path, Target& t) {
+// The refusal of `path` in words, or empty; the rules are the viewer's save's.
+std::string Resolve(const std::string& path, SaveTarget& t) {
   if (path.empty()) return "no file name given";
   if (path.find_first_of("*?") != std::string::npos) return "a file name may not hold '*' or '?'";
-  t.path = path;
-  if (::lstat(path.c_str(), &t.st) == 0) {
-    if (S_ISLNK(t.st.st_mode)) {
-      if (::stat(path.c_str(), &t.st) != 0) return "a symbolic link to nothing";
-      std::error_code ec;
-      const auto real = std::filesystem::canonical(path, ec);
-      if (!ec) t.path = real.string();
-    }
-    t.exists = true;
-  } else if (errno != ENOENT) {
-    return ErrnoText(errno);
+  t = ResolveSaveTarget(path);
+  switch (t.Refusal) {
+    case FileFailure::None:
+      break;
+    case FileFailure::DanglingLink:
+      return "a symbolic link that leads to no file (neither replaced nor followed)";
+    case FileFailure::IsDirectory:
+      return "is a directory";
+    case FileFailure::NotRegularFile:
+      return "is no regular file";
+    case FileFailure::InvalidName:
+      return "is a directory name";
+    default:
+      return ErrnoText(t.Errno);
   }
-  if (t.exists) {
-    if (S_ISDIR(t.st.st_mode)) return "is a directory";
-    if (!S_ISREG(t.st.st_mode)) return "is no regular file";
-    if (::access(t.path.c_str(), W_OK) != 0) return ErrnoText(errno);
-  } else if (path.back() == '/') {
-    return "is a directory name";
-  }
-  std::filesystem::path dir = std::filesystem::path(t.path).parent_path();
-  if (dir.empty()) dir = ".";
+  if (t.Errno != 0) return ErrnoText(t.Errno);
+  const std::filesystem::path dir = t.Directory();
   struct stat ds {};
   if (::stat(dir.c_str(), &ds) != 0) return "directory " + dir.string() + ": " + ErrnoText(errno);
   if (!S_ISDIR(ds.st_mode)) return dir.string() + " is no directory";
-  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+  // A directory that may not be written can still hold a file that may: written in place.
+  if (!t.Exists && ::access(dir.c_str(), W_OK | X_OK) != 0)
     return "directory " + dir.string() + ": " + ErrnoText(errno);
   return {};
 }
@@ -68,7 +59,7 @@ std::string Resolve(const std::string& path, Target& t) {
 }  // namespace
 
 std::string OutputRefusal(const std::string& path) {
-  Target t;
+  SaveTarget t;
   return Resolve(path, t);
 }
 
@@ -80,39 +71,23 @@ SignalHold::SignalHold() {
 SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
-  Target t;
+  SaveTarget t;
   if (const std::string refusal = Resolve(path_, t); !refusal.empty()) FailOn(path_, refusal);
-  target_ = t.path;
-  std::filesystem::path dir = std::filesystem::path(target_).parent_path();
-  if (dir.empty()) dir = ".";
-  std::mt19937 random(static_cast<std::mt19937::result_type>(::getpid()));
-  try {
-    random.seed(std::random_device()());
-  } catch (const std::exception&) {
-    // The process id and the retries on EEXIST still find a free name.
+  target_ = t.Path;
+  target_exists_ = t.Exists;
+  target_stat_ = t.Stat;
+  in_place_ = target_exists_ && !RenameMayKeepIdentity(target_, target_stat_);
+  const FileWriteOps ops = FileWriteOps::System();
+  const std::string prefix = "." + std::filesystem::path(target_).filename().string() + ".";
+  // Private until it has the target's mode; a new file gets the default one.
+  fd_ = CreateTempFile(t.Directory(), prefix, target_exists_ ? 0600 : 0666, ops, temp_);
+  if (fd_ < 0 && target_exists_ && (errno == EACCES || errno == EPERM)) {
+    // No new file may be made beside the target: the bytes wait elsewhere, then go in place.
+    in_place_ = true;
+    fd_ = CreateTempFile(std::filesystem::temp_directory_path(), ".sideralux-", 0600, ops, temp_);
   }
-  // Hidden, beside the target: ".NAME.NNNNNN.tmp".
-  std::string stem(1, '.');
-  stem += std::filesystem::path(target_).filename().string();
-  stem += '.';
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = (dir / (stem + std::to_string(random() % 1000000) + ".tmp")).string();
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST)
-      FailOn(path_, "cannot create " + temp_ + ": " + ErrnoText(errno));
-  }
-  if (fd_ < 0) FailOn(path_, "no free temporary name in " + dir.string());
-  target_exists_ = t.exists;
-  target_stat_ = t.st;
-  KeepIdentity(fd_);
-}
-
-void SafeFile::KeepIdentity(int fd) const {
-  if (!target_exists_) return;
-  // The replacement keeps the file's permissions and owner where allowed.
-  // Best effort: a file of another owner is still replaced, by one of the saver's.
-  if (::fchmod(fd, target_stat_.st_mode & 07777) != 0) return;
-  if (::fchown(fd, target_stat_.st_uid, target_stat_.st_gid) != 0) return;
+  if (fd_ < 0) FailOn(path_, "cannot create " + temp_ + ": " + ErrnoText(errno));
+  if (target_exists_ && !in_place_ && !TakeIdentity(fd_, target_stat_)) in_place_ = true;
 }
 
 std::string SafeFile::HandOver() {
@@ -150,25 +125,30 @@ void SafeFile::Write(const void* data, std::size_t size) {
 }
 
 void SafeFile::Commit() {
-  if (fd_ < 0) {  // handed over: the file there is someone else's work
+  const FileWriteOps ops = FileWriteOps::System();
+  if (fd_ < 0) {  // handed over: the file there is someone else's work, made with their mode
     fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) FailOn(path_, ErrnoText(errno));
-    KeepIdentity(fd_);
+    if (target_exists_ && !in_place_ && !TakeIdentity(fd_, target_stat_)) in_place_ = true;
+  }
+  if (in_place_) {
+    struct stat st {};
+    int err = ::fstat(fd_, &st) != 0 ? errno : 0;
+    if (err == 0) err = CopyInPlace(fd_, static_cast<std::uint64_t>(st.st_size), target_, ops);
+    if (err != 0) FailOn(path_, ErrnoText(err));  // the destructor removes the temporary file
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    committed_ = true;
+    return;
   }
   if (::fsync(fd_) != 0) FailOn(path_, ErrnoText(errno));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) FailOn(path_, ErrnoText(errno));
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) FailOn(path_, ErrnoText(errno));
-  committed_ = true;
-  std::filesystem::path dir = std::filesystem::path(target_).parent_path();
-  if (dir.empty()) dir = ".";
-  // Makes the new name durable; the file is in place already, so a failure is not reported.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  const int err = CommitByRename(temp_, target_, ops);
+  committed_ = true;  // renamed, or the temporary file removed
+  if (err != 0) FailOn(path_, ErrnoText(err));
 }
 
 void StdoutSink::Write(const void* data, std::size_t size) {

@@ -1,6 +1,8 @@
-// Output files written the way the viewer saves: into a fresh temporary file beside the target,
-// renamed over it only once every byte is written and flushed, so a failure or an interruption
-// never leaves half a file behind and an existing target survives.
+// Output files written the way the viewer saves (core/safe_target): into a fresh temporary file,
+// renamed over the target only once every byte is written and flushed, where the new file can be
+// the old one to everyone (owner, group, mode, one link, no access list); otherwise the finished
+// bytes are copied over the target in place after its whole new size was reserved. A failure or
+// an interruption never leaves half a file behind, and a link that leads nowhere is refused.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,11 +55,14 @@ class SafeFile final : public OutputSink {
   // For a library that creates its files itself (cfitsio): the temporary name, given up so the
   // caller can create the file there at once. Commit and the destructor then act on that file.
   std::string HandOver();
-  // fsync, close, rename over the target. Throws CliError (the temporary file removed).
+  // fsync, close, rename over the target, or copy in place. Throws CliError (the temporary file
+  // removed).
   void Commit();
+  // Whether Commit will overwrite the existing target in place (known after the constructor, and
+  // for a handed-over file once Commit ran).
+  bool InPlace() const { return in_place_; }
 
  private:
-  void KeepIdentity(int fd) const;
 
   SignalHold hold_;
   std::string path_;    // as given, for messages
@@ -66,6 +71,7 @@ class SafeFile final : public OutputSink {
   int fd_ = -1;
   bool target_exists_ = false;
   struct stat target_stat_ {};  // valid iff target_exists_
+  bool in_place_ = false;  // the temporary file holds the bytes only; the target is kept
   bool committed_ = false;
   std::uint64_t written_ = 0;  // bytes written through Write
   std::uint64_t flushed_ = 0;  // of those, handed to the disk early
