@@ -132,6 +132,10 @@ void SafeFile::Commit() {
     if (target_exists_ && !in_place_ && !TakeIdentity(fd_, target_stat_)) in_place_ = true;
   }
   if (in_place_) {
+    // Read back from a descriptor of its own: the one written may be write-only.
+    ::close(fd_);
+    fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) FailOn(path_, ErrnoText(errno));
     struct stat st {};
     int err = ::fstat(fd_, &st) != 0 ? errno : 0;
     if (err == 0) err = CopyInPlace(fd_, static_cast<std::uint64_t>(st.st_size), target_, ops);

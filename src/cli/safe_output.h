@@ -63,7 +63,6 @@ class SafeFile final : public OutputSink {
   bool InPlace() const { return in_place_; }
 
  private:
-
   SignalHold hold_;
   std::string path_;    // as given, for messages
   std::string target_;  // where the rename goes (a symbolic link's file)
@@ -71,7 +70,7 @@ class SafeFile final : public OutputSink {
   int fd_ = -1;
   bool target_exists_ = false;
   struct stat target_stat_ {};  // valid iff target_exists_
-  bool in_place_ = false;  // the temporary file holds the bytes only; the target is kept
+  bool in_place_ = false;       // the temporary file holds the bytes only; the target is kept
   bool committed_ = false;
   std::uint64_t written_ = 0;  // bytes written through Write
   std::uint64_t flushed_ = 0;  // of those, handed to the disk early

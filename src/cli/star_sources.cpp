@@ -25,7 +25,12 @@ constexpr std::size_t kReadBlock = 64u << 10;
 constexpr std::uint64_t kProgressStep = 4u << 20;
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
-  FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
+  const std::string& file = e.Path.empty() ? path : e.Path;
+  // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
+  if (e.Errno == EINVAL &&
+      std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
+    FailOn(file, "not a regular file");
+  FailOn(file, std::strerror(e.Errno));
 }
 
 // An input opened the way the viewer's loads open theirs: a socket, FIFO or device is refused
@@ -247,7 +252,7 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
     if (r.outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.count);
   } catch (const IoError& e) {
-    if (e.Errno == EINVAL) FailOn(path, "is no regular file");
+    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
   }
   table.Stars.DropListHeader();

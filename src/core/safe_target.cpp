@@ -189,7 +189,8 @@ int CopyInPlace(int from, std::uint64_t size, const std::string& target, const F
   }
   std::vector<std::uint8_t> buf(std::size_t{1} << 20);
   for (std::uint64_t at = 0; at < size && err == 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - at));
     const ssize_t n = ::pread(from, buf.data(), want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -199,8 +200,10 @@ int CopyInPlace(int from, std::uint64_t size, const std::string& target, const F
     for (;;) {
       const ssize_t w = ops.Write(fd, buf.data(), static_cast<std::size_t>(n));
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) err = errno;
-      else if (w < n) err = ENOSPC;
+      if (w < 0)
+        err = errno;
+      else if (w < n)
+        err = ENOSPC;
       break;
     }
     at += static_cast<std::uint64_t>(n);
