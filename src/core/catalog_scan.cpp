@@ -138,39 +138,39 @@ struct PieceResult {
   bool done = false;
 };
 
-// Collects the kept stars of one piece into chunks of the list's size.
+// Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
+// and hands them over in chunks of exactly the size they need: no chunk is cut down afterwards,
+// and the scratch's pages are touched once per thread, not once per piece.
 class PieceSelector {
  public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out) : fov_(fov), out_(out) {}
+  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch)
+      : fov_(fov), out_(out), scratch_(scratch) {
+    scratch_.clear();
+  }
   void operator()(std::string_view line) {
     if (out_.kept > stop_after_) return;
     std::optional<TStar> star = SelectStar(line, fov_);
     if (!star) return;
-    auto& chunks = out_.chunks;
-    if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
-      chunks.emplace_back();
-      chunks.back().reserve(TStarList::kChunkCapacity);
-    }
-    chunks.back().push_back(std::move(*star));
+    scratch_.push_back(std::move(*star));
     ++out_.kept;
+    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
   bool Stopped() const { return out_.kept > stop_after_; }
-  // A partly filled last chunk gives its unused capacity back.
-  void Trim() {
-    auto& chunks = out_.chunks;
-    if (!chunks.empty() && chunks.back().size() < chunks.back().capacity()) {
-      TStarList::Chunk exact;
-      exact.reserve(chunks.back().size());
-      std::move(chunks.back().begin(), chunks.back().end(), std::back_inserter(exact));
-      chunks.back() = std::move(exact);
-    }
+  // Moves the collected stars into a chunk of the piece.
+  void Finish() {
+    if (scratch_.empty()) return;
+    TStarList::Chunk& chunk = out_.chunks.emplace_back();
+    chunk.reserve(scratch_.size());
+    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
+    scratch_.clear();
   }
 
  private:
   const FieldOfView& fov_;
   PieceResult& out_;
+  std::vector<TStar>& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
 };
 
@@ -262,7 +262,7 @@ class ParallelScan {
       std::uint64_t unclaimed = i;
       if (next_.compare_exchange_strong(unclaimed, i + 1)) {
         if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
-        ScanPiece(i, own_buf_.get(), piece);
+        ScanPiece(i, own_buf_.get(), own_scratch_, piece);
         return true;
       }
       std::unique_lock lock(mutex_);
@@ -275,6 +275,7 @@ class ParallelScan {
 
   void Work() {
     std::unique_ptr<std::uint8_t[]> buf;
+    std::vector<TStar> scratch;
     try {
       buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
     } catch (const std::bad_alloc&) {
@@ -289,7 +290,7 @@ class ParallelScan {
         if (cancel_) return;
       }
       PieceResult result;
-      ScanPiece(i, buf.get(), result);
+      ScanPiece(i, buf.get(), scratch, result);
       {
         std::lock_guard lock(mutex_);
         result.done = true;
@@ -336,15 +337,17 @@ class ParallelScan {
     return hi;
   }
 
-  void ScanPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
+  void ScanPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+                 PieceResult& out) {
     try {
-      ScanLinesOfPiece(i, buf, out);
+      ScanLinesOfPiece(i, buf, scratch, out);
     } catch (...) {
       out.error = std::current_exception();
     }
   }
 
-  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+                        PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);
     const std::uint64_t begin = FirstLineStart(lo, hi, buf, out.end_char_before_lines);
@@ -354,7 +357,7 @@ class ParallelScan {
       return;
     }
     CatalogLineSplitter splitter;
-    PieceSelector select(fov_, out);
+    PieceSelector select(fov_, out, scratch);
     std::uint64_t pos = begin;
     std::uint8_t last = '\n';
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
@@ -380,7 +383,7 @@ class ParallelScan {
       if (!splitter.Feed(std::string_view(text, take), select)) out.hit_end_char = true;
     }
     if (!out.hit_end_char) splitter.Finish(select);
-    select.Trim();
+    select.Finish();
   }
 
   // Keeps the first `n` stars of `chunks`.
@@ -434,6 +437,7 @@ class ParallelScan {
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
   std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
+  std::vector<TStar> own_scratch_;
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 
