@@ -24,8 +24,9 @@
 namespace slx {
 namespace {
 
-// Large enough to make the read calls cheap, small enough to stay in a core's cache.
-constexpr std::size_t kReadBlock = 64u << 10;
+// Large enough to make the read calls cheap (a quarter of the calls of 64 KiB blocks measured
+// faster on one and two cores), small enough to stay in a core's cache.
+constexpr std::size_t kReadBlock = 256u << 10;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
 constexpr std::uint64_t kProgressStep = 4u << 20;
