@@ -24,9 +24,11 @@
 namespace slx {
 namespace {
 
-// Large enough to make the read calls cheap (a quarter of the calls of 64 KiB blocks measured
-// faster on one and two cores), small enough to stay in a core's cache.
-constexpr std::size_t kReadBlock = 256u << 10;
+// Large enough to make the read calls cheap, small enough to stay in a core's cache.
+constexpr std::size_t kReadBlock = 64u << 10;
+// The parallel scan's pread blocks: a quarter of the calls of 64 KiB measured faster on one and
+// two cores, and still well inside a core's L2.
+constexpr std::size_t kPieceReadBlock = 256u << 10;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
 constexpr std::uint64_t kProgressStep = 4u << 20;
@@ -262,7 +264,7 @@ class ParallelScan {
       if (StopAsked(stop_)) return false;
       std::uint64_t unclaimed = i;
       if (next_.compare_exchange_strong(unclaimed, i + 1)) {
-        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
         ScanPiece(i, own_buf_.get(), own_scratch_, piece);
         return true;
       }
@@ -278,7 +280,7 @@ class ParallelScan {
     std::unique_ptr<std::uint8_t[]> buf;
     std::vector<TStar> scratch;
     try {
-      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
     } catch (const std::bad_alloc&) {
       return;  // no memory for this thread (ulimit -v): the others and the caller take its share
     }
@@ -333,7 +335,7 @@ class ParallelScan {
         return std::min(q[1] == '\n' ? at + 2 : at + 1, hi);
       }
       pos += n;
-      capacity = kReadBlock;  // a long line: read on in large blocks
+      capacity = kPieceReadBlock;  // a long line: read on in large blocks
     }
     return hi;
   }
@@ -364,7 +366,8 @@ class ParallelScan {
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
       select.StopAfter(limit_ - merged_count_.load(std::memory_order_relaxed));
       if (select.Stopped()) break;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, hi - pos));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kPieceReadBlock, hi - pos));
       PReadExact(fd_, buf, n, pos, path_);
       pos += n;
       last = buf[n - 1];
