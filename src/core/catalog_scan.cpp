@@ -26,6 +26,9 @@ namespace {
 
 // Large enough to make the read calls cheap, small enough to stay in a core's cache.
 constexpr std::size_t kReadBlock = 64u << 10;
+// The parallel scan's pread blocks: a quarter of the calls of 64 KiB measured faster on one and
+// two cores, and still well inside a core's L2.
+constexpr std::size_t kPieceReadBlock = 256u << 10;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
 constexpr std::uint64_t kProgressStep = 4u << 20;
@@ -138,39 +141,39 @@ struct PieceResult {
   bool done = false;
 };
 
-// Collects the kept stars of one piece into chunks of the list's size.
+// Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
+// and hands them over in chunks of exactly the size they need: no chunk is cut down afterwards,
+// and the scratch's pages are touched once per thread, not once per piece.
 class PieceSelector {
  public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out) : fov_(fov), out_(out) {}
+  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch)
+      : fov_(fov), out_(out), scratch_(scratch) {
+    scratch_.clear();
+  }
   void operator()(std::string_view line) {
     if (out_.kept > stop_after_) return;
     std::optional<TStar> star = SelectStar(line, fov_);
     if (!star) return;
-    auto& chunks = out_.chunks;
-    if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
-      chunks.emplace_back();
-      chunks.back().reserve(TStarList::kChunkCapacity);
-    }
-    chunks.back().push_back(std::move(*star));
+    scratch_.push_back(std::move(*star));
     ++out_.kept;
+    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
   bool Stopped() const { return out_.kept > stop_after_; }
-  // A partly filled last chunk gives its unused capacity back.
-  void Trim() {
-    auto& chunks = out_.chunks;
-    if (!chunks.empty() && chunks.back().size() < chunks.back().capacity()) {
-      TStarList::Chunk exact;
-      exact.reserve(chunks.back().size());
-      std::move(chunks.back().begin(), chunks.back().end(), std::back_inserter(exact));
-      chunks.back() = std::move(exact);
-    }
+  // Moves the collected stars into a chunk of the piece.
+  void Finish() {
+    if (scratch_.empty()) return;
+    TStarList::Chunk& chunk = out_.chunks.emplace_back();
+    chunk.reserve(scratch_.size());
+    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
+    scratch_.clear();
   }
 
  private:
   const FieldOfView& fov_;
   PieceResult& out_;
+  std::vector<TStar>& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
 };
 
@@ -261,8 +264,8 @@ class ParallelScan {
       if (StopAsked(stop_)) return false;
       std::uint64_t unclaimed = i;
       if (next_.compare_exchange_strong(unclaimed, i + 1)) {
-        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
-        ScanPiece(i, own_buf_.get(), piece);
+        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
+        ScanPiece(i, own_buf_.get(), own_scratch_, piece);
         return true;
       }
       std::unique_lock lock(mutex_);
@@ -275,8 +278,9 @@ class ParallelScan {
 
   void Work() {
     std::unique_ptr<std::uint8_t[]> buf;
+    std::vector<TStar> scratch;
     try {
-      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
     } catch (const std::bad_alloc&) {
       return;  // no memory for this thread (ulimit -v): the others and the caller take its share
     }
@@ -289,7 +293,7 @@ class ParallelScan {
         if (cancel_) return;
       }
       PieceResult result;
-      ScanPiece(i, buf.get(), result);
+      ScanPiece(i, buf.get(), scratch, result);
       {
         std::lock_guard lock(mutex_);
         result.done = true;
@@ -331,20 +335,22 @@ class ParallelScan {
         return std::min(q[1] == '\n' ? at + 2 : at + 1, hi);
       }
       pos += n;
-      capacity = kReadBlock;  // a long line: read on in large blocks
+      capacity = kPieceReadBlock;  // a long line: read on in large blocks
     }
     return hi;
   }
 
-  void ScanPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
+  void ScanPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+                 PieceResult& out) {
     try {
-      ScanLinesOfPiece(i, buf, out);
+      ScanLinesOfPiece(i, buf, scratch, out);
     } catch (...) {
       out.error = std::current_exception();
     }
   }
 
-  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, PieceResult& out) {
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+                        PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);
     const std::uint64_t begin = FirstLineStart(lo, hi, buf, out.end_char_before_lines);
@@ -354,13 +360,14 @@ class ParallelScan {
       return;
     }
     CatalogLineSplitter splitter;
-    PieceSelector select(fov_, out);
+    PieceSelector select(fov_, out, scratch);
     std::uint64_t pos = begin;
     std::uint8_t last = '\n';
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
       select.StopAfter(limit_ - merged_count_.load(std::memory_order_relaxed));
       if (select.Stopped()) break;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, hi - pos));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kPieceReadBlock, hi - pos));
       PReadExact(fd_, buf, n, pos, path_);
       pos += n;
       last = buf[n - 1];
@@ -380,7 +387,7 @@ class ParallelScan {
       if (!splitter.Feed(std::string_view(text, take), select)) out.hit_end_char = true;
     }
     if (!out.hit_end_char) splitter.Finish(select);
-    select.Trim();
+    select.Finish();
   }
 
   // Keeps the first `n` stars of `chunks`.
@@ -434,6 +441,7 @@ class ParallelScan {
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
   std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
+  std::vector<TStar> own_scratch_;
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 

@@ -1,9 +1,103 @@
 #include "core/star_list.h"
 
+#include <sys/mman.h>
+
+#include <atomic>
 #include <cassert>
+#include <cstdint>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 namespace slx {
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+// The block's count of live chunks sits in its first cache line.
+constexpr std::size_t kBlockHeader = 64;
+constexpr std::size_t kChunkAlign = 64;
+// Below this a request is no chunk of stars worth a block's page.
+constexpr std::size_t kSmallestBlockRequest = std::size_t{16} << 10;
+
+struct BlockHeader {
+  std::atomic<std::size_t> live;  // chunks cut from the block, plus one while it is the current
+};
+
+bool FromBlock(std::size_t bytes) {
+  return bytes >= kSmallestBlockRequest && bytes <= kBlockBytes - kBlockHeader;
+}
+
+BlockHeader* HeaderOf(void* p) {
+  return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBlockBytes - 1));
+}
+
+void ReleaseBlock(BlockHeader* block) noexcept {
+  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~BlockHeader();
+    ::munmap(block, kBlockBytes);
+  }
+}
+
+// A block aligned to its size, so the kernel can map it with one huge page.
+BlockHeader* MapBlock() {
+  void* const raw =
+      ::mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + kBlockBytes;
+  if (start + 2 * kBlockBytes > tail)
+    ::munmap(reinterpret_cast<void*>(tail), start + 2 * kBlockBytes - tail);
+  void* const block = reinterpret_cast<void*>(aligned);
+  ::madvise(block, kBlockBytes, MADV_HUGEPAGE);  // advice only: without it the block still works
+  return new (block) BlockHeader{1};
+}
+
+class BlockArena {
+ public:
+  void* Allocate(std::size_t bytes) {
+    bytes = (bytes + kChunkAlign - 1) & ~(kChunkAlign - 1);
+    std::lock_guard lock(mutex_);
+    // Every chunk of the current block has been freed: cut from its start again.
+    if (current_ && current_->live.load(std::memory_order_acquire) == 1) used_ = kBlockHeader;
+    if (!current_ || used_ + bytes > kBlockBytes) {
+      BlockHeader* const fresh = MapBlock();
+      if (current_) ReleaseBlock(current_);
+      current_ = fresh;
+      used_ = kBlockHeader;
+    }
+    current_->live.fetch_add(1, std::memory_order_relaxed);
+    void* const p = reinterpret_cast<std::uint8_t*>(current_) + used_;
+    used_ += bytes;
+    return p;
+  }
+
+ private:
+  std::mutex mutex_;
+  BlockHeader* current_ = nullptr;  // kept for the life of the program
+  std::size_t used_ = 0;
+};
+
+BlockArena& Arena() {
+  static BlockArena* const arena = new BlockArena;  // never destroyed: chunks may outlive statics
+  return *arena;
+}
+
+}  // namespace
+
+void* AllocateChunkBytes(std::size_t bytes) {
+  if (!FromBlock(bytes)) return ::operator new(bytes);
+  return Arena().Allocate(bytes);
+}
+
+void FreeChunkBytes(void* p, std::size_t bytes) noexcept {
+  if (!FromBlock(bytes)) {
+    ::operator delete(p);
+    return;
+  }
+  ReleaseBlock(HeaderOf(p));
+}
 
 TStar::TStar(const TStar& other)
     : RA(other.RA),

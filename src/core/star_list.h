@@ -35,6 +35,24 @@ struct TStar {
 };
 
 // What the list holds. A header stands at the head while a scan or a load builds the list.
+// Storage for the list's chunks. A chunk-sized request is cut from 2 MiB blocks that the kernel
+// may back with one huge page each, so keeping a million stars costs a few dozen page faults
+// instead of ten thousand; a block goes back to the system when its last chunk is freed. Small
+// requests go to operator new. Thread-safe: a chunk may be freed on another thread.
+void* AllocateChunkBytes(std::size_t bytes);
+void FreeChunkBytes(void* p, std::size_t bytes) noexcept;
+
+template <typename T>
+struct ChunkAllocator {
+  using value_type = T;
+  ChunkAllocator() = default;
+  template <typename U>
+  ChunkAllocator(const ChunkAllocator<U>& /*other*/) noexcept {}  // NOLINT: rebinding converts
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateChunkBytes(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeChunkBytes(p, n * sizeof(T)); }
+  friend bool operator==(const ChunkAllocator&, const ChunkAllocator&) { return true; }
+};
+
 enum class ListState {
   Empty,       // nothing held
   HeaderOnly,  // BeginStarList done, nothing appended yet
@@ -45,7 +63,7 @@ enum class ListState {
 class TStarList {
  public:
   static constexpr std::size_t kChunkCapacity = 4096;
-  using Chunk = std::vector<TStar>;  // capacity reserved up front, never regrown
+  using Chunk = std::vector<TStar, ChunkAllocator<TStar>>;  // capacity reserved up front
 
   TStarList() = default;
   TStarList(const TStarList&) = delete;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 
@@ -104,6 +107,51 @@ TEST(MemoryBudget, RecordsThatFitMatchesTheTestBeforeEachRecord) {
       EXPECT_EQ(budget.RecordsThatFit(held), appended) << bytes << " " << held;
     }
   }
+}
+
+// Chunks share blocks: freeing some (on another thread, as a list built by a scan is freed by
+// the caller) and cutting new ones must never hand out storage that a live chunk still uses.
+TEST(StarList, ChunksFreedOnAnotherThreadNeverOverlapLiveOnes) {
+  auto fill = [](std::size_t n, double tag) {
+    TStarList::Chunk chunk;
+    chunk.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) chunk.emplace_back(tag, double(k), -tag, 1);
+    return chunk;
+  };
+  auto intact = [](const TStarList::Chunk& chunk, double tag) {
+    for (std::size_t k = 0; k < chunk.size(); ++k) {
+      const TStar& s = chunk[k];
+      if (s.RA != tag || s.Dec != double(k) || s.Parallax != -tag || s.Reserved) return false;
+    }
+    return true;
+  };
+  std::vector<TStarList::Chunk> kept;
+  std::vector<TStarList::Chunk> dropped;
+  // Sizes from a small request to a whole chunk: many blocks, and partly used ones.
+  const std::size_t sizes[] = {1, 500, 4096, 3000, 4096, 777};
+  for (int k = 0; k < 60; ++k) {
+    TStarList::Chunk chunk = fill(sizes[k % 6], k);
+    (k % 3 == 0 ? dropped : kept).push_back(std::move(chunk));
+  }
+  std::thread([&] { dropped.clear(); }).join();
+  for (int k = 60; k < 120; ++k) kept.push_back(fill(sizes[k % 6], k));
+  std::size_t next = 0;
+  for (int k = 0; k < 120; ++k) {
+    if (k < 60 && k % 3 == 0) continue;
+    ASSERT_TRUE(intact(kept[next], k)) << k;
+    EXPECT_EQ(kept[next].size(), sizes[k % 6]) << k;
+    ++next;
+  }
+  // Everything freed, then a list as large again: the blocks are given back or cut anew.
+  kept.clear();
+  TStarList list;
+  list.BeginStarList();
+  for (int k = 0; k < 3 * 4096 + 5; ++k) list.AppendStar(TStar(k, 0, 0, 1));
+  double expected = 0;
+  bool in_order = true;
+  list.ForEach([&](const TStar& s) { in_order = in_order && s.RA == expected++; });
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(list.Size(), 3u * 4096 + 5);
 }
 
 }  // namespace
