@@ -29,7 +29,7 @@ namespace {
 const FieldOfView kWidestField{0, 360, -90, 90, 20};
 const MemoryBudget kPlenty(std::uint64_t{1} << 40);  // the memory stop is not measured here
 
-std::unique_ptr<TCatalogFile> OpenBenchCatalog(benchmark::State& state) {
+std::unique_ptr<OpenedCatalog> OpenBenchCatalog(benchmark::State& state) {
   const char* path = std::getenv("SIDERALUX_BENCH_CATALOG");
   if (path == nullptr || *path == '\0') {
     state.SkipWithError(
@@ -38,7 +38,7 @@ std::unique_ptr<TCatalogFile> OpenBenchCatalog(benchmark::State& state) {
     return nullptr;
   }
   try {
-    return TCatalogFile::Open(path);
+    return OpenedCatalog::Open(path);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("cannot open the catalogue: ") + e.what()).c_str());
     return nullptr;
@@ -46,14 +46,14 @@ std::unique_ptr<TCatalogFile> OpenBenchCatalog(benchmark::State& state) {
 }
 
 void BM_CoreScanAlone(benchmark::State& state) {
-  std::unique_ptr<TCatalogFile> file = OpenBenchCatalog(state);
+  std::unique_ptr<OpenedCatalog> file = OpenBenchCatalog(state);
   if (!file) return;
   TStarList list;
   std::int64_t kept = 0;
   for (auto _ : state) {
     // Releasing the previous run's stars is part of every run, as in the command.
     list.BeginStarList();
-    kept = ScanCatalogStars(*file, kWidestField, list, kPlenty).count;
+    kept = ScanCatalogStars(*file, kWidestField, list, kPlenty).Count;
     list.DropListHeader();
     benchmark::DoNotOptimize(list.Size());
   }
@@ -63,7 +63,7 @@ void BM_CoreScanAlone(benchmark::State& state) {
 BENCHMARK(BM_CoreScanAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanCatalogThroughTheApp(benchmark::State& state) {
-  std::unique_ptr<TCatalogFile> file = OpenBenchCatalog(state);
+  std::unique_ptr<OpenedCatalog> file = OpenBenchCatalog(state);
   if (!file) return;
   const std::uint64_t bytes = file->Size();
   THeadlessBackend backend(80, 25);

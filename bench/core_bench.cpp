@@ -139,22 +139,22 @@ void BM_ScanCatalog(benchmark::State& state) {
         "`gen_catalog --catalog tyc --full --out FILE`");
     return;
   }
-  std::unique_ptr<TCatalogFile> file;
+  std::unique_ptr<OpenedCatalog> file;
   try {
-    file = TCatalogFile::Open(path);
+    file = OpenedCatalog::Open(path);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("cannot open the catalogue: ") + e.what()).c_str());
     return;
   }
   const MemoryBudget budget(std::uint64_t{1} << 40);  // the memory stop is not measured here
   ScanOptions options;
-  options.threads = static_cast<unsigned>(state.range(0));
+  options.Threads = static_cast<unsigned>(state.range(0));
   std::int64_t kept = 0;
   for (auto _ : state) {
     TStarList list;
     list.BeginStarList();
     const ScanResult result = ScanCatalogStars(*file, kWidestField, list, budget, {}, options);
-    kept = result.count;
+    kept = result.Count;
     benchmark::DoNotOptimize(list.Size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file->Size()));

@@ -58,7 +58,7 @@ int Run(int argc, char** argv) {
     if (arg == "--threads" && i + 1 < argc) {
       const auto n = ParseNumber<unsigned>(argv[++i]);
       if (!n) return Usage();
-      options.threads = *n;
+      options.Threads = *n;
     } else if (arg == "--limit" && i + 1 < argc) {
       const auto limit = ParseNumber<double>(argv[++i]);
       if (!limit) return Usage();
@@ -68,7 +68,7 @@ int Run(int argc, char** argv) {
       if (!n) return Usage();
       again = *n;
     } else if (arg == "--zlib") {
-      options.inflater = slx::Inflater::Zlib;
+      options.FirstInflater = slx::Inflater::Zlib;
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
@@ -80,19 +80,19 @@ int Run(int argc, char** argv) {
   if (path.empty()) return Usage();
 
   try {
-    const std::unique_ptr<slx::TCatalogFile> file = slx::TCatalogFile::Open(path);
+    const std::unique_ptr<slx::OpenedCatalog> file = slx::OpenedCatalog::Open(path);
     slx::TStarList list;
     list.BeginStarList();
     const slx::ScanResult result =
         slx::ScanCatalogStars(*file, fov, list, slx::MemoryBudget::FromEnvironment(), {}, options);
-    if (result.outcome == slx::ScanResult::Outcome::OutOfMemory) {
+    if (result.Outcome == slx::ScanResult::Outcome::OutOfMemory) {
       std::fprintf(stderr,
                    "scan_catalog: %s: the memory budget stopped the scan after %lld stars\n",
-                   path.c_str(), static_cast<long long>(result.count));
+                   path.c_str(), static_cast<long long>(result.Count));
       return 3;
     }
     list.DropListHeader();
-    std::printf("%lld\n", static_cast<long long>(result.count));
+    std::printf("%lld\n", static_cast<long long>(result.Count));
     double best = -1;
     for (unsigned n = 0; n < again; ++n) {
       slx::TStarList later;
@@ -101,10 +101,10 @@ int Run(int argc, char** argv) {
       const slx::ScanResult r = slx::ScanCatalogStars(
           *file, fov, later, slx::MemoryBudget::FromEnvironment(), {}, options);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (r.count != result.count) {
+      if (r.Count != result.Count) {
         std::fprintf(stderr, "scan_catalog: %s: a later scan kept %lld stars, the first %lld\n",
-                     path.c_str(), static_cast<long long>(r.count),
-                     static_cast<long long>(result.count));
+                     path.c_str(), static_cast<long long>(r.Count),
+                     static_cast<long long>(result.Count));
         return 1;
       }
       if (best < 0 || s < best) best = s;

@@ -9,8 +9,8 @@ namespace slx {
 
 void ShowAbout(AppContext& context) {
   struct Line {
-    TRect bounds;
-    const char* text;
+    TRect Bounds;
+    const char* Text;
   };
   // Each text fills its rectangle exactly, except the two title lines, which share a column.
   static const Line kLines[] = {
@@ -27,7 +27,7 @@ void ShowAbout(AppContext& context) {
   };
   auto dialog = std::make_unique<TDialog>(TRect(17, 2, 63, 21), "O programu");
   for (const Line& line : kLines)
-    dialog->Insert(std::make_unique<TStaticText>(line.bounds, line.text));
+    dialog->Insert(std::make_unique<TStaticText>(line.Bounds, line.Text));
   dialog->Insert(
       std::make_unique<TButton>(TRect(8, 15, 35, 17), "Jsem rád, že to vím", cmOK, bfDefault));
   dialog->SelectNext(false);

@@ -22,8 +22,8 @@ struct AppContext {
   TSkyApp& App;
   SkyState& State;
   AppOptions Options;
-  TDriveTable Drives;  // drive letters of the catalogue paths; main() fills it from the options
-  TGraphicsContext Graphics;  // the views' keyboard and presenters, for the whole run
+  DriveTable Drives;  // drive letters of the catalogue paths; main() fills it from the options
+  GraphicsContext Graphics;  // the views' keyboard and presenters, for the whole run
 };
 
 }  // namespace slx

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       break;
   }
   // SIDERALUX_DRIVES (or the CD mounts), then each --drive on top.
-  slx::TDriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
+  slx::DriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
   for (const std::string& warning : drives.Warnings)
     std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
   const slx::ChosenBudget budget = slx::MemoryBudgetFromEnvironment();

@@ -20,7 +20,7 @@ struct CliOptions {
   bool Help = false;    // --help: the usage, nothing else done
   std::string Input;
   std::string Output;  // empty iff -o was not given
-  TFieldOfViewTexts Field;
+  FieldOfViewTexts Field;
   bool FieldGiven = false;  // any of --ra, --dec, --mag
   TableColumns Columns = kGaiaColumns;
   RenderView View = RenderView::Anaglyph3D;

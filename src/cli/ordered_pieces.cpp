@@ -14,8 +14,8 @@ namespace {
 constexpr unsigned kMaxWorkers = 16;
 
 struct Slot {
-  PieceBuffer text;
-  std::size_t piece = SIZE_MAX;  // the piece `text` holds, finished; SIZE_MAX: none
+  PieceBuffer Text;
+  std::size_t Piece = SIZE_MAX;  // the piece `text` holds, finished; SIZE_MAX: none
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ void MakeInOrder(std::size_t count, const std::function<void(std::size_t, PieceB
       if (stop || next >= count) return;
       const std::size_t i = next++;
       Slot& slot = ring[i % slots];
-      PieceBuffer text = std::move(slot.text);
+      PieceBuffer text = std::move(slot.Text);
       lock.unlock();
       try {
         make(i, text);
@@ -56,8 +56,8 @@ void MakeInOrder(std::size_t count, const std::function<void(std::size_t, PieceB
         return;
       }
       lock.lock();
-      slot.text = std::move(text);
-      slot.piece = i;
+      slot.Text = std::move(text);
+      slot.Piece = i;
       piece_ready.notify_all();
     }
   };
@@ -93,12 +93,12 @@ void MakeInOrder(std::size_t count, const std::function<void(std::size_t, PieceB
       Slot& slot = ring[i % slots];
       {
         std::unique_lock lock(mutex);
-        piece_ready.wait(lock, [&] { return slot.piece == i || error; });
-        if (slot.piece != i) break;  // a worker failed
+        piece_ready.wait(lock, [&] { return slot.Piece == i || error; });
+        if (slot.Piece != i) break;  // a worker failed
       }
-      use(slot.text);
+      use(slot.Text);
       std::lock_guard lock(mutex);
-      slot.piece = SIZE_MAX;
+      slot.Piece = SIZE_MAX;
       used = i + 1;
       slot_free.notify_all();
     }

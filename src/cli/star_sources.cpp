@@ -185,7 +185,7 @@ InputKind InputKindOf(const std::string& path) {
   return InputKind::Catalog;
 }
 
-ScanResult ScanCatalogWithIds(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               std::vector<std::string>& ids, CatalogIdKind& kind,
                               const MemoryBudget& budget, const ScanProgress& progress) {
   bool first_id = ids.empty();
@@ -202,7 +202,7 @@ ScanResult ScanCatalogWithIds(TCatalogFile& file, const FieldOfView& fov, TStarL
     if (!star) return;
     if (budget.FreeWith(list.RecordsHeld()) < kRoomNeeded) {
       stopped = true;
-      result.outcome = ScanResult::Outcome::OutOfMemory;
+      result.Outcome = ScanResult::Outcome::OutOfMemory;
       return;
     }
     list.AppendStar(std::move(*star));
@@ -214,7 +214,7 @@ ScanResult ScanCatalogWithIds(TCatalogFile& file, const FieldOfView& fov, TStarL
       kind = CatalogIdKind::None;
     }
     ids.push_back(std::move(id.Text));
-    ++result.count;
+    ++result.Count;
   };
   std::uint64_t text_bytes = 0;
   std::uint64_t reported = 0;
@@ -244,13 +244,13 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
   StarTable table;
   table.View = fov;
   try {
-    const std::unique_ptr<TCatalogFile> file = TCatalogFile::Open(path);
+    const std::unique_ptr<OpenedCatalog> file = OpenedCatalog::Open(path);
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
         *file, fov, table.Stars, table.Ids, table.IdKind, budget,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
-    if (r.outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.count);
+    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);

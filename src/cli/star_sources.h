@@ -32,7 +32,7 @@ inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_
 // identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
 // are of one, else None. The list is built in the calling thread, line by line, so the viewer's
 // own scan stays as it is. `progress` as for the viewer's scan.
-ScanResult ScanCatalogWithIds(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               std::vector<std::string>& ids, CatalogIdKind& kind,
                               const MemoryBudget& budget, const ScanProgress& progress = {});
 

@@ -22,9 +22,9 @@ namespace {
 constexpr std::size_t kPieceRows = 4096;
 
 struct RowRange {
-  const TStar* first;
-  std::size_t count;
-  std::size_t index;  // of the first star in the whole list
+  const TStar* First;
+  std::size_t Count;
+  std::size_t Index;  // of the first star in the whole list
 };
 
 std::vector<RowRange> SplitRows(const TStarList& stars) {
@@ -41,10 +41,10 @@ std::vector<RowRange> SplitRows(const TStarList& stars) {
 }
 
 struct Column {
-  const char* name;
-  const char* unit;
-  const char* ucd;
-  const char* description;
+  const char* Name;
+  const char* Unit;
+  const char* Ucd;
+  const char* Description;
 };
 
 constexpr Column kColumns[] = {
@@ -56,11 +56,11 @@ constexpr Column kColumns[] = {
 constexpr const char* kIdUcd = "meta.id;meta.main";
 
 struct Param {
-  const char* name;
-  const char* unit;
-  const char* ucd;
-  const char* description;
-  double FieldOfView::*value;
+  const char* Name;
+  const char* Unit;
+  const char* Ucd;
+  const char* Description;
+  double FieldOfView::*Value;
 };
 
 constexpr Param kParams[] = {
@@ -140,9 +140,9 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        PieceText text(out, r.count * row_max);
-        for (std::size_t k = 0; k < r.count; ++k) {
-          const TStar& s = r.first[k];
+        PieceText text(out, r.Count * row_max);
+        for (std::size_t k = 0; k < r.Count; ++k) {
+          const TStar& s = r.First[k];
           text.Real(s.RA);
           text.Char(',');
           text.Real(s.Dec);
@@ -152,7 +152,7 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
           text.Real(s.Magnitude);
           if (ids) {
             text.Char(',');
-            text.Text(table.Ids[r.index + k]);
+            text.Text(table.Ids[r.Index + k]);
           }
           text.Char('\n');
         }
@@ -168,14 +168,14 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
       "<TABLE name=\"stars\" nrows=\"" +
       std::to_string(table.Stars.Size()) + "\">\n";
   for (const Param& p : kParams) {
-    head += "<PARAM name=\"" + std::string(p.name) + "\" datatype=\"double\" unit=\"" + p.unit +
-            "\" ucd=\"" + p.ucd + "\" value=\"";
-    AppendReal(head, table.View.*p.value);
-    head += "\">\n<DESCRIPTION>" + std::string(p.description) + "</DESCRIPTION>\n</PARAM>\n";
+    head += "<PARAM name=\"" + std::string(p.Name) + "\" datatype=\"double\" unit=\"" + p.Unit +
+            "\" ucd=\"" + p.Ucd + "\" value=\"";
+    AppendReal(head, table.View.*p.Value);
+    head += "\">\n<DESCRIPTION>" + std::string(p.Description) + "</DESCRIPTION>\n</PARAM>\n";
   }
   for (const Column& c : kColumns) {
-    head += "<FIELD name=\"" + std::string(c.name) + "\" datatype=\"double\" unit=\"" + c.unit +
-            "\" ucd=\"" + c.ucd + "\">\n<DESCRIPTION>" + c.description +
+    head += "<FIELD name=\"" + std::string(c.Name) + "\" datatype=\"double\" unit=\"" + c.Unit +
+            "\" ucd=\"" + c.Ucd + "\">\n<DESCRIPTION>" + c.Description +
             "</DESCRIPTION>\n</FIELD>\n";
   }
   const bool ids = !table.Ids.empty();
@@ -194,9 +194,9 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        PieceText text(out, r.count * row_max);
-        for (std::size_t k = 0; k < r.count; ++k) {
-          const TStar& s = r.first[k];
+        PieceText text(out, r.Count * row_max);
+        for (std::size_t k = 0; k < r.Count; ++k) {
+          const TStar& s = r.First[k];
           text.Text("<TR><TD>");
           text.Real(s.RA);
           text.Text("</TD><TD>");
@@ -207,7 +207,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
           text.Real(s.Magnitude);
           if (ids) {
             text.Text("</TD><TD>");
-            text.Text(table.Ids[r.index + k]);  // digits and '-' only: nothing to escape
+            text.Text(table.Ids[r.Index + k]);  // digits and '-' only: nothing to escape
           }
           text.Text("</TD></TR>\n");
         }
@@ -220,10 +220,10 @@ namespace {
 
 // cfitsio's memory file: the buffer it grows with realloc, freed here on every way out.
 struct FitsMemory {
-  void* data = nullptr;
-  std::size_t size = 0;    // allocated
-  std::size_t length = 0;  // of the file, once closed
-  ~FitsMemory() { std::free(data); }
+  void* Data = nullptr;
+  std::size_t Size = 0;    // allocated
+  std::size_t Length = 0;  // of the file, once closed
+  ~FitsMemory() { std::free(Data); }
 };
 
 [[noreturn]] void FitsFailure(int status) {
@@ -236,7 +236,7 @@ struct FitsMemory {
 class FitsWriter {
  public:
   explicit FitsWriter(FitsMemory& memory) {
-    if (fits_create_memfile(&f_, &memory.data, &memory.size, std::size_t{2880} * 1024, std::realloc,
+    if (fits_create_memfile(&f_, &memory.Data, &memory.Size, std::size_t{2880} * 1024, std::realloc,
                             &status_))
       FitsFailure(status_);
   }
@@ -291,9 +291,9 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
 
   std::vector<char*> names, forms, units;
   for (const Column& c : kColumns) {
-    names.push_back(const_cast<char*>(c.name));
+    names.push_back(const_cast<char*>(c.Name));
     forms.push_back(const_cast<char*>("1D"));
-    units.push_back(const_cast<char*>(c.unit));
+    units.push_back(const_cast<char*>(c.Unit));
   }
   if (ids) {
     names.push_back(const_cast<char*>(id_name.c_str()));
@@ -307,8 +307,8 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   int col = 1;
   for (const Column& c : kColumns) {
     const std::string n = std::to_string(col++);
-    fits_write_key_str(f, ("TUCD" + n).c_str(), c.ucd, "UCD of the column", st);
-    fits_write_key_str(f, ("TCOMM" + n).c_str(), c.description, nullptr, st);
+    fits_write_key_str(f, ("TUCD" + n).c_str(), c.Ucd, "UCD of the column", st);
+    fits_write_key_str(f, ("TCOMM" + n).c_str(), c.Description, nullptr, st);
   }
   if (ids) {
     const std::string n = std::to_string(col);
@@ -316,11 +316,11 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
     fits_write_key_str(f, ("TCOMM" + n).c_str(), "catalogue identifier", nullptr, st);
   }
   for (const Param& p : kParams) {
-    std::string key = p.name;
+    std::string key = p.Name;
     for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // 17 significant digits: the double itself reads back.
-    fits_write_key_dbl(f, key.c_str(), table.View.*p.value, -17,
-                       (std::string(p.description) + " [" + p.unit + "]").c_str(), st);
+    fits_write_key_dbl(f, key.c_str(), table.View.*p.Value, -17,
+                       (std::string(p.Description) + " [" + p.Unit + "]").c_str(), st);
   }
   w.Check();
 
@@ -332,16 +332,16 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(r.count * row_bytes));
-        out.SetSize(r.count * row_bytes);
-        if (ids && !hip) std::fill_n(p, r.count * row_bytes, std::uint8_t{0});  // text padding
-        for (std::size_t k = 0; k < r.count; ++k, p += row_bytes) {
-          const TStar& star = r.first[k];
+        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(r.Count * row_bytes));
+        out.SetSize(r.Count * row_bytes);
+        if (ids && !hip) std::fill_n(p, r.Count * row_bytes, std::uint8_t{0});  // text padding
+        for (std::size_t k = 0; k < r.Count; ++k, p += row_bytes) {
+          const TStar& star = r.First[k];
           PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
           PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
           PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
           PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
-          const std::string& id = ids ? table.Ids[r.index + k] : std::string();
+          const std::string& id = ids ? table.Ids[r.Index + k] : std::string();
           if (hip) {
             const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
             for (int b = 0; b < 4; ++b)
@@ -372,9 +372,9 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
 std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
   FitsMemory memory;
   FitsWriter w(memory);
-  memory.length = MakeFits(table, w);
-  const auto* bytes = static_cast<const std::uint8_t*>(memory.data);
-  return std::vector<std::uint8_t>(bytes, bytes + memory.length);
+  memory.Length = MakeFits(table, w);
+  const auto* bytes = static_cast<const std::uint8_t*>(memory.Data);
+  return std::vector<std::uint8_t>(bytes, bytes + memory.Length);
 }
 
 void WriteTable(const StarTable& table, const std::string& path, TableFormat format) {

@@ -8,7 +8,7 @@
 
 namespace slx {
 
-struct TCatalogFile::Key {};
+struct OpenedCatalog::Key {};
 
 bool HasGzipName(std::string_view path) {
   if (path.size() < 3) return false;
@@ -22,21 +22,21 @@ std::size_t GzipAccessPoints::Bytes() const {
   return bytes;
 }
 
-TCatalogFile::~TCatalogFile() = default;
+OpenedCatalog::~OpenedCatalog() = default;
 
-std::unique_ptr<TCatalogFile> TCatalogFile::Open(const std::string& path) {
+std::unique_ptr<OpenedCatalog> OpenedCatalog::Open(const std::string& path) {
   UniqueFd fd = OpenRegularFile(path);
   // By the name, not the first bytes: a plain catalogue may well begin with 1F 8B.
-  return std::make_unique<TCatalogFile>(Key{}, std::move(fd), path, HasGzipName(path));
+  return std::make_unique<OpenedCatalog>(Key{}, std::move(fd), path, HasGzipName(path));
 }
 
-std::uint64_t TCatalogFile::Size() const {
+std::uint64_t OpenedCatalog::Size() const {
   struct stat st {};
   if (::fstat(fd_.Get(), &st) != 0) ThrowIoError(errno, path_, "cannot stat");
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::unique_ptr<ByteSource> TCatalogFile::OpenText() const {
+std::unique_ptr<ByteSource> OpenedCatalog::OpenText() const {
   auto raw = std::make_unique<FileSource>(fd_.Get(), 0, path_);
   if (!gzip_) return raw;
   return std::make_unique<GzipSource>(std::move(raw), path_);

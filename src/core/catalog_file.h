@@ -30,19 +30,19 @@ struct GzipAccessPoints {
   std::size_t Bytes() const;
 };
 
-class TCatalogFile {
+class OpenedCatalog {
  public:
   // Opens a regular file for reading. Throws IoError with errno: ENOENT, EACCES, EISDIR for a
   // directory, EINVAL for anything that is not a regular file (a FIFO, a socket, a device),
   // which is refused before it is opened, ...
-  static std::unique_ptr<TCatalogFile> Open(const std::string& path);
+  static std::unique_ptr<OpenedCatalog> Open(const std::string& path);
 
   struct Key;  // only Open constructs
-  TCatalogFile(const Key&, UniqueFd fd, std::string path, bool gzip)
+  OpenedCatalog(const Key&, UniqueFd fd, std::string path, bool gzip)
       : fd_(std::move(fd)), path_(std::move(path)), gzip_(gzip) {}
-  ~TCatalogFile();
-  TCatalogFile(const TCatalogFile&) = delete;
-  TCatalogFile& operator=(const TCatalogFile&) = delete;
+  ~OpenedCatalog();
+  OpenedCatalog(const OpenedCatalog&) = delete;
+  OpenedCatalog& operator=(const OpenedCatalog&) = delete;
 
   const std::string& Path() const { return path_; }
   // Read inflated: the name ends in ".gz" (any case), as a name found by the ".gz" fallback

@@ -76,16 +76,16 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
     if (!star) return;
     if (budget.FreeWith(list.RecordsHeld()) < kRoomNeeded) {
       stopped = true;
-      result.outcome = ScanResult::Outcome::OutOfMemory;
+      result.Outcome = ScanResult::Outcome::OutOfMemory;
       return;
     }
     list.AppendStar(std::move(*star));
-    ++result.count;
+    ++result.Count;
   };
   try {
     for (;;) {
       if (StopAsked(stop)) {
-        result.outcome = ScanResult::Outcome::Stopped;
+        result.Outcome = ScanResult::Outcome::Stopped;
         return result;
       }
       const std::size_t n = source.Read(buf.data(), buf.size());
@@ -100,7 +100,7 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
       progress.Reached(done_bytes());
     }
   } catch (const OperationStopped&) {
-    result.outcome = ScanResult::Outcome::Stopped;
+    result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
   if (!stopped) progress.Finished(done_bytes());
@@ -131,14 +131,14 @@ void PReadExact(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset,
 bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
 
 struct PieceResult {
-  std::vector<TStarList::Chunk> chunks;
-  std::int64_t kept = 0;
-  bool hit_end_char = false;  // the first Ctrl-Z lies in the lines of this piece
+  std::vector<TStarList::Chunk> Chunks;
+  std::int64_t Kept = 0;
+  bool HitEndChar = false;  // the first Ctrl-Z lies in the lines of this piece
   // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece
   // from before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
-  bool end_char_before_lines = false;
-  std::exception_ptr error;
-  bool done = false;
+  bool EndCharBeforeLines = false;
+  std::exception_ptr Error;
+  bool Done = false;
 };
 
 // Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
@@ -151,20 +151,20 @@ class PieceSelector {
     scratch_.clear();
   }
   void operator()(std::string_view line) {
-    if (out_.kept > stop_after_) return;
+    if (out_.Kept > stop_after_) return;
     std::optional<TStar> star = SelectStar(line, fov_);
     if (!star) return;
     scratch_.push_back(std::move(*star));
-    ++out_.kept;
+    ++out_.Kept;
     if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
-  bool Stopped() const { return out_.kept > stop_after_; }
+  bool Stopped() const { return out_.Kept > stop_after_; }
   // Moves the collected stars into a chunk of the piece.
   void Finish() {
     if (scratch_.empty()) return;
-    TStarList::Chunk& chunk = out_.chunks.emplace_back();
+    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
     chunk.reserve(scratch_.size());
     std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
     scratch_.clear();
@@ -185,17 +185,17 @@ class PieceSelector {
 // costs what one holding short lines does), and each piece's work is bounded by its size.
 class ParallelScan {
  public:
-  ParallelScan(const TCatalogFile& file, std::uint64_t size, const FieldOfView& fov,
+  ParallelScan(const OpenedCatalog& file, std::uint64_t size, const FieldOfView& fov,
                std::uint64_t limit, const ScanOptions& options)
       : fd_(file.Fd()),
         path_(file.Path()),
         size_(size),
-        threads_(ThreadCount(size, options.threads)),
-        piece_(PieceSize(size, threads_, options.piece_bytes)),
+        threads_(ThreadCount(size, options.Threads)),
+        piece_(PieceSize(size, threads_, options.PieceBytes)),
         pieces_((size + piece_ - 1) / piece_),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
-        stop_(options.stop),
+        stop_(options.Stop),
         results_(pieces_),
         pool_([this] {
           {
@@ -219,29 +219,29 @@ class ParallelScan {
     for (std::uint64_t i = 0; i < pieces_; ++i) {
       PieceResult piece;
       if (!Await(i, piece)) return Stopped(result);
-      if (piece.error) {
+      if (piece.Error) {
         pool_.Join();
-        std::rethrow_exception(piece.error);
+        std::rethrow_exception(piece.Error);
       }
-      if (piece.end_char_before_lines) break;
-      const std::int64_t room = limit_ - result.count;
-      if (piece.kept > room) {
-        TakeFirst(piece.chunks, room);
-        list.AppendChunks(std::move(piece.chunks));
-        result.count += room;
-        result.outcome = ScanResult::Outcome::OutOfMemory;
+      if (piece.EndCharBeforeLines) break;
+      const std::int64_t room = limit_ - result.Count;
+      if (piece.Kept > room) {
+        TakeFirst(piece.Chunks, room);
+        list.AppendChunks(std::move(piece.Chunks));
+        result.Count += room;
+        result.Outcome = ScanResult::Outcome::OutOfMemory;
         pool_.Join();
         return result;
       }
-      list.AppendChunks(std::move(piece.chunks));
-      result.count += piece.kept;
+      list.AppendChunks(std::move(piece.Chunks));
+      result.Count += piece.Kept;
       {
         std::lock_guard lock(mutex_);
         merged_ = i + 1;
       }
-      merged_count_.store(result.count, std::memory_order_relaxed);
+      merged_count_.store(result.Count, std::memory_order_relaxed);
       window_open_.notify_all();
-      if (piece.hit_end_char) break;
+      if (piece.HitEndChar) break;
       progress.Reached(std::min(size_, (i + 1) * piece_));
     }
     pool_.Join();
@@ -252,7 +252,7 @@ class ParallelScan {
  private:
   ScanResult Stopped(ScanResult result) {
     pool_.Join();
-    result.outcome = ScanResult::Outcome::Stopped;
+    result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
 
@@ -269,7 +269,7 @@ class ParallelScan {
         return true;
       }
       std::unique_lock lock(mutex_);
-      if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].done; })) {
+      if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].Done; })) {
         piece = std::move(results_[i]);
         return true;
       }
@@ -296,7 +296,7 @@ class ParallelScan {
       ScanPiece(i, buf.get(), scratch, result);
       {
         std::lock_guard lock(mutex_);
-        result.done = true;
+        result.Done = true;
         results_[i] = std::move(result);
       }
       piece_done_.notify_all();
@@ -345,7 +345,7 @@ class ParallelScan {
     try {
       ScanLinesOfPiece(i, buf, scratch, out);
     } catch (...) {
-      out.error = std::current_exception();
+      out.Error = std::current_exception();
     }
   }
 
@@ -353,7 +353,7 @@ class ParallelScan {
                         PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);
-    const std::uint64_t begin = FirstLineStart(lo, hi, buf, out.end_char_before_lines);
+    const std::uint64_t begin = FirstLineStart(lo, hi, buf, out.EndCharBeforeLines);
     if (begin == hi) {
       // No line starts here: every byte belongs to a line from before, and a Ctrl-Z among them
       // ends the text inside that line.
@@ -372,11 +372,11 @@ class ParallelScan {
       pos += n;
       last = buf[n - 1];
       if (!splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf), n), select)) {
-        out.hit_end_char = true;
+        out.HitEndChar = true;
         break;
       }
     }
-    if (!out.hit_end_char && pos == hi && !IsLineEnd(last) && hi < size_) {
+    if (!out.HitEndChar && pos == hi && !IsLineEnd(last) && hi < size_) {
       // The last line runs on past the piece: up to its end, or as far as its kept part goes.
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
@@ -384,9 +384,9 @@ class ParallelScan {
       const char* const text = reinterpret_cast<const char*>(buf);
       const char* const stop = FindLineBreak(text, text + n);
       const std::size_t take = stop == text + n ? n : static_cast<std::size_t>(stop - text) + 1;
-      if (!splitter.Feed(std::string_view(text, take), select)) out.hit_end_char = true;
+      if (!splitter.Feed(std::string_view(text, take), select)) out.HitEndChar = true;
     }
-    if (!out.hit_end_char) splitter.Finish(select);
+    if (!out.HitEndChar) splitter.Finish(select);
     select.Finish();
   }
 
@@ -469,7 +469,7 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
   return ScanSequential(counting, fov, list, budget, reporter, stop, [&] { return done; });
 }
 
-ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                             const MemoryBudget& budget, const ScanProgress& progress,
                             const ScanOptions& options) {
   RequireHeader(list);
@@ -481,14 +481,14 @@ ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarLis
   } else if (size == 0) {
     // Nothing to split by: a file of /proc says 0 and holds text all the same.
     FileSource source(file.Fd(), 0, file.Path());
-    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.stop);
+    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop);
   } else {
     const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
     ParallelScan scan(file, size, fov, limit, options);
     result = scan.Run(list, reporter);
   }
   // Appended to or cut while it was read: the count would say nothing.
-  if (result.outcome == ScanResult::Outcome::Completed && file.Size() != size)
+  if (result.Outcome == ScanResult::Outcome::Completed && file.Size() != size)
     ThrowChangedSize(file.Path());
   return result;
 }

@@ -20,8 +20,8 @@ struct ScanResult {
     Completed,    // the whole catalogue was read
     OutOfMemory,  // a kept star found no room: the list holds the stars appended before it
     Stopped,      // the stop check said yes: the list holds what was appended so far
-  } outcome;
-  std::int64_t count;  // stars appended to the list by this scan
+  } Outcome;
+  std::int64_t Count;  // stars appended to the list by this scan
 };
 
 // Called from the calling thread, at most about every 4 MiB of the file and once at the end;
@@ -29,18 +29,18 @@ struct ScanResult {
 using ScanProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
 
 struct ScanOptions {
-  unsigned threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
+  unsigned Threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
   // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
   // The text of a gzip file likewise; 0: 1 MiB.
-  std::size_t piece_bytes = 0;
+  std::size_t PieceBytes = 0;
   // Asked between pieces and while the calling thread waits for one (a few times a second at
   // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.
-  StopCheck stop;
+  StopCheck Stop;
   // The inflater of a gzip file's first scan (later scans resume with the one that made the
   // access points).
-  Inflater inflater = Inflater::Fast;
+  Inflater FirstInflater = Inflater::Fast;
   // Text between two access points of a gzip file (rounded down to whole pieces); 0: 4 MiB.
-  std::uint64_t access_point_bytes = 0;
+  std::uint64_t AccessPointBytes = 0;
 };
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or
@@ -56,7 +56,7 @@ struct ScanOptions {
 // line-by-line scan, and the work bounded by a small multiple of the file's size whatever its
 // bytes are. A gzip file is inflated on the calling thread while the others select, and inflated
 // in parallel from the access points that its first complete scan left on `file` (gzip_scan.h).
-ScanResult ScanCatalogStars(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                             const MemoryBudget& budget, const ScanProgress& progress = {},
                             const ScanOptions& options = {});
 

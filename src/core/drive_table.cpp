@@ -36,8 +36,8 @@ struct DirCloser {
 };
 
 struct Match {
-  ResolveError error = ResolveError::None;
-  std::string name;  // the entry's real name when error is None
+  ResolveError Error = ResolveError::None;
+  std::string Name;  // the entry's real name when error is None
 };
 
 // Finds `name` in `dir`: exactly, else by the one entry equal to it without regard to case.
@@ -54,7 +54,7 @@ Match MatchEntry(const std::string& dir, std::string_view name) {
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view entry(e->d_name);
     if (entry == "." || entry == ".." || !EqualNoCase(entry, name)) continue;
-    if (found.error == ResolveError::None) return {ResolveError::Ambiguous, {}};
+    if (found.Error == ResolveError::None) return {ResolveError::Ambiguous, {}};
     found = {ResolveError::None, std::string(entry)};
   }
   return found;
@@ -74,39 +74,39 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 
 }  // namespace
 
-void TDriveTable::Set(char letter, std::string directory, bool cdrom) {
+void DriveTable::Set(char letter, std::string directory, bool cdrom) {
   if (!IsAsciiLetter(letter)) return;
   const char up = AsciiUpper(letter);
   const auto it = std::lower_bound(drives_.begin(), drives_.end(), up,
-                                   [](const TDriveMapping& m, char l) { return m.Letter < l; });
+                                   [](const DriveMapping& m, char l) { return m.Letter < l; });
   if (it != drives_.end() && it->Letter == up) {
     it->Directory = std::move(directory);
     it->CdRom = cdrom;
   } else {
-    drives_.insert(it, TDriveMapping{up, std::move(directory), cdrom});
+    drives_.insert(it, DriveMapping{up, std::move(directory), cdrom});
   }
 }
 
-const TDriveMapping* TDriveTable::Find(char letter) const {
+const DriveMapping* DriveTable::Find(char letter) const {
   const char up = AsciiUpper(letter);
-  for (const TDriveMapping& m : drives_)
+  for (const DriveMapping& m : drives_)
     if (m.Letter == up) return &m;
   return nullptr;
 }
 
-std::string TDriveTable::FirstCdRomDrive() const {
+std::string DriveTable::FirstCdRomDrive() const {
   // Letters are handed to CD mounts in mount order, so the lowest CD letter is the first mount.
-  for (const TDriveMapping& m : drives_)
+  for (const DriveMapping& m : drives_)
     if (m.CdRom) return std::string(1, m.Letter);
   if (!drives_.empty()) return std::string(1, drives_.front().Letter);
   return {};
 }
 
-TResolvedPath TDriveTable::Resolve(std::string_view dos_path) const {
+ResolvedPath DriveTable::Resolve(std::string_view dos_path) const {
   const std::size_t colon = dos_path.find(':');
   if (colon == 0) return {ResolveError::EmptyDrive, {}};
   if (colon != 1) return {ResolveError::UnknownDrive, {}};
-  const TDriveMapping* drive = Find(dos_path[0]);
+  const DriveMapping* drive = Find(dos_path[0]);
   if (!drive) return {ResolveError::UnknownDrive, {}};
   struct stat st {};
   if (drive->Directory.empty() || ::stat(drive->Directory.c_str(), &st) != 0 ||
@@ -130,23 +130,23 @@ TResolvedPath TDriveTable::Resolve(std::string_view dos_path) const {
     }
     const std::string dir = current();
     Match m = MatchEntry(dir, part);
-    if (m.error == ResolveError::NotFound && i + 1 == parts.size()) {
+    if (m.Error == ResolveError::NotFound && i + 1 == parts.size()) {
       Match gz = MatchEntry(dir, std::string(part) + ".gz");
-      if (gz.error != ResolveError::NotFound) m = std::move(gz);
+      if (gz.Error != ResolveError::NotFound) m = std::move(gz);
     }
-    if (m.error != ResolveError::None) {
+    if (m.Error != ResolveError::None) {
       std::string rest = dir;
       for (std::size_t j = i; j < parts.size(); ++j) rest = Join(rest, parts[j]);
-      return {m.error, rest};
+      return {m.Error, rest};
     }
-    matched.push_back(std::move(m.name));
+    matched.push_back(std::move(m.Name));
   }
   return {ResolveError::None, current()};
 }
 
-std::optional<TDriveMapping> ParseDriveMapping(std::string_view text) {
+std::optional<DriveMapping> ParseDriveMapping(std::string_view text) {
   if (text.size() < 3 || !IsAsciiLetter(text[0]) || text[1] != '=') return std::nullopt;
-  return TDriveMapping{AsciiUpper(text[0]), std::string(text.substr(2)), false};
+  return DriveMapping{AsciiUpper(text[0]), std::string(text.substr(2)), false};
 }
 
 std::string DecodeMountEscapes(std::string_view field) {
@@ -193,8 +193,8 @@ std::vector<std::string> ParseCdRomMounts(std::string_view mounts_text) {
   return points;
 }
 
-TDriveTableResult BuildDriveTable(const TDriveTableSources& sources) {
-  TDriveTableResult result;
+DriveTableResult BuildDriveTable(const DriveTableSources& sources) {
+  DriveTableResult result;
   if (sources.DrivesVariable) {
     std::string_view rest = *sources.DrivesVariable;
     while (!rest.empty()) {
@@ -229,8 +229,8 @@ TDriveTableResult BuildDriveTable(const TDriveTableSources& sources) {
   return result;
 }
 
-TDriveTableResult DriveTableFromEnvironment(const std::vector<std::string>& drive_args) {
-  TDriveTableSources sources;
+DriveTableResult DriveTableFromEnvironment(const std::vector<std::string>& drive_args) {
+  DriveTableSources sources;
   if (const char* v = std::getenv("SIDERALUX_DRIVES")) sources.DrivesVariable = v;
   sources.DriveArgs = drive_args;
   return BuildDriveTable(sources);

@@ -17,7 +17,7 @@
 
 namespace slx {
 
-struct TDriveMapping {
+struct DriveMapping {
   char Letter;            // 'A'..'Z', always upper case
   std::string Directory;  // as given (may be relative to the working directory)
   bool CdRom = false;     // came from a CD/DVD mount, not from the environment or a flag
@@ -33,7 +33,7 @@ enum class ResolveError {
   AccessDenied,   // a directory on the way cannot be listed
 };
 
-struct TResolvedPath {
+struct ResolvedPath {
   ResolveError Error = ResolveError::None;
   // The Linux path: complete iff Error is None. After a failure in a directory it is the part
   // matched so far followed by the rest as typed (for messages); empty for drive errors.
@@ -41,15 +41,15 @@ struct TResolvedPath {
   bool Ok() const { return Error == ResolveError::None; }
 };
 
-class TDriveTable {
+class DriveTable {
  public:
   // Maps `letter` (either case; others are ignored) to `directory`, replacing an earlier entry.
   void Set(char letter, std::string directory, bool cdrom = false);
   // The directory of `letter` (either case), or null.
-  const TDriveMapping* Find(char letter) const;
+  const DriveMapping* Find(char letter) const;
   bool Empty() const { return drives_.empty(); }
   // Sorted by letter.
-  const std::vector<TDriveMapping>& Drives() const { return drives_; }
+  const std::vector<DriveMapping>& Drives() const { return drives_; }
 
   // The drive letter the catalogue dialog proposes, as a one-character text, or "".
   std::string FirstCdRomDrive() const;
@@ -58,17 +58,17 @@ class TDriveTable {
   // Each component is taken exactly when it exists, else by the one entry of its directory that
   // matches it without regard to ASCII case. When the last component is not found, the same
   // name with ".gz" appended is looked for in the same way (a compressed catalogue copy).
-  TResolvedPath Resolve(std::string_view dos_path) const;
+  ResolvedPath Resolve(std::string_view dos_path) const;
 
  private:
-  std::vector<TDriveMapping> drives_;
+  std::vector<DriveMapping> drives_;
 };
 
 // "D=/media/cdrom" -> {'D', "/media/cdrom"}; nullopt unless it is one ASCII letter, '=' and a
 // non-empty directory.
-std::optional<TDriveMapping> ParseDriveMapping(std::string_view text);
+std::optional<DriveMapping> ParseDriveMapping(std::string_view text);
 
-struct TDriveTableSources {
+struct DriveTableSources {
   // The value of SIDERALUX_DRIVES; nullopt when the variable is not set (then the CD mounts
   // count). Set but empty gives an empty table from the environment.
   std::optional<std::string> DrivesVariable;
@@ -76,15 +76,15 @@ struct TDriveTableSources {
   std::vector<std::string> DriveArgs;            // each --drive value, in command-line order
 };
 
-struct TDriveTableResult {
-  TDriveTable Table;
+struct DriveTableResult {
+  DriveTable Table;
   // One line per entry of SIDERALUX_DRIVES or --drive that was ignored, for standard error.
   std::vector<std::string> Warnings;
 };
 
-TDriveTableResult BuildDriveTable(const TDriveTableSources& sources);
+DriveTableResult BuildDriveTable(const DriveTableSources& sources);
 // BuildDriveTable with SIDERALUX_DRIVES from the environment and /proc/self/mounts.
-TDriveTableResult DriveTableFromEnvironment(const std::vector<std::string>& drive_args);
+DriveTableResult DriveTableFromEnvironment(const std::vector<std::string>& drive_args);
 
 // The mount points of CD/DVD file systems (iso9660, udf) in the text of a mounts file, in the
 // order of its lines, octal escapes (\040 for a blank ...) decoded, each mount point once.

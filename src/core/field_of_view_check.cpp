@@ -4,22 +4,22 @@
 
 namespace slx {
 
-FieldCheckResult CheckFieldOfViewTexts(const TFieldOfViewTexts& t) {
+FieldCheckResult CheckFieldOfViewTexts(const FieldOfViewTexts& t) {
   FieldOfView v;
-  v.RAMin = ParseReal(t.RAMinText).value;
+  v.RAMin = ParseReal(t.RAMinText).Value;
   if (!(v.RAMin >= 0 && v.RAMin <= 360)) return {std::nullopt, FieldCheck::RAMin};
-  v.RAMax = ParseReal(t.RAMaxText).value;
+  v.RAMax = ParseReal(t.RAMaxText).Value;
   if (!(v.RAMax >= 0 && v.RAMax <= 360 && v.RAMax > v.RAMin))
     return {std::nullopt, FieldCheck::RAMax};
-  v.DecMin = ParseReal(t.DecMinText).value;
+  v.DecMin = ParseReal(t.DecMinText).Value;
   if (!(v.DecMin >= -90 && v.DecMin <= 90)) return {std::nullopt, FieldCheck::DecMin};
-  v.DecMax = ParseReal(t.DecMaxText).value;
+  v.DecMax = ParseReal(t.DecMaxText).Value;
   if (!(v.DecMax >= -90 && v.DecMax <= 90 && v.DecMax > v.DecMin))
     return {std::nullopt, FieldCheck::DecMax};
   // An empty magnitude text is no limit: it must convert.
   const ParsedReal mag = ParseReal(t.LimitMagText);
-  if (!mag.ok || !(mag.value >= -2 && mag.value <= 20)) return {std::nullopt, FieldCheck::LimitMag};
-  v.LimitMag = mag.value;
+  if (!mag.Ok || !(mag.Value >= -2 && mag.Value <= 20)) return {std::nullopt, FieldCheck::LimitMag};
+  v.LimitMag = mag.Value;
   return {v, FieldCheck::Passed};
 }
 

@@ -11,7 +11,7 @@
 namespace slx {
 
 // The five texts in the order of the dialog's input lines; the defaults are the dialog's.
-struct TFieldOfViewTexts {
+struct FieldOfViewTexts {
   std::string RAMinText = "0";
   std::string RAMaxText = "360";
   std::string DecMinText = "-90";
@@ -39,7 +39,7 @@ struct FieldCheckResult {
 
 // Makes the five tests in their order and stops at the first that fails. A coordinate text that
 // does not convert counts as 0; only the magnitude must really be a number.
-FieldCheckResult CheckFieldOfViewTexts(const TFieldOfViewTexts& texts);
+FieldCheckResult CheckFieldOfViewTexts(const FieldOfViewTexts& texts);
 
 // The test in words, e.g. "0 <= RAMin <= 360"; empty for Passed.
 std::string_view FieldCheckText(FieldCheck check);

@@ -39,12 +39,12 @@ constexpr std::uint64_t kFirstScanAhead = 8;
 constexpr unsigned kFirstScanThreads = 3;
 
 struct FileIdentity {
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
-FileIdentity IdentityOf(const TCatalogFile& file) {
+FileIdentity IdentityOf(const OpenedCatalog& file) {
   struct stat st {};
   if (::fstat(file.Fd(), &st) != 0) ThrowIoError(errno, file.Path(), "cannot stat");
   return {static_cast<std::uint64_t>(st.st_size),
@@ -58,13 +58,13 @@ FileIdentity IdentityOf(const TCatalogFile& file) {
 bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
 
 struct PieceResult {
-  std::vector<TStarList::Chunk> chunks;
-  std::int64_t kept = 0;
-  bool hit_end_char = false;  // the first Ctrl-Z lies in the lines of this piece
+  std::vector<TStarList::Chunk> Chunks;
+  std::int64_t Kept = 0;
+  bool HitEndChar = false;  // the first Ctrl-Z lies in the lines of this piece
   // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece from
   // before: the text ends there.
-  bool end_char_before_lines = false;
-  std::exception_ptr error;
+  bool EndCharBeforeLines = false;
+  std::exception_ptr Error;
 };
 
 // Collects the kept stars of one piece into chunks of the list's size.
@@ -72,22 +72,22 @@ class PieceSelector {
  public:
   PieceSelector(const FieldOfView& fov, PieceResult& out) : fov_(fov), out_(out) {}
   void operator()(std::string_view line) {
-    if (out_.kept > stop_after_) return;
+    if (out_.Kept > stop_after_) return;
     std::optional<TStar> star = SelectStar(line, fov_);
     if (!star) return;
-    auto& chunks = out_.chunks;
+    auto& chunks = out_.Chunks;
     if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
       chunks.emplace_back();
       chunks.back().reserve(TStarList::kChunkCapacity);
     }
     chunks.back().push_back(std::move(*star));
-    ++out_.kept;
+    ++out_.Kept;
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
-  bool Stopped() const { return out_.kept > stop_after_; }
+  bool Stopped() const { return out_.Kept > stop_after_; }
   void Trim() {
-    auto& chunks = out_.chunks;
+    auto& chunks = out_.Chunks;
     if (!chunks.empty() && chunks.back().size() < chunks.back().capacity()) {
       TStarList::Chunk exact;
       exact.reserve(chunks.back().size());
@@ -178,7 +178,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
         const char* const q = FindLineBreak(p, end);
         if (q == end) continue;
         if (*q == kEndOfFileChar) {
-          out.end_char_before_lines = true;
+          out.EndCharBeforeLines = true;
           return;
         }
         if (*q == '\r' && q + 1 == end) {  // the next span's first byte decides
@@ -200,7 +200,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
       fed = true;
       last = static_cast<std::uint8_t>(p[n - 1]);
       if (!splitter.Feed(std::string_view(p, n), select)) {
-        out.hit_end_char = true;
+        out.HitEndChar = true;
         select.Trim();
         return;
       }
@@ -215,10 +215,10 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
       const char* const stop = FindLineBreak(t, t + tail.size());
       const std::size_t take =
           stop == t + tail.size() ? tail.size() : static_cast<std::size_t>(stop - t) + 1;
-      if (!splitter.Feed(std::string_view(t, take), select)) out.hit_end_char = true;
+      if (!splitter.Feed(std::string_view(t, take), select)) out.HitEndChar = true;
     }
   }
-  if (!out.hit_end_char) splitter.Finish(select);
+  if (!out.HitEndChar) splitter.Finish(select);
   select.Trim();
 }
 
@@ -247,17 +247,17 @@ class ProgressSteps {
 // inflated from its access point by whoever selects it (later scans).
 class GzipScan {
  public:
-  GzipScan(const TCatalogFile& file, const FieldOfView& fov, std::uint64_t limit,
+  GzipScan(const OpenedCatalog& file, const FieldOfView& fov, std::uint64_t limit,
            const ScanOptions& options, const ScanProgress& progress, std::uint64_t file_size)
       : fd_(file.Fd()),
         path_(file.Path()),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         options_(options),
-        threads_(options.threads > 0 ? options.threads : UsableCpuCount()),
-        piece_(options.piece_bytes > 0 ? options.piece_bytes : kPiece),
+        threads_(options.Threads > 0 ? options.Threads : UsableCpuCount()),
+        piece_(options.PieceBytes > 0 ? options.PieceBytes : kPiece),
         points_every_(std::max<std::uint64_t>(
-            1, (options.access_point_bytes > 0 ? options.access_point_bytes : kAccessPointSpacing) /
+            1, (options.AccessPointBytes > 0 ? options.AccessPointBytes : kAccessPointSpacing) /
                    piece_)),
         window_(std::max(2u, 2 * threads_ + 2)),
         slots_(window_),
@@ -277,7 +277,7 @@ class GzipScan {
   // Inflates the file on this thread; `points` gets the access points when the whole text was
   // read.
   ScanResult FirstScan(TStarList& list, std::unique_ptr<GzipAccessPoints>& points) {
-    GzipSource source(std::make_unique<FileSource>(fd_, 0, path_), path_, options_.inflater);
+    GzipSource source(std::make_unique<FileSource>(fd_, 0, path_), path_, options_.FirstInflater);
     auto made = std::make_unique<GzipAccessPoints>();
     made->Points.push_back(source.Mark());
     made->Before.push_back('\n');
@@ -291,28 +291,28 @@ class GzipScan {
       while (produced - merged_ >= std::min(window_, kFirstScanAhead))
         if (!MergeNext(list, result)) return Ended(result);
       Slot& slot = slots_[produced % window_];
-      if (slot.text.empty()) {
+      if (slot.Text.empty()) {
         if (spare_.empty()) {
-          slot.text.resize(piece_ + kTail);
+          slot.Text.resize(piece_ + kTail);
         } else {
-          slot.text = std::move(spare_.back());
+          slot.Text = std::move(spare_.back());
           spare_.pop_back();
         }
       }
-      const std::size_t n = source.Read(slot.text.data(), piece_);
+      const std::size_t n = source.Read(slot.Text.data(), piece_);
       text_end = n < piece_;
       if (produced > 0) {
         Slot& previous = slots_[(produced - 1) % window_];
-        previous.tail = std::min(n, kTail);
-        std::memcpy(previous.text.data() + previous.len, slot.text.data(), previous.tail);
+        previous.Tail = std::min(n, kTail);
+        std::memcpy(previous.Text.data() + previous.Len, slot.Text.data(), previous.Tail);
         Publish(produced);
       }
       if (n == 0) break;
-      slot.len = n;
-      slot.tail = 0;
-      slot.before = last;
-      slot.first = produced == 0;
-      last = slot.text[n - 1];
+      slot.Len = n;
+      slot.Tail = 0;
+      slot.Before = last;
+      slot.First = produced == 0;
+      last = slot.Text[n - 1];
       ++produced;
       if (!text_end && produced % points_every_ == 0) {
         made->Points.push_back(source.Mark());
@@ -352,25 +352,25 @@ class GzipScan {
 
  private:
   struct Slot {
-    std::vector<std::uint8_t> text;  // the first scan's piece, its tail behind it
-    std::size_t len = 0;
-    std::size_t tail = 0;
-    std::uint8_t before = '\n';
-    bool first = false;
-    bool done = false;  // guarded by mutex_
-    PieceResult result;
+    std::vector<std::uint8_t> Text;  // the first scan's piece, its tail behind it
+    std::size_t Len = 0;
+    std::size_t Tail = 0;
+    std::uint8_t Before = '\n';
+    bool First = false;
+    bool Done = false;  // guarded by mutex_
+    PieceResult Result;
   };
 
-  bool StopAsked() const { return options_.stop && options_.stop(); }
+  bool StopAsked() const { return options_.Stop && options_.Stop(); }
 
   ScanResult Stopped(ScanResult result) {
     pool_.Join();
-    result.outcome = ScanResult::Outcome::Stopped;
+    result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
   ScanResult Ended(ScanResult result) {
     pool_.Join();
-    if (stopped_) result.outcome = ScanResult::Outcome::Stopped;
+    if (stopped_) result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
 
@@ -397,11 +397,11 @@ class GzipScan {
 
   void Select(std::uint64_t i, std::vector<std::uint8_t>& buf) {
     Slot& slot = slots_[i % window_];
-    PieceResult& out = slot.result;
+    PieceResult& out = slot.Result;
     try {
       if (points_ == nullptr) {
-        HeldPiece piece(slot.text.data(), slot.len, slot.tail);
-        ScanPiece(piece, slot.before, slot.first, fov_, limit_, merged_count_, cancel_, out);
+        HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
+        ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, out);
         return;
       }
       const InflatePoint& point = points_->Points[i];
@@ -413,7 +413,7 @@ class GzipScan {
       InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
       ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, out);
     } catch (...) {
-      out.error = std::current_exception();
+      out.Error = std::current_exception();
     }
   }
 
@@ -430,11 +430,11 @@ class GzipScan {
       try {
         Select(i, buf);
       } catch (const std::bad_alloc&) {
-        slots_[i % window_].result.error = std::current_exception();
+        slots_[i % window_].Result.Error = std::current_exception();
       }
       {
         std::lock_guard lock(mutex_);
-        slots_[i % window_].done = true;
+        slots_[i % window_].Done = true;
       }
       done_.notify_all();
     }
@@ -453,10 +453,10 @@ class GzipScan {
       bool mine = false;
       {
         std::unique_lock lock(mutex_);
-        if (!slot.done && claimed_ == i && i < published_) {
+        if (!slot.Done && claimed_ == i && i < published_) {
           claimed_ = i + 1;
           mine = true;
-        } else if (done_.wait_for(lock, kStopPoll, [&] { return slot.done; })) {
+        } else if (done_.wait_for(lock, kStopPoll, [&] { return slot.Done; })) {
           break;
         }
       }
@@ -465,31 +465,31 @@ class GzipScan {
         break;
       }
     }
-    PieceResult piece = std::move(slot.result);
-    slot.result = PieceResult();
-    if (!slot.text.empty()) spare_.push_back(std::move(slot.text));  // for the next piece
+    PieceResult piece = std::move(slot.Result);
+    slot.Result = PieceResult();
+    if (!slot.Text.empty()) spare_.push_back(std::move(slot.Text));  // for the next piece
     {
       std::lock_guard lock(mutex_);
-      slot.done = false;
+      slot.Done = false;
       merged_ = i + 1;
     }
-    if (piece.error) {
+    if (piece.Error) {
       pool_.Join();
-      std::rethrow_exception(piece.error);
+      std::rethrow_exception(piece.Error);
     }
-    if (piece.end_char_before_lines) return false;
-    const std::int64_t room = limit_ - result.count;
-    if (piece.kept > room) {
-      TakeFirst(piece.chunks, room);
-      list.AppendChunks(std::move(piece.chunks));
-      result.count += room;
-      result.outcome = ScanResult::Outcome::OutOfMemory;
+    if (piece.EndCharBeforeLines) return false;
+    const std::int64_t room = limit_ - result.Count;
+    if (piece.Kept > room) {
+      TakeFirst(piece.Chunks, room);
+      list.AppendChunks(std::move(piece.Chunks));
+      result.Count += room;
+      result.Outcome = ScanResult::Outcome::OutOfMemory;
       return false;
     }
-    list.AppendChunks(std::move(piece.chunks));
-    result.count += piece.kept;
-    merged_count_.store(result.count, std::memory_order_relaxed);
-    return !piece.hit_end_char;
+    list.AppendChunks(std::move(piece.Chunks));
+    result.Count += piece.Kept;
+    merged_count_.store(result.Count, std::memory_order_relaxed);
+    return !piece.HitEndChar;
   }
 
   // Keeps the first `n` stars of `chunks`.
@@ -539,28 +539,28 @@ class GzipScan {
 
 }  // namespace
 
-ScanResult ScanGzipCatalog(TCatalogFile& file, const FieldOfView& fov, TStarList& list,
+ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                            const MemoryBudget& budget, const ScanProgress& progress,
                            const ScanOptions& options) {
   const FileIdentity before = IdentityOf(file);
   if (const GzipAccessPoints* points = file.AccessPoints();
-      points && (points->FileSize != before.size || points->ModifiedNs != before.modified_ns))
+      points && (points->FileSize != before.Size || points->ModifiedNs != before.ModifiedNs))
     file.SetAccessPoints(nullptr);  // the file changed since they were made
   const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
-  GzipScan scan(file, fov, limit, options, progress, before.size);
+  GzipScan scan(file, fov, limit, options, progress, before.Size);
   if (const GzipAccessPoints* points = file.AccessPoints()) {
     const ScanResult result = scan.LaterScan(*points, list);
-    if (result.outcome == ScanResult::Outcome::Completed && IdentityOf(file) != before)
+    if (result.Outcome == ScanResult::Outcome::Completed && IdentityOf(file) != before)
       ThrowChanged(file.Path());
     return result;
   }
   std::unique_ptr<GzipAccessPoints> points;
   const ScanResult result = scan.FirstScan(list, points);
-  if (result.outcome != ScanResult::Outcome::Completed) return result;
+  if (result.Outcome != ScanResult::Outcome::Completed) return result;
   if (IdentityOf(file) != before) ThrowChanged(file.Path());
   if (points) {
-    points->FileSize = before.size;
-    points->ModifiedNs = before.modified_ns;
+    points->FileSize = before.Size;
+    points->ModifiedNs = before.ModifiedNs;
     file.SetAccessPoints(std::move(points));
   }
   return result;

@@ -64,49 +64,49 @@ std::size_t IsalImageSize(const inflate_state& s) {
 }  // namespace
 
 struct GzipSource::Stream {
-  Inflater kind = Inflater::Zlib;
-  z_stream z{};
-  bool z_ready = false;
+  Inflater Kind = Inflater::Zlib;
+  z_stream Z{};
+  bool ZReady = false;
 #if defined(SIDERALUX_HAVE_ISAL)
-  std::unique_ptr<inflate_state> isal;  // 87 KiB: on the heap
+  std::unique_ptr<inflate_state> Isal;  // 87 KiB: on the heap
 #endif
   Stream() = default;
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   ~Stream() {
-    if (z_ready) inflateEnd(&z);
+    if (ZReady) inflateEnd(&Z);
   }
 
   std::size_t AvailIn() const {
 #if defined(SIDERALUX_HAVE_ISAL)
-    if (isal) return isal->avail_in;
+    if (Isal) return Isal->avail_in;
 #endif
-    return z.avail_in;
+    return Z.avail_in;
   }
   void SetInput(std::uint8_t* p, std::size_t n) {
 #if defined(SIDERALUX_HAVE_ISAL)
-    if (isal) {
-      isal->next_in = p;
-      isal->avail_in = static_cast<std::uint32_t>(n);
+    if (Isal) {
+      Isal->next_in = p;
+      Isal->avail_in = static_cast<std::uint32_t>(n);
       return;
     }
 #endif
-    z.next_in = p;
-    z.avail_in = static_cast<uInt>(n);
+    Z.next_in = p;
+    Z.avail_in = static_cast<uInt>(n);
   }
 };
 
 struct InflatePoint::State {
-  Inflater kind = Inflater::Zlib;
-  bool member_ended = false;
-  z_stream z{};  // a copy made by inflateCopy
-  bool z_ready = false;
-  std::vector<std::uint8_t> isal_image;  // the leading bytes of an ISA-L inflate_state
+  Inflater Kind = Inflater::Zlib;
+  bool MemberEnded = false;
+  z_stream Z{};  // a copy made by inflateCopy
+  bool ZReady = false;
+  std::vector<std::uint8_t> IsalImage;  // the leading bytes of an ISA-L inflate_state
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
-    if (z_ready) inflateEnd(&z);
+    if (ZReady) inflateEnd(&Z);
   }
 };
 
@@ -118,8 +118,8 @@ InflatePoint& InflatePoint::operator=(InflatePoint&&) noexcept = default;
 std::size_t InflatePoint::Bytes() const {
   if (!state_) return sizeof *this;
   // zlib's state is about 7 KiB besides its 32 KiB window.
-  const std::size_t zlib = state_->z_ready ? (std::size_t{7} << 10) + (std::size_t{32} << 10) : 0;
-  return sizeof *this + sizeof *state_ + state_->isal_image.capacity() + zlib;
+  const std::size_t zlib = state_->ZReady ? (std::size_t{7} << 10) + (std::size_t{32} << 10) : 0;
+  return sizeof *this + sizeof *state_ + state_->IsalImage.capacity() + zlib;
 }
 
 GzipSource::GzipSource(std::unique_ptr<ByteSource> inner, std::string path, Inflater kind)
@@ -129,19 +129,19 @@ GzipSource::GzipSource(std::unique_ptr<ByteSource> inner, std::string path, Infl
       path_(std::move(path)) {
 #if defined(SIDERALUX_HAVE_ISAL)
   if (kind == Inflater::Fast) {
-    stream_->kind = Inflater::Fast;
-    stream_->isal = std::make_unique<inflate_state>();
-    isal_inflate_init(stream_->isal.get());
-    stream_->isal->crc_flag = ISAL_GZIP;  // header parsed, CRC and length checked
+    stream_->Kind = Inflater::Fast;
+    stream_->Isal = std::make_unique<inflate_state>();
+    isal_inflate_init(stream_->Isal.get());
+    stream_->Isal->crc_flag = ISAL_GZIP;  // header parsed, CRC and length checked
     return;
   }
 #else
   (void)kind;
 #endif
   // 16 + MAX_WBITS: gzip wrapper only.
-  if (inflateInit2(&stream_->z, 16 + MAX_WBITS) != Z_OK)
+  if (inflateInit2(&stream_->Z, 16 + MAX_WBITS) != Z_OK)
     throw IoError(ENOMEM, path_, "cannot start decompression");
-  stream_->z_ready = true;
+  stream_->ZReady = true;
 }
 
 GzipSource::GzipSource(std::unique_ptr<ByteSource> inner, const InflatePoint& point,
@@ -153,44 +153,44 @@ GzipSource::GzipSource(std::unique_ptr<ByteSource> inner, const InflatePoint& po
       text_offset_(point.text_offset_),
       path_(std::move(path)) {
   const InflatePoint::State& state = *point.state_;
-  member_ended_ = state.member_ended;
-  stream_->kind = state.kind;
+  member_ended_ = state.MemberEnded;
+  stream_->Kind = state.Kind;
 #if defined(SIDERALUX_HAVE_ISAL)
-  if (state.kind == Inflater::Fast) {
-    stream_->isal = std::make_unique<inflate_state>();
-    std::memcpy(static_cast<void*>(stream_->isal.get()), state.isal_image.data(),
-                state.isal_image.size());
+  if (state.Kind == Inflater::Fast) {
+    stream_->Isal = std::make_unique<inflate_state>();
+    std::memcpy(static_cast<void*>(stream_->Isal.get()), state.IsalImage.data(),
+                state.IsalImage.size());
     stream_->SetInput(nullptr, 0);
     return;
   }
 #endif
-  if (inflateCopy(&stream_->z, const_cast<z_stream*>(&state.z)) != Z_OK)
+  if (inflateCopy(&stream_->Z, const_cast<z_stream*>(&state.Z)) != Z_OK)
     throw IoError(ENOMEM, path_, "cannot start decompression");
-  stream_->z_ready = true;
+  stream_->ZReady = true;
   stream_->SetInput(nullptr, 0);
 }
 
 GzipSource::~GzipSource() = default;
 
-Inflater GzipSource::Kind() const { return stream_->kind; }
+Inflater GzipSource::Kind() const { return stream_->Kind; }
 
 InflatePoint GzipSource::Mark() const {
   InflatePoint point;
   point.state_ = std::make_unique<InflatePoint::State>();
   InflatePoint::State& state = *point.state_;
-  state.kind = stream_->kind;
-  state.member_ended = member_ended_;
+  state.Kind = stream_->Kind;
+  state.MemberEnded = member_ended_;
   point.compressed_offset_ = compressed_read_ - stream_->AvailIn();
   point.text_offset_ = text_offset_;
 #if defined(SIDERALUX_HAVE_ISAL)
-  if (stream_->isal) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream_->isal.get());
-    state.isal_image.assign(bytes, bytes + IsalImageSize(*stream_->isal));
+  if (stream_->Isal) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream_->Isal.get());
+    state.IsalImage.assign(bytes, bytes + IsalImageSize(*stream_->Isal));
     return point;
   }
 #endif
-  if (inflateCopy(&state.z, const_cast<z_stream*>(&stream_->z)) != Z_OK) throw std::bad_alloc();
-  state.z_ready = true;
+  if (inflateCopy(&state.Z, const_cast<z_stream*>(&stream_->Z)) != Z_OK) throw std::bad_alloc();
+  state.ZReady = true;
   return point;
 }
 
@@ -214,7 +214,7 @@ std::size_t GzipSource::InflateSome(std::uint8_t* out, std::size_t max) {
   // Both libraries count in 32 bits: a larger request is served in part.
   const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(max, 1u << 30));
 #if defined(SIDERALUX_HAVE_ISAL)
-  if (inflate_state* s = stream_->isal.get()) {
+  if (inflate_state* s = stream_->Isal.get()) {
     s->next_out = out;
     s->avail_out = want;
     const int rc = isal_inflate(s);
@@ -223,7 +223,7 @@ std::size_t GzipSource::InflateSome(std::uint8_t* out, std::size_t max) {
     return want - s->avail_out;
   }
 #endif
-  z_stream& z = stream_->z;
+  z_stream& z = stream_->Z;
   z.next_out = out;
   z.avail_out = want;
   const int rc = inflate(&z, Z_NO_FLUSH);
@@ -238,7 +238,7 @@ std::size_t GzipSource::InflateSome(std::uint8_t* out, std::size_t max) {
 
 void GzipSource::RestartMember() {
 #if defined(SIDERALUX_HAVE_ISAL)
-  if (inflate_state* s = stream_->isal.get()) {
+  if (inflate_state* s = stream_->Isal.get()) {
     std::uint8_t* const next = s->next_in;
     const std::uint32_t avail = s->avail_in;
     isal_inflate_reset(s);
@@ -248,7 +248,7 @@ void GzipSource::RestartMember() {
     return;
   }
 #endif
-  if (inflateReset(&stream_->z) != Z_OK) throw IoError(EIO, path_, "cannot restart decompression");
+  if (inflateReset(&stream_->Z) != Z_OK) throw IoError(EIO, path_, "cannot restart decompression");
 }
 
 std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {

@@ -7,8 +7,8 @@
 namespace slx {
 
 struct ParsedReal {
-  double value = 0;  // 0 when !ok; never -0
-  bool ok = false;
+  double Value = 0;  // 0 when !ok; never -0
+  bool Ok = false;
 };
 
 // Grammar: blanks (character 32 only), an optional sign, digits, an optional point with digits

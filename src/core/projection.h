@@ -26,7 +26,7 @@ bool ViewDrawable(const FieldOfView& fov, double scale);
 struct ScreenDisc {
   std::int16_t x;
   std::int16_t y;
-  std::int16_t r;
+  std::int16_t R;
 };
 
 // x = Round((RAMax - RA) * scale), y = maxY - Round((Dec - DecMin) * scale),
@@ -60,7 +60,7 @@ inline bool FitsScreen(std::int64_t v) {
 
 struct RowAndRadius {
   std::int16_t y;
-  std::int16_t r;
+  std::int16_t R;
 };
 
 // y and r of a star's discs, shared by both images. A negative radius has no disc to draw.
@@ -92,7 +92,7 @@ inline std::optional<ScreenDisc> ProjectStar(const TStar& star, const FieldOfVie
   if (!x || !projection_detail::FitsScreen(*x)) return std::nullopt;
   const auto yr = projection_detail::ProjectRowAndRadius(star, fov, scale, maxY);
   if (!yr) return std::nullopt;
-  return ScreenDisc{static_cast<std::int16_t>(*x), yr->y, yr->r};
+  return ScreenDisc{static_cast<std::int16_t>(*x), yr->y, yr->R};
 }
 
 inline std::optional<std::int16_t> GreenXFrom(std::int32_t red_x, const TStar& star, double depth) {
@@ -117,7 +117,7 @@ inline std::optional<ScreenDisc> ProjectGreenStar(const TStar& star, const Field
   // Whether the red image's x fits does not matter: the two may lie on either side of a limit.
   const auto yr = projection_detail::ProjectRowAndRadius(star, fov, scale, maxY);
   if (!yr) return std::nullopt;
-  return ScreenDisc{*xg, yr->y, yr->r};
+  return ScreenDisc{*xg, yr->y, yr->R};
 }
 
 }  // namespace slx

@@ -25,7 +25,7 @@ struct SkyState {
 
   TStarList StarList;
   // The open catalogue; null iff CatalogOpen is false.
-  std::unique_ptr<TCatalogFile> CatalogFile;
+  std::unique_ptr<OpenedCatalog> CatalogFile;
   std::int64_t StarCount = 0;  // records appended by the latest scan
   FieldOfView View;
   bool CatalogOpen = false;

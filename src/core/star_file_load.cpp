@@ -113,9 +113,9 @@ class DecodePipeline {
 
  private:
   struct Job {
-    std::vector<std::uint8_t>* buf;
-    std::size_t len;
-    std::size_t index;
+    std::vector<std::uint8_t>* Buf;
+    std::size_t Len;
+    std::size_t Index;
   };
 
   void Work() {
@@ -130,15 +130,15 @@ class DecodePipeline {
       TStarList::Chunk chunk;
       std::exception_ptr error;
       try {
-        chunk = DecodeUnit(job.buf->data(), job.len);
+        chunk = DecodeUnit(job.Buf->data(), job.Len);
       } catch (...) {
         error = std::current_exception();  // out of memory: handed to the reader in Finish
       }
       lock.lock();
       --busy_;
-      results_[job.index] = std::move(chunk);
+      results_[job.Index] = std::move(chunk);
       if (error && !error_) error_ = error;
-      free_.push_back(job.buf);
+      free_.push_back(job.Buf);
       buffer_free_.notify_one();
       if (jobs_.empty() && busy_ == 0) all_done_.notify_one();
     }
@@ -249,11 +249,11 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   if (in_file > allowed) result.Outcome = ReadOutcome::OutOfMemory;
 
   struct Piece {
-    TStarList::Chunk chunk;
-    std::size_t expected = 0;
-    std::size_t got = 0;
-    int err = 0;
-    std::exception_ptr error;  // out of memory while decoding
+    TStarList::Chunk Chunk;
+    std::size_t Expected = 0;
+    std::size_t Got = 0;
+    int Err = 0;
+    std::exception_ptr Error;  // out of memory while decoding
   };
   std::vector<Piece> pieces(static_cast<std::size_t>((take + kUnitRecords - 1) / kUnitRecords));
   std::atomic<std::size_t> next{0};
@@ -274,14 +274,14 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
       Piece& piece = pieces[k];
       const std::uint64_t first = std::uint64_t{k} * kUnitRecords;
       const std::uint64_t offset = kHeaderSize + first * kBlockSize;
-      piece.expected = static_cast<std::size_t>(std::min<std::uint64_t>(
+      piece.Expected = static_cast<std::size_t>(std::min<std::uint64_t>(
           std::min<std::uint64_t>(kUnitRecords, take - first) * kBlockSize, size - offset));
-      piece.err = PreadFull(fd, buf.data(), piece.expected, offset, piece.got);
-      if (piece.err != 0) continue;
+      piece.Err = PreadFull(fd, buf.data(), piece.Expected, offset, piece.Got);
+      if (piece.Err != 0) continue;
       try {
-        piece.chunk = DecodeUnit(buf.data(), piece.got);
+        piece.Chunk = DecodeUnit(buf.data(), piece.Got);
       } catch (...) {
-        piece.error = std::current_exception();
+        piece.Error = std::current_exception();
       }
     }
   };
@@ -296,11 +296,11 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   std::vector<TStarList::Chunk> chunks;
   chunks.reserve(pieces.size());
   for (Piece& piece : pieces) {
-    if (piece.err != 0) ThrowIoError(piece.err, path, "cannot read");
-    if (piece.error) std::rethrow_exception(piece.error);
-    result.Records += piece.chunk.size();
-    chunks.push_back(std::move(piece.chunk));
-    if (piece.got < piece.expected) {  // the file ended early: nothing more to obtain
+    if (piece.Err != 0) ThrowIoError(piece.Err, path, "cannot read");
+    if (piece.Error) std::rethrow_exception(piece.Error);
+    result.Records += piece.Chunk.size();
+    chunks.push_back(std::move(piece.Chunk));
+    if (piece.Got < piece.Expected) {  // the file ended early: nothing more to obtain
       result.Outcome = ReadOutcome::Complete;
       break;
     }

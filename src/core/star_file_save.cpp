@@ -63,8 +63,8 @@ int WriteAll(int fd, const std::uint8_t* p, std::size_t n, const FileWriteOps& o
 
 // A run of consecutive records of one list chunk: what one worker encodes into one buffer.
 struct EncodeUnit {
-  const TStar* first;
-  std::size_t count;
+  const TStar* First;
+  std::size_t Count;
 };
 
 std::vector<EncodeUnit> SplitIntoUnits(const TStarList& stars) {
@@ -76,7 +76,7 @@ std::vector<EncodeUnit> SplitIntoUnits(const TStarList& stars) {
 }
 
 void Encode(const EncodeUnit& unit, std::uint8_t* out) {
-  for (std::size_t i = 0; i < unit.count; ++i) EncodeBlock(unit.first[i], out + i * kBlockSize);
+  for (std::size_t i = 0; i < unit.Count; ++i) EncodeBlock(unit.First[i], out + i * kBlockSize);
 }
 
 // Writes header and blocks; 0, kStopped, or the errno of the failed write. Workers encode units
@@ -124,7 +124,7 @@ int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const 
     for (const EncodeUnit& unit : units) {
       if (StopAsked(stop)) return kStopped;
       Encode(unit, buffers[0].data());
-      if (const int err = WriteAll(fd, buffers[0].data(), unit.count * kBlockSize, ops); err != 0)
+      if (const int err = WriteAll(fd, buffers[0].data(), unit.Count * kBlockSize, ops); err != 0)
         return err;
     }
     return 0;
@@ -135,7 +135,7 @@ int WriteContents(int fd, const FieldOfView& fov, const TStarList& stars, const 
       std::unique_lock lock(mutex);
       unit_ready.wait(lock, [&] { return ready[i % slots] == i; });
     }
-    const int err = WriteAll(fd, buffers[i % slots].data(), units[i].count * kBlockSize, ops);
+    const int err = WriteAll(fd, buffers[i % slots].data(), units[i].Count * kBlockSize, ops);
     if (err != 0) return err;
     std::lock_guard lock(mutex);
     written = i + 1;

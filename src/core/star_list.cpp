@@ -20,7 +20,7 @@ constexpr std::size_t kChunkAlign = 64;
 constexpr std::size_t kSmallestBlockRequest = std::size_t{16} << 10;
 
 struct BlockHeader {
-  std::atomic<std::size_t> live;  // chunks cut from the block, plus one while it is the current
+  std::atomic<std::size_t> Live;  // chunks cut from the block, plus one while it is the current
 };
 
 bool FromBlock(std::size_t bytes) {
@@ -28,11 +28,12 @@ bool FromBlock(std::size_t bytes) {
 }
 
 BlockHeader* HeaderOf(void* p) {
-  return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBlockBytes - 1));
+  const std::size_t into_block = reinterpret_cast<std::uintptr_t>(p) & (kBlockBytes - 1);
+  return reinterpret_cast<BlockHeader*>(static_cast<char*>(p) - into_block);
 }
 
 void ReleaseBlock(BlockHeader* block) noexcept {
-  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+  if (block->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block->~BlockHeader();
     ::munmap(block, kBlockBytes);
   }
@@ -43,13 +44,13 @@ BlockHeader* MapBlock() {
   void* const raw =
       ::mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
-  if (aligned > start) ::munmap(raw, aligned - start);
-  const std::uintptr_t tail = aligned + kBlockBytes;
-  if (start + 2 * kBlockBytes > tail)
-    ::munmap(reinterpret_cast<void*>(tail), start + 2 * kBlockBytes - tail);
-  void* const block = reinterpret_cast<void*>(aligned);
+  char* const base = static_cast<char*>(raw);
+  const std::size_t lead =
+      (kBlockBytes - (reinterpret_cast<std::uintptr_t>(raw) & (kBlockBytes - 1))) &
+      (kBlockBytes - 1);
+  if (lead > 0) ::munmap(base, lead);
+  char* const block = base + lead;
+  if (lead < kBlockBytes) ::munmap(block + kBlockBytes, kBlockBytes - lead);
   ::madvise(block, kBlockBytes, MADV_HUGEPAGE);  // advice only: without it the block still works
   return new (block) BlockHeader{1};
 }
@@ -60,14 +61,14 @@ class BlockArena {
     bytes = (bytes + kChunkAlign - 1) & ~(kChunkAlign - 1);
     std::lock_guard lock(mutex_);
     // Every chunk of the current block has been freed: cut from its start again.
-    if (current_ && current_->live.load(std::memory_order_acquire) == 1) used_ = kBlockHeader;
+    if (current_ && current_->Live.load(std::memory_order_acquire) == 1) used_ = kBlockHeader;
     if (!current_ || used_ + bytes > kBlockBytes) {
       BlockHeader* const fresh = MapBlock();
       if (current_) ReleaseBlock(current_);
       current_ = fresh;
       used_ = kBlockHeader;
     }
-    current_->live.fetch_add(1, std::memory_order_relaxed);
+    current_->Live.fetch_add(1, std::memory_order_relaxed);
     void* const p = reinterpret_cast<std::uint8_t*>(current_) + used_;
     used_ += bytes;
     return p;

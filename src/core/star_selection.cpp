@@ -15,11 +15,11 @@ constexpr std::size_t kWidestField = 12;
 // `line` when the line reaches the whole field, else into `buf`.
 std::string_view FieldText(std::string_view line, FieldSpan span,
                            std::array<char, kWidestField>& buf) {
-  const std::size_t width = span.last - span.first + 1;
-  if (line.size() >= span.last) return line.substr(span.first - 1, width);
+  const std::size_t width = span.Last - span.First + 1;
+  if (line.size() >= span.Last) return line.substr(span.First - 1, width);
   buf.fill(' ');
-  if (line.size() >= span.first) {
-    std::memcpy(buf.data(), line.data() + span.first - 1, line.size() - (span.first - 1));
+  if (line.size() >= span.First) {
+    std::memcpy(buf.data(), line.data() + span.First - 1, line.size() - (span.First - 1));
   }
   return std::string_view(buf.data(), width);
 }
@@ -27,10 +27,10 @@ std::string_view FieldText(std::string_view line, FieldSpan span,
 // The value at `span`; a line that holds the whole field is read in place, at its fixed width.
 template <FieldSpan Span>
 double Convert(std::string_view line) {
-  constexpr std::size_t kWidth = Span.last - Span.first + 1;
-  if (line.size() >= Span.last) return ParseFieldReal<kWidth>(line.data() + Span.first - 1).value;
+  constexpr std::size_t kWidth = Span.Last - Span.First + 1;
+  if (line.size() >= Span.Last) return ParseFieldReal<kWidth>(line.data() + Span.First - 1).Value;
   std::array<char, kWidestField> buf;
-  return ParseFieldReal(FieldText(line, Span, buf)).value;
+  return ParseFieldReal(FieldText(line, Span, buf)).Value;
 }
 
 double ConvertMagnitude(std::string_view line) {
@@ -45,7 +45,7 @@ double ConvertMagnitude(std::string_view line) {
   std::array<char, kWidestField> buf2;
   const std::string_view second = FieldText(line, kVMagnitudeField, buf2);
   std::memcpy(joined.data() + first.size(), second.data(), second.size());
-  return ParseFieldReal<11>(joined.data()).value;
+  return ParseFieldReal<11>(joined.data()).Value;
 }
 
 }  // namespace

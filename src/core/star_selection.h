@@ -13,8 +13,8 @@ namespace slx {
 
 // Character positions (from 1, inclusive) of the values a line gives.
 struct FieldSpan {
-  std::size_t first;
-  std::size_t last;
+  std::size_t First;
+  std::size_t Last;
 };
 inline constexpr FieldSpan kRAField{52, 63};
 inline constexpr FieldSpan kDecField{65, 76};

@@ -75,15 +75,15 @@ int BlockStart(int i, int n, int m) { return static_cast<int>(static_cast<long l
 // the sums of their coordinates (for where a colour lies inside a sub-pixel; valid only where the
 // count is not 0).
 struct TCellCounts {
-  std::array<std::array<int, kColorCount>, kMaxSubPixels> count;
-  std::array<std::array<long, kColorCount>, kMaxSubPixels> sum_x;
-  std::array<std::array<long, kColorCount>, kMaxSubPixels> sum_y;
+  std::array<std::array<int, kColorCount>, kMaxSubPixels> Count;
+  std::array<std::array<long, kColorCount>, kMaxSubPixels> SumX;
+  std::array<std::array<long, kColorCount>, kMaxSubPixels> SumY;
 };
 
 class TCellMaker {
  public:
   TCellMaker(TGlyphGrid grid, TBlockGlyphs glyphs, const TPalette& palette)
-      : grid_(grid), glyphs_(glyphs), n_(grid.cols * grid.rows) {
+      : grid_(grid), glyphs_(glyphs), n_(grid.Cols * grid.Rows) {
     for (int c = 0; c < kColorCount; ++c) {
       const TRgb rgb = palette[static_cast<std::size_t>(c)];
       brightness_[static_cast<std::size_t>(c)] = 299 * rgb.R + 587 * rgb.G + 114 * rgb.B;
@@ -93,11 +93,11 @@ class TCellMaker {
   TCell Make(const TCellCounts& in) const {
     std::array<int, kColorCount> total{};
     for (int i = 0; i < n_; ++i)
-      for (int c = 1; c < kColorCount; ++c) total[U(c)] += in.count[U(i)][U(c)];
+      for (int c = 1; c < kColorCount; ++c) total[U(c)] += in.Count[U(i)][U(c)];
     if (glyphs_ == TBlockGlyphs::Spaces) {
       // The lower half's colour unless it is black, as half blocks merged into one.
-      const int half = Strongest(in.count[1], -1);
-      const int colour = half != Black ? half : Strongest(in.count[0], -1);
+      const int half = Strongest(in.Count[1], -1);
+      const int colour = half != Black ? half : Strongest(in.Count[0], -1);
       return {U' ', static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour)};
     }
     const int first = Strongest(total, -1);
@@ -108,7 +108,7 @@ class TCellMaker {
     unsigned mask = 0;  // the sub-pixels shown in fg
     if (second == Black) {
       for (int i = 0; i < n_; ++i)
-        if (in.count[U(i)][U(first)] > 0) mask |= 1U << i;
+        if (in.Count[U(i)][U(first)] > 0) mask |= 1U << i;
     } else {
       mask = TwoColours(in, first, second);
     }
@@ -138,8 +138,8 @@ class TCellMaker {
   unsigned TwoColours(const TCellCounts& in, int first, int second) const {
     std::array<int, kMaxSubPixels> owner{};  // 1 first, 2 second, 0 none yet
     for (int i = 0; i < n_; ++i) {
-      const int a = in.count[U(i)][U(first)];
-      const int b = in.count[U(i)][U(second)];
+      const int a = in.Count[U(i)][U(first)];
+      const int b = in.Count[U(i)][U(second)];
       if (a > b) owner[U(i)] = 1;
       if (b > a) owner[U(i)] = 2;
       if (a == b && a > 0) owner[U(i)] = brightness_[U(second)] > brightness_[U(first)] ? 2 : 1;
@@ -153,8 +153,8 @@ class TCellMaker {
       for (int i = 0; i < n_; ++i) {
         held += owner[U(i)] == who;
         other_held += owner[U(i)] == other;
-        if (in.count[U(i)][U(colour)] > 0 &&
-            (best < 0 || in.count[U(i)][U(colour)] > in.count[U(best)][U(colour)]))
+        if (in.Count[U(i)][U(colour)] > 0 &&
+            (best < 0 || in.Count[U(i)][U(colour)] > in.Count[U(best)][U(colour)]))
           best = i;
       }
       if (held > 0 || best < 0) continue;
@@ -167,8 +167,8 @@ class TCellMaker {
     // Sub-pixels of neither colour take the nearer one, measured on the screen: a sub-pixel is
     // 1/Cols of a cell wide and 2/Rows tall (in cell widths); times Cols * Rows that is Rows
     // by 2 * Cols. Ties go to the ground.
-    const int unit_x = grid_.rows;
-    const int unit_y = 2 * grid_.cols;
+    const int unit_x = grid_.Rows;
+    const int unit_y = 2 * grid_.Cols;
     unsigned mask = 0;
     for (int i = 0; i < n_; ++i) {
       if (owner[U(i)] == 2) mask |= 1U << i;
@@ -177,8 +177,8 @@ class TCellMaker {
       int near_second = 1 << 30;
       for (int j = 0; j < n_; ++j) {
         if (owner[U(j)] == 0) continue;
-        const int dx = (i % grid_.cols - j % grid_.cols) * unit_x;
-        const int dy = (i / grid_.cols - j / grid_.cols) * unit_y;
+        const int dx = (i % grid_.Cols - j % grid_.Cols) * unit_x;
+        const int dy = (i / grid_.Cols - j / grid_.Cols) * unit_y;
         int& nearest = owner[U(j)] == 1 ? near_first : near_second;
         nearest = std::min(nearest, dx * dx + dy * dy);
       }
@@ -195,30 +195,30 @@ class TCellMaker {
     const std::size_t s = U(at);
     const auto centre = [&](const std::array<std::array<long, kColorCount>, kMaxSubPixels>& sum,
                             int c) {
-      return static_cast<double>(sum[s][U(c)]) / in.count[s][U(c)];
+      return static_cast<double>(sum[s][U(c)]) / in.Count[s][U(c)];
     };
-    const double dx = centre(in.sum_x, colour) - centre(in.sum_x, other_colour);
-    const double dy = centre(in.sum_y, colour) - centre(in.sum_y, other_colour);
-    const int sx = at % grid_.cols;
-    const int sy = at / grid_.cols;
+    const double dx = centre(in.SumX, colour) - centre(in.SumX, other_colour);
+    const double dy = centre(in.SumY, colour) - centre(in.SumY, other_colour);
+    const int sx = at % grid_.Cols;
+    const int sy = at / grid_.Cols;
     const auto place = [&](int step_x, int step_y, int span, int pos) {
       if (pos + 1 < span) {
-        owner[U(at + step_x + step_y * grid_.cols)] = who;
+        owner[U(at + step_x + step_y * grid_.Cols)] = who;
       } else if (pos > 0) {
-        owner[U(at - step_x - step_y * grid_.cols)] = owner[s];
+        owner[U(at - step_x - step_y * grid_.Cols)] = owner[s];
         owner[s] = who;
       }
     };
-    if (dx != 0 && grid_.cols > 1) {
+    if (dx != 0 && grid_.Cols > 1) {
       if (dx > 0)
-        place(1, 0, grid_.cols, sx);
+        place(1, 0, grid_.Cols, sx);
       else
-        place(-1, 0, grid_.cols, grid_.cols - 1 - sx);
-    } else if (dy != 0 && grid_.rows > 1) {
+        place(-1, 0, grid_.Cols, grid_.Cols - 1 - sx);
+    } else if (dy != 0 && grid_.Rows > 1) {
       if (dy > 0)
-        place(0, 1, grid_.rows, sy);
+        place(0, 1, grid_.Rows, sy);
       else
-        place(0, -1, grid_.rows, grid_.rows - 1 - sy);
+        place(0, -1, grid_.Rows, grid_.Rows - 1 - sy);
     }
   }
 
@@ -304,21 +304,21 @@ TBlocksLayout BlocksLayout(const TTermSize& size) {
 TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout,
                         TBlockGlyphs glyphs) {
   const TGlyphGrid grid = GlyphGrid(glyphs);
-  return ReduceKeepingStars(frame.View(), layout.Cols * grid.cols, layout.Rows * grid.rows);
+  return ReduceKeepingStars(frame.View(), layout.Cols * grid.Cols, layout.Rows * grid.Rows);
 }
 
 TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
                          TBlockGlyphs glyphs) {
   TCellPicture picture{layout, {}};
   if (layout.Cols <= 0 || layout.Rows <= 0) {
-    picture.layout = {};
+    picture.Layout = {};
     return picture;
   }
-  picture.cells.resize(static_cast<std::size_t>(layout.Cols) * layout.Rows);
+  picture.Cells.resize(static_cast<std::size_t>(layout.Cols) * layout.Rows);
   const TGlyphGrid grid = GlyphGrid(glyphs);
   const TCellMaker maker(grid, glyphs, frame.Palette());
-  const int sub_cols = layout.Cols * grid.cols;
-  const int sub_rows = layout.Rows * grid.rows;
+  const int sub_cols = layout.Cols * grid.Cols;
+  const int sub_rows = layout.Rows * grid.Rows;
   // The source pixels of each sub-pixel column and row: at least one, so a picture larger than
   // the frame repeats pixels.
   const auto span = [](int i, int n, int m) {
@@ -332,30 +332,30 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
   for (int row = 0; row < layout.Rows; ++row) {
     for (int col = 0; col < layout.Cols; ++col) {
       // The sums are started by a colour's first pixel and read only where it has one.
-      for (int i = 0; i < grid.cols * grid.rows; ++i)
-        counts.count[static_cast<std::size_t>(i)].fill(0);
-      for (int sy = 0; sy < grid.rows; ++sy) {
-        const auto [y0, y1] = span(row * grid.rows + sy, TFrameBuffer::kHeight, sub_rows);
-        for (int sx = 0; sx < grid.cols; ++sx) {
-          const std::size_t sub = static_cast<std::size_t>(sy) * grid.cols + sx;
-          const auto [x0, x1] = x_span[static_cast<std::size_t>(col) * grid.cols + sx];
+      for (int i = 0; i < grid.Cols * grid.Rows; ++i)
+        counts.Count[static_cast<std::size_t>(i)].fill(0);
+      for (int sy = 0; sy < grid.Rows; ++sy) {
+        const auto [y0, y1] = span(row * grid.Rows + sy, TFrameBuffer::kHeight, sub_rows);
+        for (int sx = 0; sx < grid.Cols; ++sx) {
+          const std::size_t sub = static_cast<std::size_t>(sy) * grid.Cols + sx;
+          const auto [x0, x1] = x_span[static_cast<std::size_t>(col) * grid.Cols + sx];
           for (int y = y0; y < y1; ++y) {
             const std::uint8_t* pixels = frame.Row(y);
             for (int x = x0; x < x1; ++x) {
               const unsigned c = pixels[x] & kMaxColor;
               if (c == Black) continue;
-              if (counts.count[sub][c]++ == 0) {
-                counts.sum_x[sub][c] = x;
-                counts.sum_y[sub][c] = y;
+              if (counts.Count[sub][c]++ == 0) {
+                counts.SumX[sub][c] = x;
+                counts.SumY[sub][c] = y;
               } else {
-                counts.sum_x[sub][c] += x;
-                counts.sum_y[sub][c] += y;
+                counts.SumX[sub][c] += x;
+                counts.SumY[sub][c] += y;
               }
             }
           }
         }
       }
-      picture.cells[static_cast<std::size_t>(row) * layout.Cols + col] = maker.Make(counts);
+      picture.Cells[static_cast<std::size_t>(row) * layout.Cols + col] = maker.Make(counts);
     }
   }
   for (const TTextRun& run : frame.Texts()) {
@@ -363,7 +363,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
     const int row =
         static_cast<int>(static_cast<long long>(run.y) * layout.Rows / TFrameBuffer::kHeight);
     int col = -1;
-    for (std::size_t i = 0; i < run.text.size(); ++i) {
+    for (std::size_t i = 0; i < run.Text.size(); ++i) {
       if (col < 0) {
         // Characters that begin left of the frame are not shown; the first one that begins on
         // it fixes the column.
@@ -373,8 +373,8 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
         col = static_cast<int>(x * layout.Cols / TFrameBuffer::kWidth);
       }
       if (col >= layout.Cols) break;
-      picture.cells[static_cast<std::size_t>(row) * layout.Cols + col] = {
-          TextChar(static_cast<unsigned char>(run.text[i])), run.color, Black};
+      picture.Cells[static_cast<std::size_t>(row) * layout.Cols + col] = {
+          TextChar(static_cast<unsigned char>(run.Text[i])), run.Color, Black};
       ++col;
     }
   }
@@ -383,7 +383,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
 
 unsigned GlyphSubPixels(TBlockGlyphs glyphs, char32_t glyph) {
   const TGlyphGrid grid = GlyphGrid(glyphs);
-  const unsigned all = (1U << (grid.cols * grid.rows)) - 1;
+  const unsigned all = (1U << (grid.Cols * grid.Rows)) - 1;
   if (glyph == U'\u2588') return all;
   switch (glyphs) {
     case TBlockGlyphs::Sextants:
@@ -417,35 +417,35 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
                         const TPalette& palette) {
   cell_w = std::max(cell_w, kGlyphWidth);
   cell_h = std::max(cell_h, kGlyphHeight);
-  TIndexImage out(picture.layout.Cols * cell_w, picture.layout.Rows * cell_h);
+  TIndexImage out(picture.Layout.Cols * cell_w, picture.Layout.Rows * cell_h);
   out.Palette = palette;
   const TGlyphGrid grid = GlyphGrid(glyphs);
   const int scale = std::max(1, std::min(cell_w / kGlyphWidth, cell_h / kGlyphHeight));
-  for (int row = 0; row < picture.layout.Rows; ++row) {
-    for (int col = 0; col < picture.layout.Cols; ++col) {
+  for (int row = 0; row < picture.Layout.Rows; ++row) {
+    for (int col = 0; col < picture.Layout.Cols; ++col) {
       const TCell& cell = picture.At(col, row);
       const int left = col * cell_w;
       const int top = row * cell_h;
       for (int y = 0; y < cell_h; ++y)
-        for (int x = 0; x < cell_w; ++x) out.Set(left + x, top + y, cell.bg);
+        for (int x = 0; x < cell_w; ++x) out.Set(left + x, top + y, cell.Bg);
       const TGlyph* text =
-          cell.glyph < 0x80 ? FontGlyph(static_cast<unsigned char>(cell.glyph)) : nullptr;
-      if (text && cell.glyph != U' ') {
+          cell.Glyph < 0x80 ? FontGlyph(static_cast<unsigned char>(cell.Glyph)) : nullptr;
+      if (text && cell.Glyph != U' ') {
         const int x0 = left + (cell_w - kGlyphWidth * scale) / 2;
         const int y0 = top + (cell_h - kGlyphHeight * scale) / 2;
         for (int y = 0; y < kGlyphHeight * scale; ++y)
           for (int x = 0; x < kGlyphWidth * scale; ++x)
             if ((*text)[static_cast<std::size_t>(y / scale)] & (0x80U >> (x / scale)))
-              out.Set(x0 + x, y0 + y, cell.fg);
+              out.Set(x0 + x, y0 + y, cell.Fg);
         continue;
       }
-      const unsigned mask = GlyphSubPixels(glyphs, cell.glyph);
-      for (int i = 0; i < grid.cols * grid.rows; ++i) {
+      const unsigned mask = GlyphSubPixels(glyphs, cell.Glyph);
+      for (int i = 0; i < grid.Cols * grid.Rows; ++i) {
         if (!(mask & (1U << i))) continue;
-        int x0 = left + (i % grid.cols) * cell_w / grid.cols;
-        int x1 = left + (i % grid.cols + 1) * cell_w / grid.cols;
-        int y0 = top + (i / grid.cols) * cell_h / grid.rows;
-        int y1 = top + (i / grid.cols + 1) * cell_h / grid.rows;
+        int x0 = left + (i % grid.Cols) * cell_w / grid.Cols;
+        int x1 = left + (i % grid.Cols + 1) * cell_w / grid.Cols;
+        int y0 = top + (i / grid.Cols) * cell_h / grid.Rows;
+        int y1 = top + (i / grid.Cols + 1) * cell_h / grid.Rows;
         if (glyphs == TBlockGlyphs::Braille) {  // a dot in the middle of its part
           const int w = std::max(1, (x1 - x0) / 2);
           x0 += (x1 - x0 - w) / 2;
@@ -454,7 +454,7 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
           y1 = y0 + w;
         }
         for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x) out.Set(x, y, cell.fg);
+          for (int x = x0; x < x1; ++x) out.Set(x, y, cell.Fg);
       }
     }
   }
@@ -489,22 +489,22 @@ std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool 
     for (int col = 0; col < layout.Cols; ++col) {
       const TCell& cell = picture.At(col, row);
       // A blank needs no foreground colour.
-      const bool need_fg = cell.glyph != U' ' && cell.fg != fg;
-      const bool need_bg = cell.bg != bg;
+      const bool need_fg = cell.Glyph != U' ' && cell.Fg != fg;
+      const bool need_bg = cell.Bg != bg;
       if (need_fg || need_bg) {
         out += "\x1b[";
         if (need_fg) {
-          out += fg_sgr[cell.fg];
-          fg = cell.fg;
+          out += fg_sgr[cell.Fg];
+          fg = cell.Fg;
         }
         if (need_bg) {
           if (need_fg) out += ';';
-          out += bg_sgr[cell.bg];
-          bg = cell.bg;
+          out += bg_sgr[cell.Bg];
+          bg = cell.Bg;
         }
         out += 'm';
       }
-      AppendUtf8(out, cell.glyph);
+      AppendUtf8(out, cell.Glyph);
     }
   }
   out += "\x1b[0m\x1b[?2026l";

@@ -39,8 +39,8 @@ std::optional<TBlockGlyphs> ParseBlockGlyphs(std::string_view text);
 
 // Sub-pixels per cell across and down.
 struct TGlyphGrid {
-  int cols = 1;
-  int rows = 2;
+  int Cols = 1;
+  int Rows = 2;
 };
 TGlyphGrid GlyphGrid(TBlockGlyphs glyphs);
 
@@ -52,9 +52,9 @@ TIndexImage BlocksImage(const TFrameBuffer& frame, const TBlocksLayout& layout,
 // One cell: a glyph whose set parts are in `fg`, the rest of the cell in `bg` (colour numbers of
 // the frame's palette).
 struct TCell {
-  char32_t glyph = U' ';
-  std::uint8_t fg = Black;
-  std::uint8_t bg = Black;
+  char32_t Glyph = U' ';
+  std::uint8_t Fg = Black;
+  std::uint8_t Bg = Black;
   friend bool operator==(const TCell&, const TCell&) = default;
 };
 
@@ -67,10 +67,10 @@ struct TCell {
 // are written over the picture from the cell of their first pixel on, one character per cell, in
 // their colour on black; a character without a glyph shows as '?'.
 struct TCellPicture {
-  TBlocksLayout layout;
-  std::vector<TCell> cells;  // layout.Cols * layout.Rows
+  TBlocksLayout Layout;
+  std::vector<TCell> Cells;  // layout.Cols * layout.Rows
   const TCell& At(int col, int row) const {
-    return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(layout.Cols) +
+    return Cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(Layout.Cols) +
                  static_cast<std::size_t>(col)];
   }
 };

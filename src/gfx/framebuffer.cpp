@@ -20,8 +20,8 @@ void TFrameBuffer::AddText(int x, int y, std::string_view text, std::uint8_t col
   if (text.empty()) return;
   // A view that draws its caption again over the same picture adds nothing new.
   for (const TTextRun& run : texts_)
-    if (run.x == x && run.y == y && run.color == color && run.text == text) return;
-  texts_.push_back({.x = x, .y = y, .color = color, .text = std::string(text)});
+    if (run.x == x && run.y == y && run.Color == color && run.Text == text) return;
+  texts_.push_back({.x = x, .y = y, .Color = color, .Text = std::string(text)});
 }
 
 }  // namespace slx

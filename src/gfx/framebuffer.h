@@ -120,8 +120,8 @@ struct TIndexImage {
 struct TTextRun {
   int x = 0;  // the top left pixel of the first character
   int y = 0;
-  std::uint8_t color = 15;
-  std::string text;  // as written, blanks included
+  std::uint8_t Color = 15;
+  std::string Text;  // as written, blanks included
   friend bool operator==(const TTextRun&, const TTextRun&) = default;
 };
 

@@ -62,13 +62,13 @@ bool IsAltable(char32_t c) {
 }  // namespace
 
 void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out) {
-  if (input.key == TKeyName::Mouse) return;
-  if (input.key == TKeyName::Char && input.alt && IsAltable(input.ch)) {
-    out.push_back(*AltKey(static_cast<char>(input.ch)));
+  if (input.Key == TKeyName::Mouse) return;
+  if (input.Key == TKeyName::Char && input.Alt && IsAltable(input.Ch)) {
+    out.push_back(*AltKey(static_cast<char>(input.Ch)));
     return;
   }
-  if (input.alt) out.push_back(kEscKey);  // ESC before a key without an Alt form
-  out.push_back(input.key == TKeyName::Char ? CharKeyEvent(input.ch) : *NamedKeyEvent(input.key));
+  if (input.Alt) out.push_back(kEscKey);  // ESC before a key without an Alt form
+  out.push_back(input.Key == TKeyName::Char ? CharKeyEvent(input.Ch) : *NamedKeyEvent(input.Key));
 }
 
 void TTerminalKeys::Take(const std::vector<TTermInput>& inputs) {

@@ -25,9 +25,9 @@ enum class Step : std::uint8_t {
 };
 
 struct Parsed {
-  Step step = Step::Nothing;
-  std::size_t length = 0;
-  TTermInput input{};
+  Step Kind = Step::Nothing;
+  std::size_t Length = 0;
+  TTermInput Input{};
 };
 
 constexpr Parsed kNeedMore{Step::NeedMore, 0, {}};
@@ -36,8 +36,8 @@ constexpr Parsed InputOf(std::size_t length, TTermInput input) {
   return {Step::Input, length, input};
 }
 
-constexpr TTermInput Named(TKeyName key) { return {.key = key}; }
-constexpr TTermInput Char(char32_t ch) { return {.key = TKeyName::Char, .ch = ch}; }
+constexpr TTermInput Named(TKeyName key) { return {.Key = key}; }
+constexpr TTermInput Char(char32_t ch) { return {.Key = TKeyName::Char, .Ch = ch}; }
 
 unsigned char At(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -62,9 +62,9 @@ TTermInput Plain(unsigned char b) {
 }
 
 struct Utf8Result {
-  Step step;           // Input (valid or not), NeedMore
-  std::size_t length;  // bytes taken
-  char32_t ch;         // U+FFFD when the bytes are no character
+  Step Kind;           // Input (valid or not), NeedMore
+  std::size_t Length;  // bytes taken
+  char32_t Ch;         // U+FFFD when the bytes are no character
 };
 
 // The UTF-8 character at s[k]. A malformed sequence gives U+FFFD for its longest broken prefix
@@ -183,7 +183,7 @@ std::vector<int> Numbers(std::string_view params) {
 }
 
 TTermInput Mouse(TMouseAction action, int button, int x, int y) {
-  return {.key = TKeyName::Mouse, .mouse = {action, button, x, y}};
+  return {.Key = TKeyName::Mouse, .Mouse = {action, button, x, y}};
 }
 
 Parsed SgrMouse(std::string_view params, unsigned char final_byte, std::size_t length) {
@@ -265,7 +265,7 @@ Parsed ParseOne(std::string_view s) {
   if (b != kEsc) {
     if (b < 0x80) return InputOf(1, Plain(b));
     const Utf8Result u = DecodeUtf8At(s, 0);
-    return u.step == Step::NeedMore ? kNeedMore : InputOf(u.length, Char(u.ch));
+    return u.Kind == Step::NeedMore ? kNeedMore : InputOf(u.Length, Char(u.Ch));
   }
   if (s.size() < 2) return kNeedMore;
   const unsigned char c = At(s, 1);
@@ -282,12 +282,12 @@ Parsed ParseOne(std::string_view s) {
     input = Plain(c);
   } else {
     const Utf8Result u = DecodeUtf8At(s, 1);
-    if (u.step == Step::NeedMore) return kNeedMore;
-    if (u.ch == U'\uFFFD') return InputOf(1, Named(TKeyName::Esc));  // what follows decodes anew
-    input = Char(u.ch);
-    length = 1 + u.length;
+    if (u.Kind == Step::NeedMore) return kNeedMore;
+    if (u.Ch == U'\uFFFD') return InputOf(1, Named(TKeyName::Esc));  // what follows decodes anew
+    input = Char(u.Ch);
+    length = 1 + u.Length;
   }
-  input.alt = true;
+  input.Alt = true;
   return InputOf(length, input);
 }
 
@@ -344,11 +344,11 @@ void TInputDecoder::Decode(std::vector<TTermInput>& out) {
       continue;
     }
     const Parsed parsed = ParseOne(s);
-    if (parsed.step == Step::NeedMore) break;
-    if (parsed.step == Step::Input) out.push_back(parsed.input);
-    if (parsed.step == Step::Overlong) state_ = State::SkipSequence;
-    if (parsed.step == Step::Reply) state_ = State::Reply;
-    used += parsed.length;
+    if (parsed.Kind == Step::NeedMore) break;
+    if (parsed.Kind == Step::Input) out.push_back(parsed.Input);
+    if (parsed.Kind == Step::Overlong) state_ = State::SkipSequence;
+    if (parsed.Kind == Step::Reply) state_ = State::Reply;
+    used += parsed.Length;
   }
   pending_.erase(0, used);
 }
@@ -372,7 +372,7 @@ void TInputDecoder::Complete(std::vector<TTermInput>& out) {
       out.push_back(Char('['));
     } else {
       TTermInput alt = Char(At(s, 1));  // ESC O alone is Alt+O
-      alt.alt = true;
+      alt.Alt = true;
       out.push_back(alt);
     }
   }

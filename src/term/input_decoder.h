@@ -62,8 +62,8 @@ enum class TKeyName : std::uint8_t {
 enum class TMouseAction : std::uint8_t { Press, Release, Move, WheelUp, WheelDown };
 
 struct TMouseReport {
-  TMouseAction action = TMouseAction::Press;
-  int button = 0;  // 0 left, 1 middle, 2 right, 3 none (a release, a move without a button)
+  TMouseAction Action = TMouseAction::Press;
+  int Button = 0;  // 0 left, 1 middle, 2 right, 3 none (a release, a move without a button)
   int x = 0;       // cell, 0-based; may lie outside the screen
   int y = 0;
   friend bool operator==(const TMouseReport&, const TMouseReport&) = default;
@@ -71,12 +71,12 @@ struct TMouseReport {
 
 // One key press or mouse report.
 struct TTermInput {
-  TKeyName key = TKeyName::Char;
+  TKeyName Key = TKeyName::Char;
   // key == Char: the character; a control code below 0x20 for Ctrl+letter (0 for Ctrl+Space),
   // U+FFFD for bytes that are no character.
-  char32_t ch = 0;
-  bool alt = false;      // typed with ESC before it (the Alt key)
-  TMouseReport mouse{};  // key == Mouse
+  char32_t Ch = 0;
+  bool Alt = false;      // typed with ESC before it (the Alt key)
+  TMouseReport Mouse{};  // key == Mouse
   friend bool operator==(const TTermInput&, const TTermInput&) = default;
 };
 

@@ -153,6 +153,7 @@ TTmuxPane AskTmux(const std::string& program, const std::string& pane, milliseco
   if (!pane.empty()) args.insert(args.end(), {"-t", pane});
   args.emplace_back(kTmuxPaneFormat);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   // tmux starts with no signal blocked or ignored, whatever this program does with them.

@@ -20,14 +20,14 @@ namespace {
 // How to give a held terminal back and take it again. Two slots: a new record is written into
 // the unused one and then published by switching g_current, so a handler never sees half of one.
 struct HeldRecord {
-  int in_fd = -1;
-  int out_fd = -1;
-  termios shell{};
-  termios held{};
-  char enter[128] = {};
-  std::size_t enter_len = 0;
-  char leave[128] = {};
-  std::size_t leave_len = 0;
+  int InFd = -1;
+  int OutFd = -1;
+  termios Shell{};
+  termios Held{};
+  char Enter[128] = {};
+  std::size_t EnterLen = 0;
+  char Leave[128] = {};
+  std::size_t LeaveLen = 0;
 };
 HeldRecord g_records[2];
 std::atomic<int> g_current{-1};  // the slot in force, -1 when nothing is held
@@ -44,8 +44,8 @@ static_assert(std::atomic<int>::is_always_lock_free &&
 
 int g_scopes = 0;
 struct Saved {
-  int sig;
-  struct sigaction action;
+  int Sig;
+  struct sigaction Action;
 };
 std::vector<Saved> g_saved;  // the dispositions before the outermost scope
 
@@ -87,14 +87,14 @@ void Wake() {
 
 void GiveBack(int slot) {
   const HeldRecord& r = g_records[slot];
-  WriteRaw(r.out_fd, r.leave, r.leave_len);
-  tcsetattr(r.in_fd, TCSANOW, &r.shell);
+  WriteRaw(r.OutFd, r.Leave, r.LeaveLen);
+  tcsetattr(r.InFd, TCSANOW, &r.Shell);
 }
 
 void TakeAgain(int slot) {
   const HeldRecord& r = g_records[slot];
-  tcsetattr(r.in_fd, TCSANOW, &r.held);
-  WriteRaw(r.out_fd, r.enter, r.enter_len);
+  tcsetattr(r.InFd, TCSANOW, &r.Held);
+  WriteRaw(r.OutFd, r.Enter, r.EnterLen);
 }
 
 void SetHandler(int sig, void (*handler)(int)) {
@@ -196,18 +196,18 @@ void CopyBytes(const std::string& from, char (&to)[128], std::size_t& len) {
 
 std::string EnterSequence(const TScreenModes& modes) {
   std::string s;
-  if (modes.alternate_screen) s += "\x1b[?1049h";
-  if (modes.cursor_hidden) s += "\x1b[?25l";
-  if (modes.autowrap_off) s += "\x1b[?7l";
-  if (modes.mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  if (modes.AlternateScreen) s += "\x1b[?1049h";
+  if (modes.CursorHidden) s += "\x1b[?25l";
+  if (modes.AutowrapOff) s += "\x1b[?7l";
+  if (modes.Mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
   return s;
 }
 
 std::string LeaveSequence(const TScreenModes& modes) {
   std::string s;
-  if (modes.mouse) s += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+  if (modes.Mouse) s += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   s += "\x1b[0m\x1b[?7h\x1b[?25h";
-  if (modes.alternate_screen) s += "\x1b[?1049l";
+  if (modes.AlternateScreen) s += "\x1b[?1049l";
   return s;
 }
 
@@ -232,7 +232,7 @@ TSignalScope::~TSignalScope() {
   if (--g_scopes > 0) return;
   g_current = -1;
   for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it)
-    sigaction(it->sig, &it->action, nullptr);
+    sigaction(it->Sig, &it->Action, nullptr);
   g_saved.clear();
   for (int& fd : g_wake) {
     if (fd >= 0) close(fd);
@@ -244,12 +244,12 @@ void HoldTerminal(int in_fd, int out_fd, const termios& shell, const termios& he
                   const TScreenModes& screen) {
   const int slot = g_current.load() == 0 ? 1 : 0;
   HeldRecord& r = g_records[slot];
-  r.in_fd = in_fd;
-  r.out_fd = out_fd;
-  r.shell = shell;
-  r.held = held;
-  CopyBytes(EnterSequence(screen), r.enter, r.enter_len);
-  CopyBytes(LeaveSequence(screen), r.leave, r.leave_len);
+  r.InFd = in_fd;
+  r.OutFd = out_fd;
+  r.Shell = shell;
+  r.Held = held;
+  CopyBytes(EnterSequence(screen), r.Enter, r.EnterLen);
+  CopyBytes(LeaveSequence(screen), r.Leave, r.LeaveLen);
   g_current = slot;
 }
 

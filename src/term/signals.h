@@ -27,10 +27,10 @@ namespace slx {
 
 // What a holder has switched on besides the terminal modes.
 struct TScreenModes {
-  bool alternate_screen = false;
-  bool mouse = false;  // button, drag and SGR reports
-  bool cursor_hidden = false;
-  bool autowrap_off = false;
+  bool AlternateScreen = false;
+  bool Mouse = false;  // button, drag and SGR reports
+  bool CursorHidden = false;
+  bool AutowrapOff = false;
 };
 
 // The bytes that switch `modes` on, and the ones that give a clean shell back from them (mouse

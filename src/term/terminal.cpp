@@ -17,7 +17,7 @@ using std::chrono::milliseconds;
 std::string ErrnoText() { return std::strerror(errno); }
 
 constexpr TScreenModes kPictureScreen{
-    .alternate_screen = true, .mouse = false, .cursor_hidden = true, .autowrap_off = true};
+    .AlternateScreen = true, .Mouse = false, .CursorHidden = true, .AutowrapOff = true};
 
 }  // namespace
 

@@ -73,8 +73,8 @@ std::unique_ptr<TMenuBar> TApplication::InitMenuBar() {
 void TApplication::Run() {
   running_ = true;
   struct Stop {
-    bool& flag;
-    ~Stop() { flag = false; }
+    bool& Flag;
+    ~Stop() { Flag = false; }
   } stop{running_};
   Execute();
 }

@@ -133,8 +133,8 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 
 std::vector<TFileEntry> ReadFileEntries(const std::string& dir, const std::string& wildcard) {
   struct Keyed {
-    std::u32string key;
-    TFileEntry entry;
+    std::u32string Key;
+    TFileEntry Entry;
   };
   std::vector<Keyed> dirs, files;
   const bool hidden = !wildcard.empty() && wildcard.front() == '.';
@@ -150,15 +150,15 @@ std::vector<TFileEntry> ReadFileEntries(const std::string& dir, const std::strin
     }
   }
   const auto by_name = [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.entry.Name < b.entry.Name;
+    return a.Key != b.Key ? a.Key < b.Key : a.Entry.Name < b.Entry.Name;
   };
   std::sort(dirs.begin(), dirs.end(), by_name);
   std::sort(files.begin(), files.end(), by_name);
   std::vector<TFileEntry> out;
   out.reserve(dirs.size() + files.size() + 1);
   if (Normal(dir) != "/") out.push_back({"..", true});
-  for (Keyed& k : dirs) out.push_back(std::move(k.entry));
-  for (Keyed& k : files) out.push_back(std::move(k.entry));
+  for (Keyed& k : dirs) out.push_back(std::move(k.Entry));
+  for (Keyed& k : files) out.push_back(std::move(k.Entry));
   return out;
 }
 

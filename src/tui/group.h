@@ -36,14 +36,14 @@ class TGroup : public TView {
     TView* saved = current_;
     InsertView(std::unique_ptr<TView>(std::move(view)));
     struct Restore {
-      TGroup& group;
-      std::unique_ptr<V>& slot;
-      V* raw;
-      TView* saved;
+      TGroup& Group;
+      std::unique_ptr<V>& Slot;
+      V* Raw;
+      TView* Saved;
       ~Restore() {
-        raw->SetState(sfModal, false);
-        slot.reset(static_cast<V*>(group.Remove(raw).release()));
-        if (saved && group.IsChild(saved)) group.SetCurrent(saved);
+        Raw->SetState(sfModal, false);
+        Slot.reset(static_cast<V*>(Group.Remove(Raw).release()));
+        if (Saved && Group.IsChild(Saved)) Group.SetCurrent(Saved);
       }
     } restore{*this, view, raw, saved};
     SetCurrent(raw);

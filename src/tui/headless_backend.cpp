@@ -40,7 +40,7 @@ THeadlessBackend& THeadlessBackend::DoubleClick(TPoint where) {
 
 THeadlessBackend& THeadlessBackend::Resize(int columns, int rows) {
   Step step;
-  step.event = ResizeEvent(columns, rows);
+  step.Event = ResizeEvent(columns, rows);
   script_.push_back(step);
   return *this;
 }
@@ -68,12 +68,12 @@ std::optional<TEvent> THeadlessBackend::WaitEvent(int) {
   if (script_.empty()) throw TScriptExhausted();
   Step step = std::move(script_.front());
   script_.pop_front();
-  if (step.checkpoint) {
-    step.checkpoint();
+  if (step.Checkpoint) {
+    step.Checkpoint();
     return TEvent{};
   }
-  if (step.event.What == evResize) size_ = step.event.NewSize;
-  return step.event;
+  if (step.Event.What == evResize) size_ = step.Event.NewSize;
+  return step.Event;
 }
 
 void THeadlessBackend::DoneVideo() {

@@ -65,8 +65,8 @@ class THeadlessBackend : public TBackend {
 
  private:
   struct Step {
-    TEvent event;
-    std::function<void()> checkpoint;  // set for a checkpoint step
+    TEvent Event;
+    std::function<void()> Checkpoint;  // set for a checkpoint step
   };
 
   TPoint size_;

@@ -70,11 +70,11 @@ TKey NamedKey(TKeyName key) {
 
 TEvent MouseOf(const TMouseReport& m) {
   const TPoint where{m.x, m.y};
-  switch (m.action) {
+  switch (m.Action) {
     case TMouseAction::WheelUp:
     case TMouseAction::WheelDown: {
       TEvent e = MouseEvent(evMouseWheel, where, 0);
-      e.Wheel = m.action == TMouseAction::WheelDown ? 1 : -1;
+      e.Wheel = m.Action == TMouseAction::WheelDown ? 1 : -1;
       return e;
     }
     case TMouseAction::Release:
@@ -83,26 +83,26 @@ TEvent MouseOf(const TMouseReport& m) {
     case TMouseAction::Move:
       break;
   }
-  const std::uint8_t buttons = m.button == 0   ? mbLeftButton
-                               : m.button == 1 ? mbMiddleButton
-                               : m.button == 2 ? mbRightButton
+  const std::uint8_t buttons = m.Button == 0   ? mbLeftButton
+                               : m.Button == 1 ? mbMiddleButton
+                               : m.Button == 2 ? mbRightButton
                                                : 0;
-  return MouseEvent(m.action == TMouseAction::Press ? evMouseDown : evMouseMove, where, buttons);
+  return MouseEvent(m.Action == TMouseAction::Press ? evMouseDown : evMouseMove, where, buttons);
 }
 
 }  // namespace
 
 std::optional<TEvent> EventOf(const TTermInput& input) {
-  if (input.key == TKeyName::Mouse) return MouseOf(input.mouse);
-  if (input.key != TKeyName::Char) return KeyEvent(NamedKey(input.key));
-  const char32_t c = input.ch;
+  if (input.Key == TKeyName::Mouse) return MouseOf(input.Mouse);
+  if (input.Key != TKeyName::Char) return KeyEvent(NamedKey(input.Key));
+  const char32_t c = input.Ch;
   if (c == 0) return std::nullopt;  // Ctrl+Space
   if (c < 0x20) {                   // Ctrl+letter: key code and character are the control code
     TEvent e = KeyEvent(static_cast<TKey>(c));
     e.CharCode = c;
     return e;
   }
-  if (input.alt) {
+  if (input.Alt) {
     if (const TKey alt = GetAltCode(c); alt != kbNoKey) {
       TEvent e = KeyEvent(alt);
       e.CharCode = 0;

@@ -15,9 +15,9 @@ std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view te
                                         std::uint16_t options) {
   static constexpr const char* kTitles[] = {"Warning", "Error", "Information", "Confirm"};
   struct ButtonKind {
-    std::uint16_t flag;
-    const char* title;
-    std::uint16_t command;
+    std::uint16_t Flag;
+    const char* Title;
+    std::uint16_t Command;
   };
   static constexpr ButtonKind kButtons[] = {{mfYesButton, "~Y~es", cmYes},
                                             {mfNoButton, "~N~o", cmNo},
@@ -37,7 +37,7 @@ std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view te
 
   std::vector<const ButtonKind*> chosen;
   for (const ButtonKind& b : kButtons)
-    if (options & b.flag) chosen.push_back(&b);
+    if (options & b.Flag) chosen.push_back(&b);
   constexpr int kButtonWidth = 10;
   constexpr int kGap = 2;
   const int total = static_cast<int>(chosen.size()) * (kButtonWidth + kGap) - kGap;
@@ -45,7 +45,7 @@ std::unique_ptr<TDialog> MakeMessageBox(TPoint desktop_size, std::string_view te
   bool first = true;
   for (const ButtonKind* b : chosen) {
     box->Insert(std::make_unique<TButton>(TRect(bx, height - 3, bx + kButtonWidth, height - 1),
-                                          b->title, b->command, first ? bfDefault : bfNormal));
+                                          b->Title, b->Command, first ? bfDefault : bfNormal));
     first = false;
     bx += kButtonWidth + kGap;
   }

@@ -76,7 +76,7 @@ int TCanvas::CText(int x, int y, std::u32string_view text, TAttr normal, TAttr h
 
 void TCanvas::Shadow(const TRect& r) {
   for (int y = r.a.y; y < r.b.y; ++y)
-    for (int x = r.a.x; x < r.b.x; ++x) SetAttr(x, y, MakeAttr(kDarkGray, kBlack));
+    for (int x = r.a.x; x < r.b.x; ++x) SetAttr(x, y, MakeAttr(TColor::DarkGray, TColor::Black));
 }
 
 void TCanvas::SetCursor(int x, int y) {

@@ -15,32 +15,34 @@ namespace slx {
 // sixteen classic text colours below.
 using TAttr = std::uint8_t;
 
-enum TColor : std::uint8_t {
-  kBlack = 0,
-  kBlue = 1,
-  kGreen = 2,
-  kCyan = 3,
-  kRed = 4,
-  kMagenta = 5,
-  kBrown = 6,
-  kLightGray = 7,
-  kDarkGray = 8,
-  kLightBlue = 9,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kLightRed = 12,
-  kLightMagenta = 13,
-  kYellow = 14,
-  kWhite = 15,
+enum class TColor : std::uint8_t {
+  Black = 0,
+  Blue = 1,
+  Green = 2,
+  Cyan = 3,
+  Red = 4,
+  Magenta = 5,
+  Brown = 6,
+  LightGray = 7,
+  DarkGray = 8,
+  LightBlue = 9,
+  LightGreen = 10,
+  LightCyan = 11,
+  LightRed = 12,
+  LightMagenta = 13,
+  Yellow = 14,
+  White = 15,
 };
 
-constexpr TAttr MakeAttr(TColor fg, TColor bg) { return static_cast<TAttr>((bg << 4) | fg); }
+constexpr TAttr MakeAttr(TColor fg, TColor bg) {
+  return static_cast<TAttr>((static_cast<unsigned>(bg) << 4) | static_cast<unsigned>(fg));
+}
 constexpr TColor Foreground(TAttr a) { return static_cast<TColor>(a & 0x0F); }
 constexpr TColor Background(TAttr a) { return static_cast<TColor>(a >> 4); }
 
 struct TCell {
   char32_t Ch = U' ';  // always a visible character (see VisibleChar)
-  TAttr Attr = MakeAttr(kLightGray, kBlack);
+  TAttr Attr = MakeAttr(TColor::LightGray, TColor::Black);
   friend bool operator==(const TCell&, const TCell&) = default;
 };
 
@@ -58,7 +60,7 @@ class TScreen {
   void Put(int x, int y, char32_t ch, TAttr attr);
   void SetAttr(int x, int y, TAttr attr);
   const TCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
-  void Clear(TAttr attr = MakeAttr(kLightGray, kBlack));
+  void Clear(TAttr attr = MakeAttr(TColor::LightGray, TColor::Black));
 
   // Row y as UTF-8, full width.
   std::string RowText(int y) const;

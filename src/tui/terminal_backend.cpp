@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 // What the text interface switches on besides the modes that curses sets.
 constexpr TScreenModes kTextScreen{
-    .alternate_screen = true, .mouse = true, .cursor_hidden = true, .autowrap_off = false};
+    .AlternateScreen = true, .Mouse = true, .CursorHidden = true, .AutowrapOff = false};
 
 // The classic colour order (blue = 1, red = 4) mapped to the curses one.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -41,30 +41,30 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 struct TTerminalBackend::Impl {
   // Before curses starts: with handlers in place, curses installs none of its own (its stop
   // handler would repaint the desktop over a graphics view).
-  TSignalScope signals;
-  std::unique_ptr<TTerminal> terminal;  // reads and the size; curses writes the screen
-  termios shell_modes{};                // the modes found at start, given back at the end
-  bool have_shell_modes = false;
-  SCREEN* screen = nullptr;
-  bool active = false;  // curses mode on (between InitVideo and DoneVideo)
-  bool utf8 = false;
-  bool colors = false;
-  bool full_colors = false;  // 16 foreground and background colours
-  TPoint size{80, 25};
-  TScreen last;  // the frame on the terminal, for drawing only what changed
-  bool last_valid = false;
-  int cursor_state = -1;
-  TInputEvents input;
-  std::deque<TEvent> queue;
-  Clock::time_point last_feed = Clock::now();
-  std::uint32_t continues = 0;  // ContinueCount() when the screen was last ours
+  TSignalScope Signals;
+  std::unique_ptr<TTerminal> Terminal;  // reads and the size; curses writes the screen
+  termios ShellModes{};                 // the modes found at start, given back at the end
+  bool HaveShellModes = false;
+  SCREEN* Screen = nullptr;
+  bool Active = false;  // curses mode on (between InitVideo and DoneVideo)
+  bool Utf8 = false;
+  bool Colors = false;
+  bool FullColors = false;  // 16 foreground and background colours
+  TPoint Size{80, 25};
+  TScreen Last;  // the frame on the terminal, for drawing only what changed
+  bool LastValid = false;
+  int CursorState = -1;
+  TInputEvents Input;
+  std::deque<TEvent> Queue;
+  Clock::time_point LastFeed = Clock::now();
+  std::uint32_t Continues = 0;  // ContinueCount() when the screen was last ours
 
   void InitColors() {
-    colors = has_colors();
-    if (!colors) return;
+    Colors = has_colors();
+    if (!Colors) return;
     start_color();
-    full_colors = COLORS >= 16 && COLOR_PAIRS >= 257;
-    if (full_colors) {
+    FullColors = COLORS >= 16 && COLOR_PAIRS >= 257;
+    if (FullColors) {
       for (int bg = 0; bg < 16; ++bg)
         for (int fg = 0; fg < 16; ++fg)
           init_pair(static_cast<short>(1 + fg + 16 * bg),
@@ -78,13 +78,13 @@ struct TTerminalBackend::Impl {
   }
 
   short PairFor(TAttr attr, attr_t& extra) const {
-    const int fg = Foreground(attr);
-    const int bg = Background(attr);
-    if (!colors) {
+    const int fg = static_cast<int>(Foreground(attr));
+    const int bg = static_cast<int>(Background(attr));
+    if (!Colors) {
       extra = bg >= 7 || bg == 2 || bg == 3 ? A_REVERSE : A_NORMAL;
       return 0;
     }
-    if (full_colors) return static_cast<short>(1 + fg + 16 * bg);
+    if (FullColors) return static_cast<short>(1 + fg + 16 * bg);
     extra = (fg & 8) ? A_BOLD : A_NORMAL;
     return static_cast<short>(1 + (fg & 7) + 8 * (bg & 7));
   }
@@ -106,30 +106,30 @@ struct TTerminalBackend::Impl {
     clearok(curscr, TRUE);
     const TPoint s = QuerySize();
     if (s.x != COLS || s.y != LINES) resizeterm(s.y, s.x);
-    size = {COLS, LINES};
-    last_valid = false;
-    cursor_state = -1;
+    Size = {COLS, LINES};
+    LastValid = false;
+    CursorState = -1;
     refresh();
-    terminal->Write(EnterSequence({.mouse = true}));
-    active = true;
-    continues = ContinueCount();
+    Terminal->Write(EnterSequence({.Mouse = true}));
+    Active = true;
+    Continues = ContinueCount();
     termios held{};
-    if (have_shell_modes && tcgetattr(STDIN_FILENO, &held) == 0)
-      HoldTerminal(STDIN_FILENO, STDOUT_FILENO, shell_modes, held, kTextScreen);
+    if (HaveShellModes && tcgetattr(STDIN_FILENO, &held) == 0)
+      HoldTerminal(STDIN_FILENO, STDOUT_FILENO, ShellModes, held, kTextScreen);
   }
 
   void Stop() {
-    if (!active) return;
-    terminal->Write(LeaveSequence({.mouse = true}));
+    if (!Active) return;
+    Terminal->Write(LeaveSequence({.Mouse = true}));
     curs_set(1);
     endwin();
     ReleaseTerminal();
-    active = false;
+    Active = false;
   }
 
   void PutCell(int x, int y, const TCell& cell) {
     wchar_t wc[2] = {static_cast<wchar_t>(cell.Ch), 0};
-    if (!utf8) {
+    if (!Utf8) {
       wc[0] = static_cast<wchar_t>(AsciiFallback(cell.Ch));
     } else if (wcwidth(wc[0]) != 1) {
       wc[0] = L'?';  // a double-width or unprintable character would shift the row
@@ -146,26 +146,26 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TTerminalUnavailable("standard input and output must be a terminal");
   std::string reason;
-  impl_->terminal = TTerminal::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
-  if (!impl_->terminal) throw TTerminalUnavailable(reason);
-  impl_->have_shell_modes = tcgetattr(STDIN_FILENO, &impl_->shell_modes) == 0;
+  impl_->Terminal = TTerminal::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
+  if (!impl_->Terminal) throw TTerminalUnavailable(reason);
+  impl_->HaveShellModes = tcgetattr(STDIN_FILENO, &impl_->ShellModes) == 0;
   const char* codeset = nl_langinfo(CODESET);
-  impl_->utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  impl_->Utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   const std::string unusable =
       std::string("cannot use the terminal type '") + (term ? term : "") + "'";
-  impl_->screen = newterm(nullptr, stdout, stdin);
-  if (!impl_->screen) throw TTerminalUnavailable(unusable);
-  set_term(impl_->screen);
+  impl_->Screen = newterm(nullptr, stdout, stdin);
+  if (!impl_->Screen) throw TTerminalUnavailable(unusable);
+  set_term(impl_->Screen);
   // A terminal that cannot put the cursor at a cell (TERM=dumb) would show one line of the
   // screen; it is refused like a type that is not known at all.
   const char* cup = tigetstr("cup");
   // (char*)-1 is terminfo's "not a string capability".
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    delscreen(impl_->screen);
-    impl_->screen = nullptr;
+    delscreen(impl_->Screen);
+    impl_->Screen = nullptr;
     // Starting curses already switched echo and line editing off.
-    if (impl_->have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->shell_modes);
+    if (impl_->HaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->ShellModes);
     throw TTerminalUnavailable(unusable);
   }
   impl_->InitColors();
@@ -175,38 +175,38 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
 TTerminalBackend::~TTerminalBackend() { Shutdown(); }
 
 void TTerminalBackend::Shutdown() {
-  if (!impl_->screen) return;
+  if (!impl_->Screen) return;
   impl_->Stop();
-  delscreen(impl_->screen);
-  impl_->screen = nullptr;
-  if (impl_->have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->shell_modes);
+  delscreen(impl_->Screen);
+  impl_->Screen = nullptr;
+  if (impl_->HaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->ShellModes);
 }
 
-bool TTerminalBackend::Utf8() const { return impl_->utf8; }
+bool TTerminalBackend::Utf8() const { return impl_->Utf8; }
 
-TPoint TTerminalBackend::ScreenSize() const { return impl_->size; }
+TPoint TTerminalBackend::ScreenSize() const { return impl_->Size; }
 
 void TTerminalBackend::Flush(const TScreen& screen, bool force) {
   Impl& m = *impl_;
-  if (!m.active) return;
+  if (!m.Active) return;
   const bool same_size =
-      m.last_valid && m.last.Width() == screen.Width() && m.last.Height() == screen.Height();
+      m.LastValid && m.Last.Width() == screen.Width() && m.Last.Height() == screen.Height();
   const int w = std::min(screen.Width(), COLS);
   const int h = std::min(screen.Height(), LINES);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (force || !same_size || !(m.last.At(x, y) == screen.At(x, y)))
+      if (force || !same_size || !(m.Last.At(x, y) == screen.At(x, y)))
         m.PutCell(x, y, screen.At(x, y));
   if (force) clearok(curscr, TRUE);
   const int want = screen.CursorVisible() ? 1 : 0;
-  if (want != m.cursor_state) {
+  if (want != m.CursorState) {
     curs_set(want);
-    m.cursor_state = want;
+    m.CursorState = want;
   }
   if (want) move(screen.Cursor().y, screen.Cursor().x);
   refresh();
-  m.last = screen;
-  m.last_valid = true;
+  m.Last = screen;
+  m.LastValid = true;
 }
 
 std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
@@ -214,40 +214,40 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
   const auto deadline = Clock::now() + milliseconds(timeout_ms);
   for (;;) {
     if (const int sig = TerminationSignal(); sig != 0) throw TTerminateRequest(sig);
-    if (const std::uint32_t c = ContinueCount(); c != m.continues) {
-      m.continues = c;  // back from a stop: the shell had the screen meanwhile
-      if (m.active && m.last_valid) {
-        m.cursor_state = -1;
-        const TScreen shown = m.last;
+    if (const std::uint32_t c = ContinueCount(); c != m.Continues) {
+      m.Continues = c;  // back from a stop: the shell had the screen meanwhile
+      if (m.Active && m.LastValid) {
+        m.CursorState = -1;
+        const TScreen shown = m.Last;
         Flush(shown, true);
       }
     }
     if (TakeResize()) {
       const TPoint s = m.QuerySize();
       resizeterm(s.y, s.x);
-      m.size = {COLS, LINES};
-      m.last_valid = false;
-      return ResizeEvent(m.size.x, m.size.y);
+      m.Size = {COLS, LINES};
+      m.LastValid = false;
+      return ResizeEvent(m.Size.x, m.Size.y);
     }
-    if (!m.queue.empty()) {
-      TEvent e = m.queue.front();
-      m.queue.pop_front();
+    if (!m.Queue.empty()) {
+      TEvent e = m.Queue.front();
+      m.Queue.pop_front();
       return e;
     }
     // Until the deadline, rounded up; while a sequence is pending, until its Esc timeout ends
     // instead: the loop does not return before that. A wait cut short of either would spin.
-    const std::optional<milliseconds> left = m.input.TimeLeft();
+    const std::optional<milliseconds> left = m.Input.TimeLeft();
     const milliseconds wait =
         left ? *left : std::chrono::ceil<milliseconds>(deadline - Clock::now());
     bool closed = false;
-    const std::string bytes = m.terminal->Read(std::max(wait, milliseconds{0}), closed);
+    const std::string bytes = m.Terminal->Read(std::max(wait, milliseconds{0}), closed);
     if (closed) throw TTerminateRequest(SIGHUP);  // the terminal went away
     const auto now = Clock::now();
-    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - m.last_feed);
-    m.last_feed = now;
-    for (const TEvent& e : m.input.Feed(bytes, elapsed)) m.queue.push_back(e);
-    if (!m.queue.empty()) continue;
-    if (Clock::now() >= deadline && !m.input.Pending()) return std::nullopt;
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - m.LastFeed);
+    m.LastFeed = now;
+    for (const TEvent& e : m.Input.Feed(bytes, elapsed)) m.Queue.push_back(e);
+    if (!m.Queue.empty()) continue;
+    if (Clock::now() >= deadline && !m.Input.Pending()) return std::nullopt;
   }
 }
 
@@ -256,15 +256,15 @@ bool TTerminalBackend::TerminationRequested() const { return slx::TerminationReq
 void TTerminalBackend::DoneVideo() { impl_->Stop(); }
 
 void TTerminalBackend::InitVideo() {
-  if (!impl_->active && impl_->screen) impl_->Start();
+  if (!impl_->Active && impl_->Screen) impl_->Start();
 }
 
-void TTerminalBackend::DoneEvents() { impl_->queue.clear(); }
+void TTerminalBackend::DoneEvents() { impl_->Queue.clear(); }
 
 void TTerminalBackend::InitEvents() {
-  impl_->queue.clear();
-  impl_->input = TInputEvents{};
-  impl_->last_feed = Clock::now();
+  impl_->Queue.clear();
+  impl_->Input = TInputEvents{};
+  impl_->LastFeed = Clock::now();
 }
 
 }  // namespace slx

@@ -48,7 +48,7 @@ TEST(AboutBox, RowsAsDrawn) {
         // Grey dialog, white frame, green button face with a black shadow, focused.
         EXPECT_EQ(h.Attr(kLeft + 5, kTop + 4), palette::kStaticText);
         EXPECT_EQ(h.Attr(kLeft, kTop + 4), palette::kDialogFrame);
-        EXPECT_EQ(Background(h.Attr(kLeft + 8, kTop + 15)), kGreen);
+        EXPECT_EQ(Background(h.Attr(kLeft + 8, kTop + 15)), TColor::Green);
         EXPECT_EQ(h.Attr(kLeft + 11, kTop + 15), palette::kButtonFocused);
         EXPECT_EQ(h.Attr(kLeft + 34, kTop + 15), palette::kButtonShadow);
         EXPECT_EQ(h.Attr(kLeft + 9, kTop + 16), palette::kButtonShadow);

@@ -67,8 +67,8 @@ TEST(MenuBar, FirstMenuBoxShowsKeyTextAndSeparator) {
         EXPECT_EQ(h.Text(1, 4, 17), "│ Konec   Alt+X │");
         EXPECT_EQ(h.Text(1, 5, 17), "└───────────────┘");
         // The title is highlighted while its box is open; so is the first item.
-        EXPECT_EQ(Background(h.Attr(2, 0)), kGreen);
-        EXPECT_EQ(Background(h.Attr(3, 2)), kGreen);
+        EXPECT_EQ(Background(h.Attr(2, 0)), TColor::Green);
+        EXPECT_EQ(Background(h.Attr(3, 2)), TColor::Green);
         // A shadow to the right of and under the box.
         EXPECT_EQ(h.Attr(18, 3), palette::kShadow);
         EXPECT_EQ(h.Attr(5, 6), palette::kShadow);
@@ -102,7 +102,7 @@ TEST_P(EnabledItems, FollowTheFlagsInCommandSetAndDrawing) {
         if (item.opener != opener) continue;
         ASSERT_EQ(h.Text(item.x, item.y, Columns(item.text)), item.text) << h.Dump();
         const int last = item.x + Columns(item.text) - 1;  // a letter that is never hot
-        const bool greyed = Foreground(h.Attr(last, item.y)) == kDarkGray;
+        const bool greyed = Foreground(h.Attr(last, item.y)) == TColor::DarkGray;
         EXPECT_EQ(greyed, c.enabled.count(item.command) == 0) << item.text;
       }
     });
@@ -169,12 +169,12 @@ TEST(MenuBar, F10HighlightsTheBarAndArrowsWalkIt) {
   AppHarness h;
   h.Key(kbF10)
       .Check([&] {
-        EXPECT_EQ(Background(h.Attr(2, 0)), kGreen);  // "≡" highlighted, no box yet
+        EXPECT_EQ(Background(h.Attr(2, 0)), TColor::Green);  // "≡" highlighted, no box yet
         EXPECT_FALSE(h.Shows("O programu"));
       })
       .Key(kbRight)
       .Key(kbRight)
-      .Check([&] { EXPECT_EQ(Background(h.Attr(11, 0)), kGreen); })  // "Katalog"
+      .Check([&] { EXPECT_EQ(Background(h.Attr(11, 0)), TColor::Green); })  // "Katalog"
       .Key(kbDown)
       .Check([&] { EXPECT_TRUE(h.Shows("Otevřít katalog")); })
       .Key(kbRight)  // with a box open, the next menu opens in its place
@@ -186,18 +186,18 @@ TEST(MenuBar, F10HighlightsTheBarAndArrowsWalkIt) {
       .Key(kbLeft)
       .Key(kbLeft)
       .Key(kbDown)  // "O programu" -> "Konec", skipping the separator
-      .Check([&] { EXPECT_EQ(Background(h.Attr(3, 4)), kGreen); })
+      .Check([&] { EXPECT_EQ(Background(h.Attr(3, 4)), TColor::Green); })
       .Key(kbDown)  // and round to "O programu" again
       .Check([&] {
-        EXPECT_EQ(Background(h.Attr(3, 2)), kGreen);
-        EXPECT_EQ(Background(h.Attr(3, 4)), kLightGray);
+        EXPECT_EQ(Background(h.Attr(3, 2)), TColor::Green);
+        EXPECT_EQ(Background(h.Attr(3, 4)), TColor::LightGray);
       })
       .Key(kbEnter)
       .Check([&] { EXPECT_TRUE(h.Shows("Jsem rád, že to vím")) << h.Dump(); })
       .Key(kbEnter)
       .Key(kbF10)
       .Key(kbF10)  // F10 again leaves the bar
-      .Check([&] { EXPECT_EQ(Background(h.Attr(2, 0)), kLightGray); })
+      .Check([&] { EXPECT_EQ(Background(h.Attr(2, 0)), TColor::LightGray); })
       .Key(kbAltX);
   h.Run();
 }

@@ -28,7 +28,7 @@ TEST(CliArgs, TakesTheFieldAsTheDialogsTexts) {
 
 TEST(CliArgs, DefaultsAreTheDialogsAndTheViewersOwn) {
   const CliOptions o = ParseCliArgs({"render", "stars.slx", "-o", "a.png"});
-  const TFieldOfViewTexts dialog;
+  const FieldOfViewTexts dialog;
   EXPECT_EQ(o.Field.RAMinText, dialog.RAMinText);
   EXPECT_EQ(o.Field.RAMaxText, dialog.RAMaxText);
   EXPECT_EQ(o.Field.DecMinText, dialog.DecMinText);

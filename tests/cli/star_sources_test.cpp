@@ -38,7 +38,7 @@ struct BothScans {
 
 BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const MemoryBudget& budget) {
   BothScans b;
-  const auto file = TCatalogFile::Open(path);
+  const auto file = OpenedCatalog::Open(path);
   TStarList viewer;
   viewer.BeginStarList();
   b.viewer = ScanCatalogStars(*file, fov, viewer, budget);
@@ -70,8 +70,8 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
     const std::string path = Generate(kind, 60000);
     for (const FieldOfView& fov : {kWide, kOrion}) {
       const BothScans b = ScanBoth(path, fov, MemoryBudget(1ull << 32));
-      EXPECT_EQ(b.tool.outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(b.tool.count, b.viewer.count);
+      EXPECT_EQ(b.tool.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(b.tool.Count, b.viewer.Count);
       ExpectSameStars(b.tool_stars, b.viewer_stars);
       ASSERT_EQ(b.ids.size(), b.tool_stars.size());
       EXPECT_EQ(b.kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
@@ -84,9 +84,9 @@ TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
   const std::string path = Generate("hip", 20000);
   // Room for a few hundred records: both stop at the same kept star.
   const BothScans b = ScanBoth(path, kWide, MemoryBudget(300 * kRecordCost));
-  EXPECT_EQ(b.viewer.outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(b.tool.outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(b.tool.count, b.viewer.count);
+  EXPECT_EQ(b.viewer.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.tool.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.tool.Count, b.viewer.Count);
   ExpectSameStars(b.tool_stars, b.viewer_stars);
 }
 

@@ -68,8 +68,8 @@ TEST(GzipSource, ARequestBeyondOneGibCountsOnlyWhatItGave) {
   void* const room = ::mmap(nullptr, max, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(room, MAP_FAILED);
-  const std::unique_ptr<void, std::function<void(void*)>> unmap(
-      room, [max](void* p) { ::munmap(p, max); });
+  const std::unique_ptr<void, std::function<void(void*)>> unmap(room,
+                                                                [](void* p) { ::munmap(p, max); });
   const std::string text = RandomText(5000, 8);
   GzipSource source(std::make_unique<MemorySource>(Gzip(text)));
   auto* const buf = static_cast<std::uint8_t*>(room);

@@ -16,7 +16,7 @@ namespace {
 using testing::Gzip;
 using testing::ScratchDir;
 
-std::string ReadText(const TCatalogFile& file) {
+std::string ReadText(const OpenedCatalog& file) {
   auto source = file.OpenText();
   std::string out;
   std::uint8_t buf[1000];
@@ -27,7 +27,7 @@ std::string ReadText(const TCatalogFile& file) {
 
 int OpenErrno(const std::string& path) {
   try {
-    TCatalogFile::Open(path);
+    OpenedCatalog::Open(path);
   } catch (const IoError& e) {
     EXPECT_EQ(e.Path, path);
     return e.Errno;
@@ -38,8 +38,8 @@ int OpenErrno(const std::string& path) {
 TEST(CatalogFile, PlainAndGzipGiveTheSameText) {
   ScratchDir dir;
   const std::string text = "H|line one\r\nH|line two\r\n";
-  auto plain = TCatalogFile::Open(dir.Write("hip_main.dat", text));
-  auto gz = TCatalogFile::Open(dir.Write("hip_main.dat.gz", Gzip(text)));
+  auto plain = OpenedCatalog::Open(dir.Write("hip_main.dat", text));
+  auto gz = OpenedCatalog::Open(dir.Write("hip_main.dat.gz", Gzip(text)));
   EXPECT_FALSE(plain->IsGzip());
   EXPECT_TRUE(gz->IsGzip());
   EXPECT_EQ(plain->Size(), text.size());
@@ -67,13 +67,13 @@ TEST(CatalogFile, GzipIsToldByItsNameNotItsFirstBytes) {
       {"gz", Gzip("x"), false},
   };
   for (const auto& c : cases) {
-    const auto file = TCatalogFile::Open(dir.Write(c.name, c.content));
+    const auto file = OpenedCatalog::Open(dir.Write(c.name, c.content));
     EXPECT_EQ(file->IsGzip(), c.gzip) << c.name;
     if (!c.gzip) {
       EXPECT_EQ(ReadText(*file), c.content) << c.name;
     }
   }
-  EXPECT_THROW(ReadText(*TCatalogFile::Open((dir.Path() / "looks.gz").string())), IoError);
+  EXPECT_THROW(ReadText(*OpenedCatalog::Open((dir.Path() / "looks.gz").string())), IoError);
 }
 
 TEST(CatalogFile, OpenFailuresCarryErrno) {
@@ -97,7 +97,7 @@ TEST(CatalogFile, OpenFailuresCarryErrno) {
 TEST(CatalogFile, DeletedFileStillReads) {
   ScratchDir dir;
   const std::string path = dir.Write("gone.dat", "T|a\nT|b\n");
-  auto file = TCatalogFile::Open(path);
+  auto file = OpenedCatalog::Open(path);
   std::filesystem::remove(path);
   EXPECT_EQ(ReadText(*file), "T|a\nT|b\n");
   EXPECT_EQ(file->Path(), path);

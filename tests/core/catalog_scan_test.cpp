@@ -115,8 +115,8 @@ void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
 // `threads` scanning pieces of `piece` bytes.
 ScanOptions Pieces(unsigned threads, std::size_t piece) {
   ScanOptions options;
-  options.threads = threads;
-  options.piece_bytes = piece;
+  options.Threads = threads;
+  options.PieceBytes = piece;
   return options;
 }
 
@@ -134,12 +134,12 @@ Scanned ScanText(std::string_view text, const FieldOfView& fov,
   return {r, Stars(list)};
 }
 
-Scanned ScanFile(TCatalogFile& file, const FieldOfView& fov, const ScanOptions& options = {},
+Scanned ScanFile(OpenedCatalog& file, const FieldOfView& fov, const ScanOptions& options = {},
                  const MemoryBudget& budget = kPlenty) {
   TStarList list;
   list.BeginStarList();
   const ScanResult r = ScanCatalogStars(file, fov, list, budget, {}, options);
-  EXPECT_EQ(list.Size(), static_cast<std::size_t>(r.count));
+  EXPECT_EQ(list.Size(), static_cast<std::size_t>(r.Count));
   EXPECT_TRUE(list.HasHeader()) << "the caller drops the header";
   return {r, Stars(list)};
 }
@@ -167,8 +167,8 @@ TEST(CatalogScan, SequentialScanMatchesTheLineByLineReference) {
   ASSERT_GT(expected.size(), 500u);
   for (std::size_t max_read : {1ul, 349ul, 4096ul, SIZE_MAX}) {
     const Scanned s = ScanText(g.text, kDefaultField, kPlenty, max_read);
-    EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
-    EXPECT_EQ(s.result.count, static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.result.Count, static_cast<std::int64_t>(expected.size()));
     ExpectSameStars(s.stars, expected);
   }
 }
@@ -176,14 +176,14 @@ TEST(CatalogScan, SequentialScanMatchesTheLineByLineReference) {
 TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 2);
-  auto file = TCatalogFile::Open(dir.Write("mixed.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("mixed.dat", g.text));
   const Scanned sequential = ScanText(g.text, kDefaultField);
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece);
       const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(threads, piece));
-      EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(parallel.result.count, sequential.result.count);
+      EXPECT_EQ(parallel.result.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(parallel.result.Count, sequential.result.Count);
       ExpectSameStars(parallel.stars, sequential.stars);
     }
   }
@@ -194,9 +194,9 @@ TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
   // and its LF, and after a lone CR.
   ScratchDir dir;
   const Generated g = GenerateCatalog(12, 3);
-  auto file = TCatalogFile::Open(dir.Write("cr.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("cr.dat", g.text));
   const Scanned sequential = ScanText(g.text, kWidestField);
-  ASSERT_GT(sequential.result.count, 3);
+  ASSERT_GT(sequential.result.Count, 3);
   for (std::size_t cr : g.crs) {
     for (std::size_t piece : {cr, cr + 1, cr + 2}) {
       if (piece == 0) continue;
@@ -210,7 +210,7 @@ TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
 TEST(CatalogScan, TinyPiecesAndLinesLongerThanPieces) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(10, 4);
-  auto file = TCatalogFile::Open(dir.Write("tiny.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("tiny.dat", g.text));
   const Scanned sequential = ScanText(g.text, kWidestField);
   for (std::size_t piece : {1ul, 2ul, 3ul, 17ul, 100ul, 255ul, 256ul}) {
     SCOPED_TRACE(piece);
@@ -226,15 +226,15 @@ TEST(CatalogScan, LinesLongerThanManyPieces) {
   const std::string huge = MakeLine({}) + std::string(3'000'000, 'x');
   const std::string text =
       g.text.substr(0, g.text.size() / 2) + huge + "\r\n" + g.text.substr(g.text.size() / 2) + huge;
-  auto file = TCatalogFile::Open(dir.Write("long.dat", text));
+  auto file = OpenedCatalog::Open(dir.Write("long.dat", text));
   const Scanned sequential = ScanText(text, kWidestField);
   ExpectSameStars(sequential.stars, Reference(text, kWidestField));
   for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
     ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece)).stars, sequential.stars);
   }
-  auto unbroken = TCatalogFile::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
-  EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).result.count, 0);
+  auto unbroken = OpenedCatalog::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
+  EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).result.Count, 0);
 }
 
 TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
@@ -244,14 +244,14 @@ TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
   const std::size_t at = g.text.size() / 2 + 100;
   g.text.insert(at, "\x1a");
   g.text += g.text.substr(0, 10000);  // a second Ctrl-Z-free stretch after it
-  auto file = TCatalogFile::Open(dir.Write("eof.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("eof.dat", g.text));
   const auto expected = Reference(g.text, kWidestField);
   const Scanned before = ScanText(g.text.substr(0, at), kWidestField);
   ExpectSameStars(before.stars, expected);
   for (std::size_t piece : {997ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
     const Scanned parallel = ScanFile(*file, kWidestField, Pieces(5, piece));
-    EXPECT_EQ(parallel.result.outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(parallel.result.Outcome, ScanResult::Outcome::Completed);
     ExpectSameStars(parallel.stars, expected);
   }
   ExpectSameStars(ScanText(g.text, kWidestField).stars, expected);
@@ -260,7 +260,7 @@ TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
 TEST(CatalogScan, MemoryStopAtTheExactRecord) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 6);
-  auto file = TCatalogFile::Open(dir.Write("mem.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("mem.dat", g.text));
   const auto all = Reference(g.text, kDefaultField);
   ASSERT_GT(all.size(), 600u);
   const auto total = static_cast<std::int64_t>(all.size());
@@ -272,20 +272,20 @@ TEST(CatalogScan, MemoryStopAtTheExactRecord) {
     const std::vector<TStar> expected(all.begin(), all.begin() + std::min(fits, total));
     SCOPED_TRACE(fits);
     const Scanned sequential = ScanText(g.text, kDefaultField, budget);
-    EXPECT_EQ(sequential.result.outcome,
+    EXPECT_EQ(sequential.result.Outcome,
               stops ? ScanResult::Outcome::OutOfMemory : ScanResult::Outcome::Completed);
-    EXPECT_EQ(sequential.result.count, std::min(fits, total));
+    EXPECT_EQ(sequential.result.Count, std::min(fits, total));
     ExpectSameStars(sequential.stars, expected);
     for (std::size_t piece : {2000ul, 7001ul, 1ul << 20}) {
       const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(4, piece), budget);
-      EXPECT_EQ(parallel.result.outcome, sequential.result.outcome) << piece;
-      EXPECT_EQ(parallel.result.count, sequential.result.count) << piece;
+      EXPECT_EQ(parallel.result.Outcome, sequential.result.Outcome) << piece;
+      EXPECT_EQ(parallel.result.Count, sequential.result.Count) << piece;
       ExpectSameStars(parallel.stars, expected);
     }
     // One byte less: one record less.
     if (fits > 0) {
       const MemoryBudget tight(budget.Bytes() - 1);
-      EXPECT_EQ(ScanFile(*file, kDefaultField, Pieces(4, 2000), tight).result.count,
+      EXPECT_EQ(ScanFile(*file, kDefaultField, Pieces(4, 2000), tight).result.Count,
                 std::min(fits - 1, total));
     }
   }
@@ -299,29 +299,29 @@ TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
   MemorySource source(std::span<const char>(g.text.data(), g.text.size()));
   // 11 records held: (11 + 5 + 1) * 284 bytes leave room for 5 more.
   const ScanResult r = ScanCatalogSource(source, kDefaultField, list, MemoryBudget(17 * 284));
-  EXPECT_EQ(r.outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(r.count, 5);
+  EXPECT_EQ(r.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(r.Count, 5);
   EXPECT_EQ(list.Size(), 15u);
 }
 
 TEST(CatalogScan, GzipEqualsPlain) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 8);
-  auto plain = TCatalogFile::Open(dir.Write("cat.dat", g.text));
+  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.text));
   const std::size_t half = g.text.size() / 2;
   // Two members, cut in the middle of a line.
-  auto gz = TCatalogFile::Open(
+  auto gz = OpenedCatalog::Open(
       dir.Write("cat.dat.gz", Gzip(g.text.substr(0, half)) + Gzip(g.text.substr(half))));
   ASSERT_TRUE(gz->IsGzip());
   const Scanned a = ScanFile(*plain, kDefaultField);
   const Scanned b = ScanFile(*gz, kDefaultField);
-  EXPECT_EQ(a.result.count, b.result.count);
+  EXPECT_EQ(a.result.Count, b.result.Count);
   ExpectSameStars(a.stars, b.stars);
   // The memory stop keeps its meaning in the compressed file too.
   const MemoryBudget budget(102 * kRecordCost);
   const Scanned stopped = ScanFile(*gz, kDefaultField, {}, budget);
-  EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(stopped.result.count, 100);
+  EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(stopped.result.Count, 100);
   ExpectSameStars(stopped.stars, std::vector<TStar>(a.stars.begin(), a.stars.begin() + 100));
 }
 
@@ -330,7 +330,7 @@ TEST(CatalogScan, CorruptGzipIsAnIoError) {
   const Generated g = GenerateCatalog(2000, 9);
   std::string gz = Gzip(g.text);
   gz.resize(gz.size() * 2 / 3);
-  auto file = TCatalogFile::Open(dir.Write("cut.dat.gz", gz));
+  auto file = OpenedCatalog::Open(dir.Write("cut.dat.gz", gz));
   TStarList list;
   list.BeginStarList();
   try {
@@ -354,14 +354,14 @@ TEST(CatalogScan, ReadErrorOfTheSourcePassesThrough) {
 TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(1000, 11);
-  auto file = TCatalogFile::Open(dir.Write("again.dat", g.text));
-  auto gz = TCatalogFile::Open(dir.Write("again.dat.gz", Gzip(g.text)));
-  for (TCatalogFile* f : {file.get(), gz.get()}) {
+  auto file = OpenedCatalog::Open(dir.Write("again.dat", g.text));
+  auto gz = OpenedCatalog::Open(dir.Write("again.dat.gz", Gzip(g.text)));
+  for (OpenedCatalog* f : {file.get(), gz.get()}) {
     const Scanned first = ScanFile(*f, kDefaultField);
     ScanFile(*f, kDefaultField, {}, MemoryBudget(10 * kRecordCost));  // a memory stop between
     const Scanned second = ScanFile(*f, kDefaultField);
-    ASSERT_GT(first.result.count, 0);
-    EXPECT_EQ(first.result.count, second.result.count);
+    ASSERT_GT(first.result.Count, 0);
+    EXPECT_EQ(first.result.Count, second.result.Count);
     ExpectSameStars(first.stars, second.stars);
   }
 }
@@ -369,31 +369,31 @@ TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
 TEST(CatalogScan, EmptyAndLineEndOnlyFiles) {
   ScratchDir dir;
   for (const char* text : {"", "\r\n", "\n\n\n", "\x1a", "short line\r\n"}) {
-    auto file = TCatalogFile::Open(dir.Write("e.dat", text));
+    auto file = OpenedCatalog::Open(dir.Write("e.dat", text));
     const Scanned s = ScanFile(*file, kWidestField, Pieces(3, 1));
-    EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
-    EXPECT_EQ(s.result.count, 0);
+    EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.result.Count, 0);
   }
 }
 
 TEST(CatalogScan, NeedsAListWithAHeader) {
   ScratchDir dir;
-  auto file = TCatalogFile::Open(dir.Write("h.dat", MakeLine({}) + "\r\n"));
+  auto file = OpenedCatalog::Open(dir.Write("h.dat", MakeLine({}) + "\r\n"));
   TStarList list;
   EXPECT_THROW(ScanCatalogStars(*file, kDefaultField, list, kPlenty), std::logic_error);
   list.BeginStarList();
   list.DropListHeader();
   EXPECT_THROW(ScanCatalogStars(*file, kDefaultField, list, kPlenty), std::logic_error);
   list.BeginStarList();
-  EXPECT_EQ(ScanCatalogStars(*file, kDefaultField, list, kPlenty).count, 1);
+  EXPECT_EQ(ScanCatalogStars(*file, kDefaultField, list, kPlenty).Count, 1);
 }
 
 TEST(CatalogScan, ProgressFromTheCallingThreadEveryFewMegabytes) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(40000, 12, false);  // about 14 MB
-  auto plain = TCatalogFile::Open(dir.Write("big.dat", g.text));
-  auto gz = TCatalogFile::Open(dir.Write("big.dat.gz", Gzip(g.text, 1)));
-  for (TCatalogFile* f : {plain.get(), gz.get()}) {
+  auto plain = OpenedCatalog::Open(dir.Write("big.dat", g.text));
+  auto gz = OpenedCatalog::Open(dir.Write("big.dat.gz", Gzip(g.text, 1)));
+  for (OpenedCatalog* f : {plain.get(), gz.get()}) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
     const auto caller = std::this_thread::get_id();
     TStarList list;
@@ -448,7 +448,7 @@ TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto file = TCatalogFile::Open(dir.Write("hostile.dat", c.text));
+    auto file = OpenedCatalog::Open(dir.Write("hostile.dat", c.text));
     const Scanned sequential = ScanText(c.text, kWidestField);
     for (unsigned threads : {1u, 4u}) {
       const std::uint64_t before = BytesReadSoFar();
@@ -471,7 +471,7 @@ TEST(CatalogScan, CtrlZFarInsideALongLineEndsTheText) {
     SCOPED_TRACE(far);
     const std::string text =
         g.text + star + std::string(far, 'x') + "\x1a" + std::string(1000, 'x') + "\r\n" + g.text;
-    auto file = TCatalogFile::Open(dir.Write("late_eof.dat", text));
+    auto file = OpenedCatalog::Open(dir.Write("late_eof.dat", text));
     const auto expected = Reference(text, kWidestField);
     ASSERT_EQ(ScanText(text, kWidestField).stars.size(), expected.size());
     for (std::size_t piece : {100ul, 4096ul, 65536ul})
@@ -482,21 +482,21 @@ TEST(CatalogScan, CtrlZFarInsideALongLineEndsTheText) {
 TEST(CatalogScan, ThreadsThatCannotStartLeaveTheResultAsOneThreadGivesIt) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(6000, 14);
-  auto file = TCatalogFile::Open(dir.Write("threads.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("threads.dat", g.text));
   const Scanned one = ScanFile(*file, kDefaultField, Pieces(1, 7001));
-  ASSERT_GT(one.result.count, 1000);
+  ASSERT_GT(one.result.Count, 1000);
   for (unsigned allowed : {0u, 1u, 2u}) {
     SCOPED_TRACE(allowed);
     const ThreadStartLimitForTesting limit(allowed);
     for (unsigned threads : {0u, 8u}) {
       const Scanned s = ScanFile(*file, kDefaultField, Pieces(threads, 7001));
-      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(s.result.count, one.result.count);
+      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(s.result.Count, one.result.Count);
       ExpectSameStars(s.stars, one.stars);
     }
     const MemoryBudget budget(502 * kRecordCost);  // the memory stop keeps its place too
     const Scanned stopped = ScanFile(*file, kDefaultField, Pieces(8, 7001), budget);
-    EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
+    EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
     ExpectSameStars(stopped.stars, std::vector<TStar>(one.stars.begin(), one.stars.begin() + 500));
   }
 }
@@ -511,27 +511,27 @@ struct StopOnCall {
 TEST(CatalogScan, AStopRequestEndsEveryKindOfScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 15);
-  auto plain = TCatalogFile::Open(dir.Write("stop.dat", g.text));
-  auto gz = TCatalogFile::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
-  const std::int64_t all = ScanFile(*plain, kDefaultField).result.count;
-  for (TCatalogFile* f : {plain.get(), gz.get()}) {
+  auto plain = OpenedCatalog::Open(dir.Write("stop.dat", g.text));
+  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
+  const std::int64_t all = ScanFile(*plain, kDefaultField).result.Count;
+  for (OpenedCatalog* f : {plain.get(), gz.get()}) {
     for (unsigned threads : {1u, 4u}) {
       for (int n : {1, 2, 5}) {
         SCOPED_TRACE(::testing::Message() << f->Path() << " " << threads << " threads, call " << n);
         ScanOptions options = Pieces(threads, 4096);
         const StopOnCall stop{n};
-        options.stop = stop;
+        options.Stop = stop;
         const Scanned s = ScanFile(*f, kDefaultField, options);
-        EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Stopped);
-        EXPECT_LT(s.result.count, all);
+        EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Stopped);
+        EXPECT_LT(s.result.Count, all);
         EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
       }
     }
   }
   // A stop check that never says yes changes nothing.
   ScanOptions options;
-  options.stop = [] { return false; };
-  EXPECT_EQ(ScanFile(*plain, kDefaultField, options).result.count, all);
+  options.Stop = [] { return false; };
+  EXPECT_EQ(ScanFile(*plain, kDefaultField, options).result.Count, all);
 }
 
 TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
@@ -555,11 +555,11 @@ TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
       SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
       const std::string path =
           dir.Write(c.gzip ? "changing.dat.gz" : "changing.dat", c.gzip ? Gzip(g.text) : g.text);
-      auto file = TCatalogFile::Open(path);
+      auto file = OpenedCatalog::Open(path);
       // The stop check runs on the scanning thread between pieces: the change comes mid-scan.
       ScanOptions options = Pieces(threads, 4096);
       auto calls = std::make_shared<int>(0);
-      options.stop = [&c, &path, calls] {
+      options.Stop = [&c, &path, calls] {
         if (++*calls == 3) c.change(path);
         return false;
       };
@@ -599,9 +599,9 @@ TEST(CatalogScan, AFileWhoseSizeSaysZeroIsReadToItsEnd) {
   std::int64_t count = -1;
   std::uint64_t size = 1;
   {
-    auto file = TCatalogFile::Open(link.string());
+    auto file = OpenedCatalog::Open(link.string());
     size = file->Size();
-    count = ScanFile(*file, kDefaultField).result.count;
+    count = ScanFile(*file, kDefaultField).result.Count;
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
@@ -651,11 +651,11 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
   ASSERT_EQ(lines, 9933);
   ASSERT_EQ(blank_vt, 77);
 
-  auto file = TCatalogFile::Open(path.string());
+  auto file = OpenedCatalog::Open(path.string());
   ASSERT_TRUE(file->IsGzip());
   const Scanned s = ScanFile(*file, kDefaultField);
-  EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
-  EXPECT_EQ(s.result.count, expected);
+  EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
+  EXPECT_EQ(s.result.Count, expected);
   EXPECT_GT(expected, 9000);
 }
 
@@ -684,8 +684,8 @@ std::vector<GzipConfig> GzipConfigs() {
 // Small pieces get access points every three pieces, so that a small file has many.
 ScanOptions GzipOptions(const GzipConfig& c) {
   ScanOptions options = Pieces(c.threads, c.piece);
-  options.inflater = c.inflater;
-  options.access_point_bytes = 3 * c.piece;
+  options.FirstInflater = c.inflater;
+  options.AccessPointBytes = 3 * c.piece;
   return options;
 }
 
@@ -705,16 +705,16 @@ std::string GzipInMembers(const Generated& g) {
 TEST(GzipScan, FirstAndLaterScansEqualThePlainScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(5000, 21);
-  auto plain = TCatalogFile::Open(dir.Write("cat.dat", g.text));
+  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.text));
   const std::string gz_path = dir.Write("cat.dat.gz", GzipInMembers(g));
   const Scanned expected = ScanFile(*plain, kDefaultField);
-  ASSERT_GT(expected.result.count, 1000);
+  ASSERT_GT(expected.result.Count, 1000);
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
-    auto gz = TCatalogFile::Open(gz_path);
+    auto gz = OpenedCatalog::Open(gz_path);
     const ScanOptions options = GzipOptions(c);
     const Scanned first = ScanFile(*gz, kDefaultField, options);
-    EXPECT_EQ(first.result.outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(first.result.Outcome, ScanResult::Outcome::Completed);
     ExpectSameStars(first.stars, expected.stars);
     const GzipAccessPoints* points = gz->AccessPoints();
     ASSERT_TRUE(points);
@@ -724,13 +724,13 @@ TEST(GzipScan, FirstAndLaterScansEqualThePlainScan) {
     }
     for (int again = 0; again < 2; ++again) {
       const Scanned later = ScanFile(*gz, kDefaultField, options);
-      EXPECT_EQ(later.result.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(later.result.Outcome, ScanResult::Outcome::Completed);
       ExpectSameStars(later.stars, expected.stars);
       EXPECT_EQ(gz->AccessPoints(), points) << "the points are kept";
     }
     // The memory stop at the same star, from the points too.
     const Scanned stopped = ScanFile(*gz, kDefaultField, options, MemoryBudget(302 * kRecordCost));
-    EXPECT_EQ(stopped.result.outcome, ScanResult::Outcome::OutOfMemory);
+    EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
     ExpectSameStars(stopped.stars,
                     std::vector<TStar>(expected.stars.begin(), expected.stars.begin() + 300));
   }
@@ -748,7 +748,7 @@ TEST(GzipScan, PiecesThatBeginAtALineStartOrBetweenCrAndLf) {
     const std::size_t line = 350 + end.size();
     const auto expected = Reference(text, kWidestField);
     ASSERT_EQ(expected.size(), 3000u);
-    auto gz = TCatalogFile::Open(dir.Write("fixed.dat.gz", Gzip(text)));
+    auto gz = OpenedCatalog::Open(dir.Write("fixed.dat.gz", Gzip(text)));
     // Every piece and point at a line start; with CR LF also every one just before the LF.
     for (std::size_t piece : {12 * line, 12 * line - 1}) {
       SCOPED_TRACE(::testing::Message() << end.size() << " " << piece);
@@ -777,10 +777,10 @@ TEST(GzipScan, GeneratedCatalogues) {
     std::string text(std::filesystem::file_size(path), '\0');
     std::ifstream(path, std::ios::binary)
         .read(text.data(), static_cast<std::streamsize>(text.size()));
-    auto plain = TCatalogFile::Open(path);
-    auto gz = TCatalogFile::Open(dir.Write(std::string(k.catalog) + ".gz", Gzip(text)));
+    auto plain = OpenedCatalog::Open(path);
+    auto gz = OpenedCatalog::Open(dir.Write(std::string(k.catalog) + ".gz", Gzip(text)));
     const Scanned expected = ScanFile(*plain, kWidestField);
-    ASSERT_GT(expected.result.count, k.lines / 2);
+    ASSERT_GT(expected.result.Count, k.lines / 2);
     ExpectSameStars(ScanFile(*gz, kWidestField).stars, expected.stars);
     ASSERT_TRUE(gz->AccessPoints());
     EXPECT_GE(gz->AccessPoints()->Points.size(), text.size() / kAccessPointSpacing);
@@ -797,11 +797,11 @@ TEST(GzipScan, RealHipparcosExcerptFromThePointsToo) {
   reference.BeginStarList();
   GzipSource source(FileSource::Open(path.string()), path.string(), Inflater::Zlib);
   const ScanResult r = ScanCatalogSource(source, kWidestField, reference, kPlenty);
-  ASSERT_GT(r.count, 9000);
+  ASSERT_GT(r.Count, 9000);
   const std::vector<TStar> expected = Stars(reference);
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
-    auto gz = TCatalogFile::Open(path.string());
+    auto gz = OpenedCatalog::Open(path.string());
     ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
     ASSERT_TRUE(gz->AccessPoints());
     ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
@@ -818,16 +818,16 @@ TEST(GzipScan, CtrlZEndsTheTextInEveryPiece) {
   const std::string path = dir.Write("eof.dat.gz", Gzip(g.text));
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
-    auto gz = TCatalogFile::Open(path);
+    auto gz = OpenedCatalog::Open(path);
     for (int again = 0; again < 2; ++again) {
       const Scanned s = ScanFile(*gz, kWidestField, GzipOptions(c));
-      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
       ExpectSameStars(s.stars, expected);
     }
   }
   // A Ctrl-Z in a line that runs from one piece far into the next.
   std::string text = MakeLine({}) + "\r\n" + std::string(20000, 'x') + "\x1a" + MakeLine({});
-  auto gz = TCatalogFile::Open(dir.Write("long.dat.gz", Gzip(text)));
+  auto gz = OpenedCatalog::Open(dir.Write("long.dat.gz", Gzip(text)));
   const Scanned s = ScanFile(*gz, kWidestField, Pieces(3, 4096));
   ExpectSameStars(s.stars, Reference(text, kWidestField));
 }
@@ -837,7 +837,7 @@ TEST(GzipScan, AChangedFileDropsThePoints) {
   const Generated a = GenerateCatalog(3000, 23), b = GenerateCatalog(2000, 24);
   // Stored blocks (level 0): the same text length gives the same file size.
   const std::string path = dir.Write("change.dat.gz", Gzip(a.text, 0));
-  auto gz = TCatalogFile::Open(path);
+  auto gz = OpenedCatalog::Open(path);
   const ScanOptions options = GzipOptions({Inflater::Fast, 4, 8192});
   ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(a.text, kDefaultField));
   ASSERT_TRUE(gz->AccessPoints());
@@ -880,7 +880,7 @@ TEST(GzipScan, CorruptionIsAReadErrorAndLeavesNoPoints) {
     const std::string path = dir.Write(name, bytes);
     for (const GzipConfig& c : GzipConfigs()) {
       SCOPED_TRACE(::testing::Message() << name << " " << Name(c));
-      auto file = TCatalogFile::Open(path);
+      auto file = OpenedCatalog::Open(path);
       TStarList list;
       list.BeginStarList();
       try {
@@ -905,12 +905,12 @@ TEST(GzipScan, LaterScansFailCleanlyWhenTheFileChangesWhileRead) {
   };
   for (const auto& change : changes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(g.text);
-    auto file = TCatalogFile::Open(path);
+    auto file = OpenedCatalog::Open(path);
     ScanOptions options = GzipOptions({Inflater::Fast, 4, 4096});
     ScanFile(*file, kDefaultField, options);
     ASSERT_TRUE(file->AccessPoints());
     auto calls = std::make_shared<int>(0);
-    options.stop = [&change, calls] {
+    options.Stop = [&change, calls] {
       if (++*calls == 3) change();
       return false;
     };
@@ -928,7 +928,7 @@ TEST(GzipScan, ThreadsThatCannotStartChangeNothing) {
   for (unsigned allowed : {0u, 1u}) {
     SCOPED_TRACE(allowed);
     const ThreadStartLimitForTesting limit(allowed);
-    auto gz = TCatalogFile::Open(path);
+    auto gz = OpenedCatalog::Open(path);
     const ScanOptions options = GzipOptions({Inflater::Fast, 8, 8192});
     ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, expected);
     ASSERT_TRUE(gz->AccessPoints());
@@ -939,19 +939,19 @@ TEST(GzipScan, ThreadsThatCannotStartChangeNothing) {
 TEST(GzipScan, AStopRequestEndsALaterScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 28);
-  auto gz = TCatalogFile::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
+  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
   const std::int64_t all =
-      ScanFile(*gz, kDefaultField, GzipOptions({Inflater::Fast, 4, 4096})).result.count;
+      ScanFile(*gz, kDefaultField, GzipOptions({Inflater::Fast, 4, 4096})).result.Count;
   ASSERT_TRUE(gz->AccessPoints());
   for (unsigned threads : {1u, 4u}) {
     for (int n : {1, 2, 5}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, call " << n);
       ScanOptions options = GzipOptions({Inflater::Fast, threads, 4096});
       const StopOnCall stop{n};
-      options.stop = stop;
+      options.Stop = stop;
       const Scanned s = ScanFile(*gz, kDefaultField, options);
-      EXPECT_EQ(s.result.outcome, ScanResult::Outcome::Stopped);
-      EXPECT_LT(s.result.count, all);
+      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Stopped);
+      EXPECT_LT(s.result.Count, all);
       EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
     }
   }

@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 
 struct MappingCase {
   const char* text;
-  std::optional<TDriveMapping> want;
+  std::optional<DriveMapping> want;
 };
 
 TEST(ParseDriveMapping, TakesOneLetterEqualsAndADirectory) {
   const MappingCase cases[] = {
-      {"D=/media/cdrom", TDriveMapping{'D', "/media/cdrom"}},
-      {"e=/srv/hipparcos", TDriveMapping{'E', "/srv/hipparcos"}},
-      {"D=a=b", TDriveMapping{'D', "a=b"}},  // only the first '=' separates
-      {"D=relative/dir", TDriveMapping{'D', "relative/dir"}},
+      {"D=/media/cdrom", DriveMapping{'D', "/media/cdrom"}},
+      {"e=/srv/hipparcos", DriveMapping{'E', "/srv/hipparcos"}},
+      {"D=a=b", DriveMapping{'D', "a=b"}},  // only the first '=' separates
+      {"D=relative/dir", DriveMapping{'D', "relative/dir"}},
       {"D=", std::nullopt},
       {"D", std::nullopt},
       {"", std::nullopt},
@@ -81,9 +81,9 @@ TEST(ParseCdRomMounts, KeepsIso9660AndUdfInMountOrder) {
 struct TableFixture : ::testing::Test {
   ScratchDir dir;
   std::string Mounts(std::string_view text) { return dir.Write("mounts", text); }
-  static std::string Letters(const TDriveTable& t) {
+  static std::string Letters(const DriveTable& t) {
     std::string out;
-    for (const TDriveMapping& m : t.Drives()) {
+    for (const DriveMapping& m : t.Drives()) {
       out += m.Letter;
       out += m.CdRom ? "*=" : "=";
       out += m.Directory + ";";
@@ -93,10 +93,10 @@ struct TableFixture : ::testing::Test {
 };
 
 TEST_F(TableFixture, TheVariableSetsTheTableAndTheMountsAreNotRead) {
-  TDriveTableSources src;
+  DriveTableSources src;
   src.DrivesVariable = "E=/srv/hipparcos;D=/media/cdrom;;bogus;d=/media/other";
   src.MountsPath = Mounts("/dev/sr0 /mnt/cd iso9660 ro 0 0\n");
-  const TDriveTableResult r = BuildDriveTable(src);
+  const DriveTableResult r = BuildDriveTable(src);
   // Sorted by letter; a later entry for the same letter wins; empty entries are skipped.
   EXPECT_EQ(Letters(r.Table), "D=/media/other;E=/srv/hipparcos;");
   ASSERT_EQ(r.Warnings.size(), 1u);
@@ -106,32 +106,32 @@ TEST_F(TableFixture, TheVariableSetsTheTableAndTheMountsAreNotRead) {
 }
 
 TEST_F(TableFixture, FlagsOverrideTheVariableForTheirLetterAndJoinIt) {
-  TDriveTableSources src;
+  DriveTableSources src;
   src.DrivesVariable = "D=/media/cdrom;E=/srv/hipparcos";
   src.DriveArgs = {"e=/flag/e", "F=/flag/f", "E=/flag/e2", "nonsense"};
-  const TDriveTableResult r = BuildDriveTable(src);
+  const DriveTableResult r = BuildDriveTable(src);
   EXPECT_EQ(Letters(r.Table), "D=/media/cdrom;E=/flag/e2;F=/flag/f;");
   ASSERT_EQ(r.Warnings.size(), 1u);
   EXPECT_NE(r.Warnings[0].find("nonsense"), std::string::npos);
 }
 
 TEST_F(TableFixture, AnEmptyVariableGivesAnEmptyTableAndNoProposal) {
-  TDriveTableSources src;
+  DriveTableSources src;
   src.DrivesVariable = "";
   src.MountsPath = Mounts("/dev/sr0 /mnt/cd iso9660 ro 0 0\n");
-  const TDriveTableResult r = BuildDriveTable(src);
+  const DriveTableResult r = BuildDriveTable(src);
   EXPECT_TRUE(r.Table.Empty());
   EXPECT_EQ(r.Table.FirstCdRomDrive(), "");
 }
 
 TEST_F(TableFixture, WithoutTheVariableCdMountsTakeDEInMountOrder) {
-  TDriveTableSources src;
+  DriveTableSources src;
   src.MountsPath = Mounts(
       "/dev/sda1 / ext4 rw 0 0\n"
       "/dev/sr1 /media/second\\040disc udf ro 0 0\n"
       "/dev/sr0 /media/first iso9660 ro 0 0\n");
   src.DriveArgs = {"C=/flag/c", "G=/flag/g"};
-  const TDriveTableResult r = BuildDriveTable(src);
+  const DriveTableResult r = BuildDriveTable(src);
   EXPECT_EQ(Letters(r.Table), "C=/flag/c;D*=/media/second disc;E*=/media/first;G=/flag/g;");
   // The first CD mount, although C comes first in the table.
   EXPECT_EQ(r.Table.FirstCdRomDrive(), "D");
@@ -139,25 +139,25 @@ TEST_F(TableFixture, WithoutTheVariableCdMountsTakeDEInMountOrder) {
 }
 
 TEST_F(TableFixture, AFlagOnACdLetterReplacesTheCd) {
-  TDriveTableSources src;
+  DriveTableSources src;
   src.MountsPath = Mounts(
       "/dev/sr0 /media/first iso9660 ro 0 0\n"
       "/dev/sr1 /media/second iso9660 ro 0 0\n");
   src.DriveArgs = {"D=/work/demo"};
-  const TDriveTable t = BuildDriveTable(src).Table;
+  const DriveTable t = BuildDriveTable(src).Table;
   EXPECT_EQ(Letters(t), "D=/work/demo;E*=/media/second;");
   EXPECT_EQ(t.FirstCdRomDrive(), "E");
 }
 
 TEST_F(TableFixture, NoCdMountedProposesTheFirstLetterAndNothingWhenEmpty) {
-  TDriveTableSources with_flag;
+  DriveTableSources with_flag;
   with_flag.MountsPath = Mounts("/dev/sda1 / ext4 rw 0 0\n");
   with_flag.DriveArgs = {"K=/k", "F=/f"};
   EXPECT_EQ(BuildDriveTable(with_flag).Table.FirstCdRomDrive(), "F");
 
-  TDriveTableSources nothing;
+  DriveTableSources nothing;
   nothing.MountsPath = (dir.Path() / "no-such-mounts-file").string();
-  const TDriveTable t = BuildDriveTable(nothing).Table;
+  const DriveTable t = BuildDriveTable(nothing).Table;
   EXPECT_TRUE(t.Empty());
   EXPECT_EQ(t.FirstCdRomDrive(), "");
 }
@@ -166,9 +166,9 @@ TEST_F(TableFixture, CdLettersStopAtZ) {
   std::string mounts;
   for (int i = 0; i < 30; ++i)
     mounts += "/dev/sr" + std::to_string(i) + " /cd" + std::to_string(i) + " iso9660 ro 0 0\n";
-  TDriveTableSources src;
+  DriveTableSources src;
   src.MountsPath = Mounts(mounts);
-  const TDriveTable t = BuildDriveTable(src).Table;
+  const DriveTable t = BuildDriveTable(src).Table;
   ASSERT_EQ(t.Drives().size(), 23u);  // D..Z
   EXPECT_EQ(t.Drives().back().Letter, 'Z');
   EXPECT_EQ(t.Drives().back().Directory, "/cd22");
@@ -209,7 +209,7 @@ class ResolveFixture : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  TDriveTable table_;
+  DriveTable table_;
 };
 
 struct ResolveCase {
@@ -249,7 +249,7 @@ TEST_F(ResolveFixture, PathsOntoTheTable) {
       {R"(CATS\hip_main.dat)", ResolveError::UnknownDrive, ""},
   };
   for (const ResolveCase& c : cases) {
-    const TResolvedPath r = table_.Resolve(c.dos_path);
+    const ResolvedPath r = table_.Resolve(c.dos_path);
     EXPECT_EQ(r.Error, c.error) << c.dos_path;
     EXPECT_EQ(r.Ok(), c.error == ResolveError::None) << c.dos_path;
     const std::string want = *c.want ? Sub(c.want) : "";
@@ -258,7 +258,7 @@ TEST_F(ResolveFixture, PathsOntoTheTable) {
 }
 
 TEST_F(ResolveFixture, AnEmptyTableKnowsNoDrive) {
-  EXPECT_EQ(TDriveTable().Resolve(R"(D:\CATS\hip_main.dat)").Error, ResolveError::UnknownDrive);
+  EXPECT_EQ(DriveTable().Resolve(R"(D:\CATS\hip_main.dat)").Error, ResolveError::UnknownDrive);
 }
 
 TEST_F(ResolveFixture, ADirectoryThatCannotBeListedIsReported) {

@@ -7,7 +7,7 @@ namespace slx {
 namespace {
 
 struct CheckCase {
-  TFieldOfViewTexts texts;
+  FieldOfViewTexts texts;
   FieldCheck failed;
 };
 

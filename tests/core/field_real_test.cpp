@@ -14,9 +14,9 @@ namespace {
 // Bit for bit: a -0 or another NaN payload would pass a comparison of values.
 void ExpectSameAsParseReal(std::string_view text, const ParsedReal& got) {
   const ParsedReal want = ParseReal(text);
-  EXPECT_EQ(got.ok, want.ok) << '"' << text << '"';
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value))
-      << '"' << text << "\": " << got.value << " against " << want.value;
+  EXPECT_EQ(got.Ok, want.Ok) << '"' << text << '"';
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.Value), std::bit_cast<std::uint64_t>(want.Value))
+      << '"' << text << "\": " << got.Value << " against " << want.Value;
 }
 
 enum class Decided { Here, ByParseReal };

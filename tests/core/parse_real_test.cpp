@@ -22,10 +22,10 @@ class ParseRealTable : public ::testing::TestWithParam<Case> {};
 TEST_P(ParseRealTable, GivesValueAndOutcome) {
   const Case& c = GetParam();
   const ParsedReal r = ParseReal(c.text);
-  EXPECT_EQ(r.ok, c.ok) << '"' << c.text << '"';
-  EXPECT_EQ(r.value, c.value) << '"' << c.text << '"';
-  if (r.value == 0) {
-    EXPECT_FALSE(std::signbit(r.value)) << "never -0: \"" << c.text << '"';
+  EXPECT_EQ(r.Ok, c.ok) << '"' << c.text << '"';
+  EXPECT_EQ(r.Value, c.value) << '"' << c.text << '"';
+  if (r.Value == 0) {
+    EXPECT_FALSE(std::signbit(r.Value)) << "never -0: \"" << c.text << '"';
   }
 }
 
@@ -64,36 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseReal, ValueTooLargeForASixByteRealFails) {
   // The largest 6-byte real is (2 - 2^-39) * 2^126 = 1.7014118346e38; a value rounding to 2^127
   // at 40 significant bits has no encoding.
-  EXPECT_TRUE(ParseReal("1.7e38").ok);
-  EXPECT_TRUE(ParseReal("-1.7e38").ok);
-  EXPECT_TRUE(ParseReal("170141183460314489226776631181521715200").ok);  // the largest itself
-  EXPECT_FALSE(ParseReal("1.71e38").ok);
-  EXPECT_FALSE(ParseReal("-1.71e38").ok);
-  EXPECT_FALSE(ParseReal("9e63").ok);
+  EXPECT_TRUE(ParseReal("1.7e38").Ok);
+  EXPECT_TRUE(ParseReal("-1.7e38").Ok);
+  EXPECT_TRUE(ParseReal("170141183460314489226776631181521715200").Ok);  // the largest itself
+  EXPECT_FALSE(ParseReal("1.71e38").Ok);
+  EXPECT_FALSE(ParseReal("-1.71e38").Ok);
+  EXPECT_FALSE(ParseReal("9e63").Ok);
   // Just above the largest but below the half-way point to 2^127 rounds down to it: fits.
-  EXPECT_TRUE(ParseReal("170141183460353174853004299315112312832").ok);
+  EXPECT_TRUE(ParseReal("170141183460353174853004299315112312832").Ok);
   // From the half-way point on it rounds up to 2^127: fails.
-  EXPECT_FALSE(ParseReal("170141183460391860479231967448702910464").ok);
+  EXPECT_FALSE(ParseReal("170141183460391860479231967448702910464").Ok);
   // A long run of digits without an exponent is just as large.
-  EXPECT_FALSE(ParseReal(std::string(40, '9')).ok);
-  EXPECT_EQ(ParseReal(std::string(40, '9')).value, 0);
-  EXPECT_TRUE(ParseReal(std::string(38, '9')).ok);
+  EXPECT_FALSE(ParseReal(std::string(40, '9')).Ok);
+  EXPECT_EQ(ParseReal(std::string(40, '9')).Value, 0);
+  EXPECT_TRUE(ParseReal(std::string(38, '9')).Ok);
 }
 
 TEST(ParseReal, EmbeddedNulIsLeftOver) {
-  EXPECT_FALSE(ParseReal(std::string_view("1\0", 2)).ok);
-  EXPECT_TRUE(ParseReal(std::string_view("1\0", 1)).ok);
+  EXPECT_FALSE(ParseReal(std::string_view("1\0", 2)).Ok);
+  EXPECT_TRUE(ParseReal(std::string_view("1\0", 1)).Ok);
 }
 
 TEST(ParseReal, TinyValuesConvert) {
   // Nothing is too small: a subnormal double stays, below that the value is zero.
   const ParsedReal subnormal = ParseReal("0." + std::string(250, '0') + "1e-63");
-  EXPECT_TRUE(subnormal.ok);
-  EXPECT_EQ(subnormal.value, 1e-314);
+  EXPECT_TRUE(subnormal.Ok);
+  EXPECT_EQ(subnormal.Value, 1e-314);
   const ParsedReal below = ParseReal("-0." + std::string(300, '0') + "1e-63");
-  EXPECT_TRUE(below.ok);
-  EXPECT_EQ(below.value, 0);
-  EXPECT_FALSE(std::signbit(below.value));
+  EXPECT_TRUE(below.Ok);
+  EXPECT_EQ(below.Value, 0);
+  EXPECT_FALSE(std::signbit(below.Value));
 }
 
 TEST(ParseReal, MatchesCorrectRoundingForManyDigits) {
@@ -115,22 +115,22 @@ TEST(ParseReal, MatchesCorrectRoundingForManyDigits) {
     const double expected = std::strtod(ref, nullptr);
     const ParsedReal r = ParseReal(text);
     if (expected >= 1.7014118346e38) continue;  // the limit has its own test
-    ASSERT_TRUE(r.ok) << text;
-    ASSERT_EQ(std::fabs(r.value), expected) << text;
+    ASSERT_TRUE(r.Ok) << text;
+    ASSERT_EQ(std::fabs(r.Value), expected) << text;
   }
 }
 
 TEST(ParseReal, HalfwayCasesBeyondNineteenDigitsRoundCorrectly) {
   // 2^53 + 1 lies half-way between two doubles: the digits after the 19th decide.
-  EXPECT_EQ(ParseReal("9007199254740993").value, 9007199254740992.0);  // ties to even
-  EXPECT_EQ(ParseReal("9007199254740993.000000000000000000001").value, 9007199254740994.0);
-  EXPECT_EQ(ParseReal("9007199254740992.999999999999999999999").value, 9007199254740992.0);
+  EXPECT_EQ(ParseReal("9007199254740993").Value, 9007199254740992.0);  // ties to even
+  EXPECT_EQ(ParseReal("9007199254740993.000000000000000000001").Value, 9007199254740994.0);
+  EXPECT_EQ(ParseReal("9007199254740992.999999999999999999999").Value, 9007199254740992.0);
   // More digits than the slow path keeps: the dropped non-zero digit still counts.
   const std::string long_tie = "9007199254740993." + std::string(800, '0') + "1";
-  EXPECT_EQ(ParseReal(long_tie).value, 9007199254740994.0);
+  EXPECT_EQ(ParseReal(long_tie).Value, 9007199254740994.0);
   const std::string long_exact = "9007199254740993." + std::string(800, '0');
-  EXPECT_EQ(ParseReal(long_exact).value, 9007199254740992.0);
-  EXPECT_EQ(ParseReal("0." + std::string(300, '0') + "1e63").value, 1e-238);
+  EXPECT_EQ(ParseReal(long_exact).Value, 9007199254740992.0);
+  EXPECT_EQ(ParseReal("0." + std::string(300, '0') + "1e63").Value, 1e-238);
 }
 
 TEST(ParseReal, IgnoresTheDecimalCommaLocale) {
@@ -151,11 +151,11 @@ TEST(ParseReal, IgnoresTheDecimalCommaLocale) {
   const ParsedReal slow = ParseReal("1.2345678901234567890123e-30");
   std::setlocale(LC_NUMERIC, saved.c_str());
   ASSERT_TRUE(comma) << found;
-  EXPECT_TRUE(point.ok);
-  EXPECT_EQ(point.value, 12.5);
-  EXPECT_FALSE(with_comma.ok);
-  EXPECT_TRUE(slow.ok);
-  EXPECT_EQ(slow.value, 1.2345678901234567890123e-30);
+  EXPECT_TRUE(point.Ok);
+  EXPECT_EQ(point.Value, 12.5);
+  EXPECT_FALSE(with_comma.Ok);
+  EXPECT_TRUE(slow.Ok);
+  EXPECT_EQ(slow.Value, 1.2345678901234567890123e-30);
 }
 
 }  // namespace

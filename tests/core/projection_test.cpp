@@ -58,7 +58,7 @@ TEST_P(ExampleStars, LandOnTheirPixels) {
   ASSERT_TRUE(disc);
   EXPECT_EQ(disc->x, c.x);
   EXPECT_EQ(disc->y, c.y);
-  EXPECT_EQ(disc->r, c.r);
+  EXPECT_EQ(disc->R, c.r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +94,7 @@ TEST(Projection, GreenImageOffsets) {
     ASSERT_TRUE(green);
     EXPECT_EQ(green->x, c.x);
     EXPECT_EQ(green->y, 319);
-    EXPECT_EQ(green->r, 4);
+    EXPECT_EQ(green->R, 4);
   }
   // Parallax -2.5 at 1.0: Round(-2.5) = -3, three pixels to the left.
   EXPECT_EQ(*GreenX(TStar(20, 0, -2.5, 3.5), kExampleField, scale, 1.0), 317);
@@ -154,7 +154,7 @@ TEST(Projection, NegativeRadiusIsNotDrawnZeroIs) {
   EXPECT_FALSE(ProjectGreenStar(TStar(20, 0, 0, 7.5), kExampleField, scale, kMaxY, 1));
   const auto zero = ProjectStar(TStar(20, 0, 0, 7.49), kExampleField, scale, kMaxY);
   ASSERT_TRUE(zero);
-  EXPECT_EQ(zero->r, 0);
+  EXPECT_EQ(zero->R, 0);
 }
 
 }  // namespace

@@ -266,17 +266,17 @@ class FramePatch : public ::testing::TestWithParam<PatchCase> {};
 TEST_P(FramePatch, GivesTheExpectedCells) {
   const PatchCase& c = GetParam();
   const TCellPicture picture = BlocksCells(Patch(c.drawn), kPatchLayout, c.glyphs);
-  ASSERT_EQ(picture.cells.size(), 64u * 20u);
+  ASSERT_EQ(picture.Cells.size(), 64u * 20u);
   for (int row = 0; row < kPatchLayout.Rows; ++row) {
     for (int col = 0; col < kPatchLayout.Cols; ++col) {
       TCell want{};
       for (const ExpectedCell& e : c.cells)
         if (e.col == col && e.row == row) want = {e.glyph, e.fg, e.bg};
       const TCell& got = picture.At(col, row);
-      EXPECT_EQ(static_cast<std::uint32_t>(got.glyph), static_cast<std::uint32_t>(want.glyph))
+      EXPECT_EQ(static_cast<std::uint32_t>(got.Glyph), static_cast<std::uint32_t>(want.Glyph))
           << "cell " << col << "," << row;
-      EXPECT_EQ(int{got.fg}, int{want.fg}) << "fg of cell " << col << "," << row;
-      EXPECT_EQ(int{got.bg}, int{want.bg}) << "bg of cell " << col << "," << row;
+      EXPECT_EQ(int{got.Fg}, int{want.Fg}) << "fg of cell " << col << "," << row;
+      EXPECT_EQ(int{got.Bg}, int{want.Bg}) << "bg of cell " << col << "," << row;
     }
   }
 }
@@ -376,18 +376,18 @@ TEST(GlyphSubPixels, InvertsTheGlyphOfEveryMask) {
   for (const TBlockGlyphs glyphs :
        {TBlockGlyphs::Sextants, TBlockGlyphs::Quadrants, TBlockGlyphs::Braille}) {
     const TGlyphGrid grid = GlyphGrid(glyphs);
-    const int n = grid.cols * grid.rows;
+    const int n = grid.Cols * grid.Rows;
     std::vector<char32_t> seen;
     for (unsigned mask = 1; mask + 1 < (1U << n); ++mask) {
       // One lit sub-pixel per set bit, the first row of sub-pixels' pixels only.
       TFrameBuffer frame;
-      const int sub_w = 10 / grid.cols;
-      const int sub_h = 24 / grid.rows;
+      const int sub_w = 10 / grid.Cols;
+      const int sub_h = 24 / grid.Rows;
       for (int i = 0; i < n; ++i)
-        if (mask & (1U << i)) frame.Set((i % grid.cols) * sub_w, (i / grid.cols) * sub_h, White);
+        if (mask & (1U << i)) frame.Set((i % grid.Cols) * sub_w, (i / grid.Cols) * sub_h, White);
       const TCell cell = BlocksCells(frame, kPatchLayout, glyphs).At(0, 0);
-      EXPECT_EQ(GlyphSubPixels(glyphs, cell.glyph), mask) << int(glyphs) << " mask " << mask;
-      seen.push_back(cell.glyph);
+      EXPECT_EQ(GlyphSubPixels(glyphs, cell.Glyph), mask) << int(glyphs) << " mask " << mask;
+      seen.push_back(cell.Glyph);
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "one glyph per mask";
@@ -412,24 +412,24 @@ TEST(CellPicture, KeepsEveryStarLitAndTheTwoImagesApart) {
         FillDisc(frame, x + shift, y, r, {.Pattern = kSolidPattern, .Color = Green}, Green);
       }
       const TCellPicture picture = BlocksCells(frame, kPatchLayout, glyphs);
-      const int sub_w = 10 / grid.cols;
-      const int sub_h = 24 / grid.rows;
+      const int sub_w = 10 / grid.Cols;
+      const int sub_h = 24 / grid.Rows;
       for (int row = 0; row < kPatchLayout.Rows; ++row) {
         for (int col = 0; col < kPatchLayout.Cols; ++col) {
           const TCell& cell = picture.At(col, row);
-          const unsigned mask = GlyphSubPixels(glyphs, cell.glyph);
+          const unsigned mask = GlyphSubPixels(glyphs, cell.Glyph);
           std::array<int, kColorCount> in_cell{};
           for (int y = row * 24; y < row * 24 + 24; ++y)
             for (int x = col * 10; x < col * 10 + 10; ++x) ++in_cell[frame.At(x, y)];
           const int colours = (in_cell[Red] > 0) + (in_cell[Green] > 0);
-          for (int i = 0; i < grid.cols * grid.rows; ++i) {
-            const std::uint8_t shown = (mask & (1U << i)) ? cell.fg : cell.bg;
+          for (int i = 0; i < grid.Cols * grid.Rows; ++i) {
+            const std::uint8_t shown = (mask & (1U << i)) ? cell.Fg : cell.Bg;
             bool red = false;
             bool green = false;
             for (int y = 0; y < sub_h; ++y)
               for (int x = 0; x < sub_w; ++x) {
-                const std::uint8_t p = frame.At(col * 10 + (i % grid.cols) * sub_w + x,
-                                                row * 24 + (i / grid.cols) * sub_h + y);
+                const std::uint8_t p = frame.At(col * 10 + (i % grid.Cols) * sub_w + x,
+                                                row * 24 + (i / grid.Cols) * sub_h + y);
                 red = red || p == Red;
                 green = green || p == Green;
               }
@@ -486,9 +486,9 @@ TEST(CellPicture, AnySizeFillsTheTerminalAsFarAsTheShapeAllows) {
          {TBlockGlyphs::Sextants, TBlockGlyphs::Braille, TBlockGlyphs::HalfBlocks}) {
       const TCellPicture picture = BlocksCells(frame, layout, glyphs);
       const TCell& corner = picture.At(layout.Cols - 1, layout.Rows - 1);
-      EXPECT_TRUE(corner.fg == White || corner.bg == White) << size.Cols << "x" << size.Rows;
+      EXPECT_TRUE(corner.Fg == White || corner.Bg == White) << size.Cols << "x" << size.Rows;
       // The text from the cell that holds its first pixel, (1, 1).
-      EXPECT_EQ(picture.At(layout.Cols / 640, layout.Rows / 480).glyph, U'E');
+      EXPECT_EQ(picture.At(layout.Cols / 640, layout.Rows / 480).Glyph, U'E');
       EXPECT_FALSE(EncodeBlocks(frame, size, true, glyphs).empty());
     }
   }

@@ -148,8 +148,8 @@ TEST(OutTextXY, KeepsTheTextRunsUntilTheScreenIsCleared) {
   s.graph.OutTextXY(5, 5, "");
   const std::vector<TTextRun>& texts = s.graph.FrameBuffer().Texts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], (TTextRun{.x = 1, .y = 1, .color = Yellow, .text = "Esc = konec        +"}));
-  EXPECT_EQ(texts[1], (TTextRun{.x = -4, .y = 470, .color = Red, .text = "x"}));
+  EXPECT_EQ(texts[0], (TTextRun{.x = 1, .y = 1, .Color = Yellow, .Text = "Esc = konec        +"}));
+  EXPECT_EQ(texts[1], (TTextRun{.x = -4, .y = 470, .Color = Red, .Text = "x"}));
   EXPECT_GT(CountNonBlack(s.graph.FrameBuffer()), 0) << "and drawn in pixels";
   s.graph.ClearDevice();
   EXPECT_TRUE(s.graph.FrameBuffer().Texts().empty());

@@ -10,11 +10,11 @@
 namespace slx {
 
 static void PrintTo(const TTermInput& in, std::ostream* os) {
-  *os << "{key " << static_cast<int>(in.key) << ", ch " << static_cast<std::uint32_t>(in.ch)
-      << (in.alt ? ", alt" : "");
-  if (in.key == TKeyName::Mouse)
-    *os << ", mouse " << static_cast<int>(in.mouse.action) << " b" << in.mouse.button << " "
-        << in.mouse.x << "," << in.mouse.y;
+  *os << "{key " << static_cast<int>(in.Key) << ", ch " << static_cast<std::uint32_t>(in.Ch)
+      << (in.Alt ? ", alt" : "");
+  if (in.Key == TKeyName::Mouse)
+    *os << ", mouse " << static_cast<int>(in.Mouse.Action) << " b" << in.Mouse.Button << " "
+        << in.Mouse.x << "," << in.Mouse.y;
   *os << "}";
 }
 
@@ -35,10 +35,10 @@ struct Case {
 
 constexpr int kLater = static_cast<int>(kEscTimeout.count());
 
-TTermInput Ch(char32_t c, bool alt = false) { return {.key = TKeyName::Char, .ch = c, .alt = alt}; }
-TTermInput Key(TKeyName k, bool alt = false) { return {.key = k, .alt = alt}; }
+TTermInput Ch(char32_t c, bool alt = false) { return {.Key = TKeyName::Char, .Ch = c, .Alt = alt}; }
+TTermInput Key(TKeyName k, bool alt = false) { return {.Key = k, .Alt = alt}; }
 TTermInput Mouse(TMouseAction a, int button, int x, int y) {
-  return {.key = TKeyName::Mouse, .mouse = {a, button, x, y}};
+  return {.Key = TKeyName::Mouse, .Mouse = {a, button, x, y}};
 }
 
 std::vector<TTermInput> DecodeAll(const std::vector<Step>& steps) {

@@ -121,9 +121,9 @@ int WaitFor(const Child& child, int options = 0) {
 }
 
 const std::string kPictureLeave =
-    LeaveSequence({.alternate_screen = true, .cursor_hidden = true, .autowrap_off = true});
+    LeaveSequence({.AlternateScreen = true, .CursorHidden = true, .AutowrapOff = true});
 const std::string kPictureEnter =
-    EnterSequence({.alternate_screen = true, .cursor_hidden = true, .autowrap_off = true});
+    EnterSequence({.AlternateScreen = true, .CursorHidden = true, .AutowrapOff = true});
 
 void Idle(TTerminal& terminal, int) {
   for (;;) {

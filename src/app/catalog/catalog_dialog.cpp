@@ -23,16 +23,16 @@ std::unique_ptr<TDialog> MakeCatalogDialog() {
   return dialog;
 }
 
-TDataRecord CatalogChoiceRecord(const TCatalogChoice& choice) {
+TDataRecord CatalogChoiceRecord(const CatalogChoice& choice) {
   return {choice.Catalog, choice.Drive};
 }
 
-TCatalogChoice CatalogChoiceFromRecord(const TDataRecord& record) {
+CatalogChoice CatalogChoiceFromRecord(const TDataRecord& record) {
   if (record.size() != 2) throw std::invalid_argument("catalogue dialog record has two fields");
   return {std::get<std::uint16_t>(record[0]), std::get<std::string>(record[1])};
 }
 
-std::string CatalogPath(const TCatalogChoice& choice) {
+std::string CatalogPath(const CatalogChoice& choice) {
   return choice.Drive +
          (choice.Catalog == kCatalogHipparcos ? ":\\CATS\\hip_main.dat" : ":\\CATS\\tyc_main.dat");
 }

@@ -42,18 +42,18 @@ std::unique_ptr<TDialog> MakeFieldOfViewDialog() {
   return d;
 }
 
-TDataRecord FieldOfViewRecord(const TFieldOfViewTexts& t) {
+TDataRecord FieldOfViewRecord(const FieldOfViewTexts& t) {
   return {t.RAMinText, t.RAMaxText, t.DecMinText, t.DecMaxText, t.LimitMagText};
 }
 
-TFieldOfViewTexts FieldOfViewTextsFromRecord(const TDataRecord& record) {
+FieldOfViewTexts FieldOfViewTextsFromRecord(const TDataRecord& record) {
   if (record.size() != 5) throw std::invalid_argument("field-of-view record has five fields");
   return {std::get<std::string>(record[0]), std::get<std::string>(record[1]),
           std::get<std::string>(record[2]), std::get<std::string>(record[3]),
           std::get<std::string>(record[4])};
 }
 
-std::optional<FieldOfView> CheckFieldOfView(const TFieldOfViewTexts& t) {
+std::optional<FieldOfView> CheckFieldOfView(const FieldOfViewTexts& t) {
   return CheckFieldOfViewTexts(t).View;
 }
 
@@ -62,7 +62,7 @@ bool EditFieldOfView(AppContext& context) {
   if (!desktop) return false;
   for (;;) {
     std::unique_ptr<TDialog> dialog = MakeFieldOfViewDialog();
-    dialog->SetData(FieldOfViewRecord(TFieldOfViewTexts{}));
+    dialog->SetData(FieldOfViewRecord(FieldOfViewTexts{}));
     if (desktop->ExecView(dialog) == cmCancel) return false;
     if (const auto view = CheckFieldOfView(FieldOfViewTextsFromRecord(dialog->GetData()))) {
       context.State.View = *view;

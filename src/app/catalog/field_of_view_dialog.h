@@ -16,13 +16,13 @@ namespace slx {
 // The dialog with its fourteen controls, focus on the RAMin line; not yet loaded.
 std::unique_ptr<TDialog> MakeFieldOfViewDialog();
 
-TDataRecord FieldOfViewRecord(const TFieldOfViewTexts& texts);
-TFieldOfViewTexts FieldOfViewTextsFromRecord(const TDataRecord& record);
+TDataRecord FieldOfViewRecord(const FieldOfViewTexts& texts);
+FieldOfViewTexts FieldOfViewTextsFromRecord(const TDataRecord& record);
 
-// The dialog's data record (TFieldOfViewTexts, the defaults shown every time) goes through the
+// The dialog's data record (FieldOfViewTexts, the defaults shown every time) goes through the
 // five tests of CheckFieldOfViewTexts: the field of view when all pass, nullopt at the first that
 // fails.
-std::optional<FieldOfView> CheckFieldOfView(const TFieldOfViewTexts& texts);
+std::optional<FieldOfView> CheckFieldOfView(const FieldOfViewTexts& texts);
 
 // Shows the dialog until the user enters acceptable values (which then become the field of view)
 // or cancels (nothing changes). A rejected entry brings the dialog back with the defaults, without

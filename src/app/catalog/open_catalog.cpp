@@ -15,7 +15,7 @@ namespace {
 
 // Shows the dialog with its defaults (HIPPARCOS, the first CD-ROM drive) and gives the choice,
 // or nullopt when it was cancelled.
-std::optional<TCatalogChoice> AskCatalog(AppContext& context) {
+std::optional<CatalogChoice> AskCatalog(AppContext& context) {
   TDeskTop* desktop = context.App.Desktop();
   if (!desktop) return std::nullopt;
   std::unique_ptr<TDialog> dialog = MakeCatalogDialog();
@@ -28,20 +28,20 @@ std::optional<TCatalogChoice> AskCatalog(AppContext& context) {
 }  // namespace
 
 void OpenCatalog(AppContext& context) {
-  const std::optional<TCatalogChoice> choice = AskCatalog(context);
+  const std::optional<CatalogChoice> choice = AskCatalog(context);
   if (!choice) return;
   const std::string name = CatalogPath(*choice);
 
   // A catalogue that cannot be opened is reported; nothing else changes.
-  const TResolvedPath resolved = context.Drives.Resolve(name);
+  const ResolvedPath resolved = context.Drives.Resolve(name);
   if (!resolved.Ok()) {
     ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path,
                   ResolveReason(resolved.Error));
     return;
   }
-  std::unique_ptr<TCatalogFile> file;
+  std::unique_ptr<OpenedCatalog> file;
   try {
-    file = TCatalogFile::Open(resolved.Path);
+    file = OpenedCatalog::Open(resolved.Path);
   } catch (const IoError& e) {
     ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path, ErrnoReason(e.Errno));
     return;

@@ -68,7 +68,7 @@ void TProgressBar::Draw(TCanvas& canvas) {
     canvas.Put(x, 0, x < filled ? U'█' : U'░', palette::kStaticText);
 }
 
-TProgressBox MakeProgressBox() {
+ProgressBox MakeProgressBox() {
   auto box = std::make_unique<TDialog>(TRect(9, 8, 68, 14), "Čtení dat z katalogu");
   box->Insert(std::make_unique<TStaticText>(TRect(8, 3, 52, 4),
                                             "Probíhá čtení dat z katalogu, čekejte prosím"));
@@ -87,7 +87,7 @@ ScanOutcome ScanCatalog(AppContext& context) {
   s.StarList.BeginStarList();
   s.StarCount = 0;
 
-  TProgressBox progress = MakeProgressBox();
+  ProgressBox progress = MakeProgressBox();
   TProgressBar* bar = progress.Bar;
   ShownBox shown(*desktop, std::move(progress.Dialog));
   ShowProgress(app);  // shown at once, also when no event loop runs yet
@@ -103,7 +103,7 @@ ScanOutcome ScanCatalog(AppContext& context) {
   };
 
   ScanOptions options;
-  options.stop = [&app] { return app.Backend().TerminationRequested(); };
+  options.Stop = [&app] { return app.Backend().TerminationRequested(); };
   ScanResult result{};
   try {
     result = ScanCatalogStars(*s.CatalogFile, s.View, s.StarList, s.Budget, on_progress, options);
@@ -115,14 +115,14 @@ ScanOutcome ScanCatalog(AppContext& context) {
     s.DataLoaded = false;
     return ScanOutcome::ReadError;
   }
-  if (result.outcome == ScanResult::Outcome::Stopped) {
+  if (result.Outcome == ScanResult::Outcome::Stopped) {
     s.StarList.FreeStarList();
     s.DataLoaded = false;
     return ScanOutcome::Stopped;
   }
-  s.StarCount = result.count;
+  s.StarCount = result.Count;
 
-  if (result.outcome == ScanResult::Outcome::OutOfMemory) {
+  if (result.Outcome == ScanResult::Outcome::OutOfMemory) {
     // The progress box stays behind the message until the user has read it.
     MessageBox(app, "\003Málo paměti, zmenšete zorné pole nebo snižte limitní magnitudu!",
                mfError | mfOKButton);
@@ -134,7 +134,7 @@ ScanOutcome ScanCatalog(AppContext& context) {
   shown.Close();
   MessageBox(
       app,
-      "\003Data byla načtena, nalezeno " + std::to_string(result.count) + " vyhovujících položek",
+      "\003Data byla načtena, nalezeno " + std::to_string(result.Count) + " vyhovujících položek",
       mfInformation | mfOKButton);
   s.StarList.DropListHeader();
   s.DataLoaded = true;

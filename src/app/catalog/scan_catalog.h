@@ -28,11 +28,11 @@ class TProgressBar : public TView {
   bool known_ = false;  // SetProgress has been called
 };
 
-struct TProgressBox {
+struct ProgressBox {
   std::unique_ptr<TDialog> Dialog;  // "Čtení dat z katalogu" at (9, 8)-(68, 14)
   TProgressBar* Bar;                // owned by Dialog
 };
-TProgressBox MakeProgressBox();
+ProgressBox MakeProgressBox();
 
 // The progress box is redrawn at most this often while the scan runs.
 inline constexpr int kProgressRedrawMs = 100;

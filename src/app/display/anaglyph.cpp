@@ -18,12 +18,12 @@ std::optional<ScreenDisc> GreenImage(const TStar& star, const std::optional<Scre
   if (!red) return ProjectGreenStar(star, fov, scale, max_y, depth);
   const auto xg = GreenXFrom(red->x, star, depth);
   if (!xg) return std::nullopt;
-  return ScreenDisc{*xg, red->y, red->r};
+  return ScreenDisc{*xg, red->y, red->R};
 }
 
 struct StarImages {
-  std::optional<ScreenDisc> red;
-  std::optional<ScreenDisc> green;
+  std::optional<ScreenDisc> Red;
+  std::optional<ScreenDisc> Green;
 };
 
 // What the star-by-star drawing leaves behind once it has drawn a star: green outlines and fill.
@@ -54,9 +54,9 @@ void DrawAnaglyphStarByStar(TGraph& graph, const TStarList& stars, const FieldOf
       graph.SetColor(Red);
       graph.GetFillPattern(pattern);
       graph.SetFillPattern(pattern, Red);
-      if (star.red) graph.PieSlice(star.red->x, star.red->y, 0, 360, star.red->r);
+      if (star.Red) graph.PieSlice(star.Red->x, star.Red->y, 0, 360, star.Red->R);
       LeaveGreen(graph);
-      if (star.green) graph.PieSlice(star.green->x, star.green->y, 0, 360, star.green->r);
+      if (star.Green) graph.PieSlice(star.Green->x, star.Green->y, 0, 360, star.Green->R);
     }
   }
 }
@@ -78,15 +78,15 @@ void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
     TFill green = graph.Fill();
     green.Color = Green;
     sky.ForEachBand([&](const ProjectedSky::Band& band) {
-      const TDiscRowsPainter red_painter(*canvas, red, Red, band.first_row, band.last_row);
-      const TDiscRowsPainter green_painter(*canvas, green, Green, band.first_row, band.last_row);
-      for (const ProjectedStar& star : band.stars) {
-        if (projection_detail::FitsScreen(star.x)) red_painter.Paint(star.x, star.y, star.r);
-        const std::optional<std::int32_t> offset = Round(depth * star.parallax);
+      const TDiscRowsPainter red_painter(*canvas, red, Red, band.FirstRow, band.LastRow);
+      const TDiscRowsPainter green_painter(*canvas, green, Green, band.FirstRow, band.LastRow);
+      for (const ProjectedStar& star : band.Stars) {
+        if (projection_detail::FitsScreen(star.x)) red_painter.Paint(star.x, star.y, star.R);
+        const std::optional<std::int32_t> offset = Round(depth * star.Parallax);
         if (!offset) continue;
         const std::int64_t x = std::int64_t{*offset} + star.x;
         if (projection_detail::FitsScreen(x))
-          green_painter.Paint(static_cast<int>(x), star.y, star.r);
+          green_painter.Paint(static_cast<int>(x), star.y, star.R);
       }
     });
   }

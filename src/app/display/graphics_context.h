@@ -8,7 +8,7 @@
 
 namespace slx {
 
-struct TGraphicsContext {
+struct GraphicsContext {
   // One for the run: a scan code that one view leaves pending is the next view's first key.
   TKeyboard Keyboard;
   // Asked for a presenter each time a view detects its device. By default SIDERALUX_GRAPHICS and

@@ -27,12 +27,12 @@ constexpr std::size_t kMaxBands = std::size_t{kMaxSharedThreads} * kBandsPerThre
 
 // The rows a disc covers, clipped to the screen's rows 0..max_y.
 struct RowSpan {
-  int top;
-  int bottom;
+  int Top;
+  int Bottom;
 };
 
 RowSpan RowsOf(const ProjectedStar& star, int max_y) {
-  return {std::max(star.y - star.r, 0), std::min(star.y + star.r, max_y)};
+  return {std::max(star.y - star.R, 0), std::min(star.y + star.R, max_y)};
 }
 
 // Consecutive chunks of the list, projected on one thread in list order twice: once to count the
@@ -40,35 +40,35 @@ RowSpan RowsOf(const ProjectedStar& star, int max_y) {
 // keeping a copy in list order to sort from: the copy's fresh pages and the extra passes over it
 // take longer than the few roundings of a star.
 struct Piece {
-  std::size_t first_chunk = 0;
-  std::size_t end_chunk = 0;
+  std::size_t FirstChunk = 0;
+  std::size_t EndChunk = 0;
   // Discs starting on each row, and discs covering it as differences from the row above (entry
   // max_y + 1 closes the last row).
-  std::vector<std::int64_t> starts;
-  std::vector<std::int64_t> cover_steps;
-  std::vector<std::size_t> band_at;  // per band, where this piece's next star goes
+  std::vector<std::int64_t> Starts;
+  std::vector<std::int64_t> CoverSteps;
+  std::vector<std::size_t> BandAt;  // per band, where this piece's next star goes
 };
 
 // Room for the piece's counts, made on the calling thread: a task must not throw, and only
 // allocating can.
 void PreparePiece(Piece& piece, int max_y) {
   const auto rows = static_cast<std::size_t>(max_y) + 1;
-  piece.starts.assign(rows, 0);
-  piece.cover_steps.assign(rows + 1, 0);
+  piece.Starts.assign(rows, 0);
+  piece.CoverSteps.assign(rows + 1, 0);
 }
 
 // Calls take(star) for every star of the piece with a disc reaching rows 0..max_y, in list order.
 template <typename Take>
 void ForEachProjected(const Piece& piece, const std::vector<TStarList::Chunk>& chunks,
                       const FieldOfView& fov, double scale, int max_y, Take&& take) {
-  for (std::size_t c = piece.first_chunk; c < piece.end_chunk; ++c) {
+  for (std::size_t c = piece.FirstChunk; c < piece.EndChunk; ++c) {
     for (const TStar& star : chunks[c]) {
       const std::optional<std::int32_t> x = Round((fov.RAMax - star.RA) * scale);
       if (!x) continue;
       const auto yr = projection_detail::ProjectRowAndRadius(star, fov, scale, max_y);
       if (!yr) continue;
-      const ProjectedStar projected{*x, yr->y, yr->r, star.Parallax};
-      if (projected.y + projected.r < 0 || projected.y - projected.r > max_y) continue;
+      const ProjectedStar projected{*x, yr->y, yr->R, star.Parallax};
+      if (projected.y + projected.R < 0 || projected.y - projected.R > max_y) continue;
       take(projected);
     }
   }
@@ -86,8 +86,8 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
     std::int64_t step = 0;
     std::int64_t starts = 0;
     for (const Piece& piece : pieces) {
-      step += piece.cover_steps[row];
-      starts += piece.starts[row];
+      step += piece.CoverSteps[row];
+      starts += piece.Starts[row];
     }
     cover += step;
     // A disc costs about one row for finding and clipping it, then one span per row.
@@ -108,8 +108,8 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
                                                static_cast<double>(wanted));
     if (last_row || (done >= cut && bands.size() + 1 < wanted)) {
       ProjectedSky::Band band;
-      band.first_row = first;
-      band.last_row = static_cast<int>(row);
+      band.FirstRow = first;
+      band.LastRow = static_cast<int>(row);
       bands.push_back(band);
       first = static_cast<int>(row) + 1;
     }
@@ -164,17 +164,17 @@ void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double 
       1);
   std::vector<Piece> pieces(piece_count);
   for (std::size_t p = 0; p < piece_count; ++p) {
-    pieces[p].first_chunk = chunks.size() * p / piece_count;
-    pieces[p].end_chunk = chunks.size() * (p + 1) / piece_count;
+    pieces[p].FirstChunk = chunks.size() * p / piece_count;
+    pieces[p].EndChunk = chunks.size() * (p + 1) / piece_count;
     PreparePiece(pieces[p], max_y);
   }
   RunParallel(piece_count, threads_, [&](std::size_t p) {
     Piece& piece = pieces[p];
     ForEachProjected(piece, chunks, fov, scale, max_y, [&](const ProjectedStar& star) {
       const RowSpan span = RowsOf(star, max_y);
-      ++piece.starts[static_cast<std::size_t>(span.top)];
-      ++piece.cover_steps[static_cast<std::size_t>(span.top)];
-      --piece.cover_steps[static_cast<std::size_t>(span.bottom) + 1];
+      ++piece.Starts[static_cast<std::size_t>(span.Top)];
+      ++piece.CoverSteps[static_cast<std::size_t>(span.Top)];
+      --piece.CoverSteps[static_cast<std::size_t>(span.Bottom) + 1];
     });
   });
 
@@ -186,16 +186,16 @@ void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double 
   // Each piece's go after those of the pieces before it, so every band keeps list order.
   std::vector<std::size_t> band_sizes(bands_.size(), 0);
   for (Piece& piece : pieces) {
-    piece.band_at.assign(bands_.size(), 0);
+    piece.BandAt.assign(bands_.size(), 0);
     std::int64_t cover = 0;
     for (std::size_t b = 0; b < bands_.size(); ++b) {
       std::int64_t count = 0;
-      for (int row = bands_[b].first_row; row <= bands_[b].last_row; ++row) {
+      for (int row = bands_[b].FirstRow; row <= bands_[b].LastRow; ++row) {
         const auto at = static_cast<std::size_t>(row);
-        cover += piece.cover_steps[at];
-        count += row == bands_[b].first_row ? cover : piece.starts[at];
+        cover += piece.CoverSteps[at];
+        count += row == bands_[b].FirstRow ? cover : piece.Starts[at];
       }
-      piece.band_at[b] = band_sizes[b];
+      piece.BandAt[b] = band_sizes[b];
       band_sizes[b] += static_cast<std::size_t>(count);
     }
   }
@@ -205,18 +205,18 @@ void ProjectedSky::Build(const TStarList& stars, const FieldOfView& fov, double 
   std::vector<ProjectedStar*> band_stars(bands_.size());
   for (std::size_t b = 0, at = 0; b < bands_.size(); at += band_sizes[b], ++b) {
     band_stars[b] = storage_.get() + at;
-    bands_[b].stars = {band_stars[b], band_sizes[b]};
+    bands_[b].Stars = {band_stars[b], band_sizes[b]};
   }
   RunParallel(piece_count, threads_, [&](std::size_t p) {
     const Piece& piece = pieces[p];
     // Where each band's next star goes, on the stack: through the vector every store would be
     // followed by a load of the next place.
     std::array<ProjectedStar*, kMaxBands> next{};
-    for (std::size_t b = 0; b < bands_.size(); ++b) next[b] = band_stars[b] + piece.band_at[b];
+    for (std::size_t b = 0; b < bands_.size(); ++b) next[b] = band_stars[b] + piece.BandAt[b];
     ForEachProjected(piece, chunks, fov, scale, max_y, [&](const ProjectedStar& star) {
       const RowSpan span = RowsOf(star, max_y);
-      const std::size_t last = band_of[static_cast<std::size_t>(span.bottom)];
-      for (std::size_t b = band_of[static_cast<std::size_t>(span.top)]; b <= last; ++b)
+      const std::size_t last = band_of[static_cast<std::size_t>(span.Bottom)];
+      for (std::size_t b = band_of[static_cast<std::size_t>(span.Top)]; b <= last; ++b)
         *next[b]++ = star;
     });
   });

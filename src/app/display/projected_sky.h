@@ -23,17 +23,17 @@ namespace slx {
 struct ProjectedStar {
   std::int32_t x;   // Round((RAMax - RA) * scale): the red image's x when it fits 16 bits
   std::int16_t y;   // as ProjectStar gives it
-  std::int16_t r;   // as ProjectStar gives it, >= 0
-  double parallax;  // for the green image's offset
+  std::int16_t R;   // as ProjectStar gives it, >= 0
+  double Parallax;  // for the green image's offset
 };
 
 class ProjectedSky {
  public:
   // A band: the rows first_row..last_row and, in list order, the stars whose discs reach them.
   struct Band {
-    int first_row = 0;
-    int last_row = -1;
-    std::span<const ProjectedStar> stars;  // held by the ProjectedSky
+    int FirstRow = 0;
+    int LastRow = -1;
+    std::span<const ProjectedStar> Stars;  // held by the ProjectedSky
   };
 
   // Projects every star of `stars` as ProjectStar does on a screen of rows 0..max_y and sorts them

@@ -11,7 +11,7 @@ void DrawSkyMapStarByStar(TGraph& graph, const TStarList& stars, const FieldOfVi
   const int max_y = graph.GetMaxY();
   stars.ForEach([&](const TStar& star) {
     if (const auto disc = ProjectStar(star, fov, scale, max_y))
-      graph.PieSlice(disc->x, disc->y, 0, 360, disc->r);
+      graph.PieSlice(disc->x, disc->y, 0, 360, disc->R);
   });
 }
 
@@ -25,17 +25,17 @@ void DrawSkyMap(TGraph& graph, const ProjectedSky& sky) {
   if (canvas == nullptr) {
     // Outside graphics mode: the first disc fails as the star-by-star drawing would.
     for (const ProjectedSky::Band& band : sky.Bands())
-      for (const ProjectedStar& star : band.stars)
+      for (const ProjectedStar& star : band.Stars)
         if (projection_detail::FitsScreen(star.x))
-          return graph.PieSlice(star.x, star.y, 0, 360, star.r);
+          return graph.PieSlice(star.x, star.y, 0, 360, star.R);
     return;
   }
   const TFill fill = graph.Fill();
   const auto outline = static_cast<std::uint8_t>(graph.GetColor());
   sky.ForEachBand([&](const ProjectedSky::Band& band) {
-    const TDiscRowsPainter painter(*canvas, fill, outline, band.first_row, band.last_row);
-    for (const ProjectedStar& star : band.stars)
-      if (projection_detail::FitsScreen(star.x)) painter.Paint(star.x, star.y, star.r);
+    const TDiscRowsPainter painter(*canvas, fill, outline, band.FirstRow, band.LastRow);
+    for (const ProjectedStar& star : band.Stars)
+      if (projection_detail::FitsScreen(star.x)) painter.Paint(star.x, star.y, star.R);
   });
 }
 

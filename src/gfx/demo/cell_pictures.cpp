@@ -25,7 +25,7 @@ constexpr int kCellW = 12;  // rendered pixels per cell: a cell twice as tall as
 constexpr int kCellH = 24;
 
 struct Shown {
-  double area = 0;  // in frame pixels
+  double Area = 0;  // in frame pixels
   double x = 0;     // centroid, frame pixels
   double y = 0;
 };
@@ -42,14 +42,14 @@ Shown Measure(const TIndexImage& screen, const TBlocksLayout& layout, std::uint8
     for (int x = 0; x < screen.Width; ++x) {
       const double fx = (x + 0.5) * sx;
       if (fx < x0 || fx >= x1 || screen.At(x, y) != c) continue;
-      s.area += sx * sy;
+      s.Area += sx * sy;
       s.x += fx * sx * sy;
       s.y += fy * sx * sy;
     }
   }
-  if (s.area > 0) {
-    s.x /= s.area;
-    s.y /= s.area;
+  if (s.Area > 0) {
+    s.x /= s.Area;
+    s.y /= s.Area;
   }
   return s;
 }
@@ -102,7 +102,7 @@ int MeasureAll() {
       int drawn = 0;
       for (int dy = -r; dy <= r; ++dy) drawn += 2 * DiscHalfWidth(r, dy) + 1;
       error += std::hypot(s.x - (x + 0.5), s.y - (y + 0.5));
-      area_ratio += s.area / drawn;
+      area_ratio += s.Area / drawn;
       ++discs;
     }
     // Red/green pairs d pixels apart (centre to centre), radius 0..1, no overlap.
@@ -124,8 +124,8 @@ int MeasureAll() {
       const Shown green = Measure(screen, layout, Green, x - 40, y - 40, x + d + 40, y + 40);
       const int bucket = d <= 3 ? 0 : d <= 8 ? 1 : 2;
       ++pairs[bucket];
-      if (red.area > 0 && green.area > 0 && green.x > red.x) ++kept[bucket];
-      if (red.area > 0 && green.area > 0) {
+      if (red.Area > 0 && green.Area > 0 && green.x > red.x) ++kept[bucket];
+      if (red.Area > 0 && green.Area > 0) {
         separation_error += std::abs((green.x - red.x) - d);
         ++separations;
       }
@@ -245,7 +245,7 @@ int Capture(const std::string& glyph_name, const std::string& out_path) {
       {}};
   for (auto& row : rows) {
     row.resize(width);
-    picture.cells.insert(picture.cells.end(), row.begin(), row.end());
+    picture.Cells.insert(picture.Cells.end(), row.begin(), row.end());
   }
   const TIndexImage image = RenderCells(picture, *glyphs, 8, 16);
   std::string error;

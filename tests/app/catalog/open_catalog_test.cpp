@@ -100,7 +100,7 @@ TEST(CatalogDialog, ShowsTheDefaultsEveryTime) {
 
 TEST(CatalogPath, DriveTextUnchangedAndTheTailByCatalogue) {
   const struct {
-    TCatalogChoice choice;
+    CatalogChoice choice;
     const char* want;
   } cases[] = {
       {{0, "D"}, R"(D:\CATS\hip_main.dat)"}, {{1, "E"}, R"(E:\CATS\tyc_main.dat)"},
@@ -171,7 +171,7 @@ TEST_P(OpenCatalogOutcomes, OpensOrLeavesEverythingAsItWas) {
   EXPECT_EQ(h.State().StarList.State(), opened ? ListState::HeaderOnly : ListState::Empty);
   EXPECT_FALSE(h.State().DataLoaded);
   if (opened) {
-    const TDriveMapping* drive = h.Context().Drives.Find(c.catalog_name[0]);
+    const DriveMapping* drive = h.Context().Drives.Find(c.catalog_name[0]);
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(h.State().CatalogFile->Path(),
               (std::filesystem::path(drive->Directory) / c.linux_tail).string());

@@ -318,7 +318,7 @@ TEST(ProgressBox, IsEmptyUntilTheScanHasReadSomething) {
 TEST(ProgressBox, LayoutAsDrawnOnTheDesktop) {
   AppHarness h;
   h.Check([&] {
-     TProgressBox box = MakeProgressBox();
+     ProgressBox box = MakeProgressBox();
      box.Bar->SetProgress(1, 4);
      TView* shown = h.App().Desktop()->Insert(std::move(box.Dialog));
      const std::vector<std::string> want = {

@@ -234,9 +234,9 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
     }
     int next_row = 0;
     for (const ProjectedSky::Band& band : sky.Bands()) {
-      EXPECT_EQ(band.first_row, next_row);
-      EXPECT_GE(band.last_row, band.first_row);
-      next_row = band.last_row + 1;
+      EXPECT_EQ(band.FirstRow, next_row);
+      EXPECT_GE(band.LastRow, band.FirstRow);
+      next_row = band.LastRow + 1;
       // The band's stars: those of the list reaching its rows, in list order.
       std::vector<ProjectedStar> expected;
       for (const TStar& star : stars) {
@@ -245,15 +245,15 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
         const auto green = ProjectGreenStar(star, kWholeSky, scale, 479, 1.0);
         if (!x || !(disc || green)) continue;
         const int y = disc ? disc->y : green->y;
-        const int r = disc ? disc->r : green->r;
-        if (y + r >= band.first_row && y - r <= band.last_row)
+        const int r = disc ? disc->R : green->R;
+        if (y + r >= band.FirstRow && y - r <= band.LastRow)
           expected.push_back(
               {*x, static_cast<std::int16_t>(y), static_cast<std::int16_t>(r), star.Parallax});
       }
-      ASSERT_EQ(band.stars.size(), expected.size());
+      ASSERT_EQ(band.Stars.size(), expected.size());
       for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(band.stars[i].x, expected[i].x);
-        EXPECT_EQ(band.stars[i].y, expected[i].y);
+        EXPECT_EQ(band.Stars[i].x, expected[i].x);
+        EXPECT_EQ(band.Stars[i].y, expected[i].y);
       }
     }
     EXPECT_EQ(next_row, 480);
