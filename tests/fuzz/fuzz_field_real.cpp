@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const slx::ParsedReal want = slx::ParseReal(text);
   slx::ParsedReal fast;
   if (slx::ParseCommonReal(text, fast) &&
-      (fast.ok != want.ok ||
-       std::bit_cast<std::uint64_t>(fast.value) != std::bit_cast<std::uint64_t>(want.value)))
+      (fast.Ok != want.Ok ||
+       std::bit_cast<std::uint64_t>(fast.Value) != std::bit_cast<std::uint64_t>(want.Value)))
     std::abort();
   const slx::ParsedReal field = slx::ParseFieldReal(text);
-  if (field.ok != want.ok ||
-      std::bit_cast<std::uint64_t>(field.value) != std::bit_cast<std::uint64_t>(want.value))
+  if (field.Ok != want.Ok ||
+      std::bit_cast<std::uint64_t>(field.Value) != std::bit_cast<std::uint64_t>(want.Value))
     std::abort();
   // The fixed widths the scan uses on the catalogue's columns, on the last `Width` bytes.
   const auto fixed = [&]<std::size_t Width>() {
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view field = text.substr(text.size() - Width);
     const slx::ParsedReal field_want = slx::ParseReal(field);
     const slx::ParsedReal r = slx::ParseFieldReal<Width>(field.data());
-    if (r.ok != field_want.ok ||
-        std::bit_cast<std::uint64_t>(r.value) != std::bit_cast<std::uint64_t>(field_want.value))
+    if (r.Ok != field_want.Ok ||
+        std::bit_cast<std::uint64_t>(r.Value) != std::bit_cast<std::uint64_t>(field_want.Value))
       std::abort();
   };
   fixed.operator()<5>();

@@ -32,9 +32,9 @@ std::vector<TTermInput> Decode(std::string_view bytes, const std::vector<std::si
 }
 
 bool WellFormed(const TTermInput& in) {
-  if (in.key == slx::TKeyName::Mouse) return in.mouse.button >= 0 && in.mouse.button <= 3;
-  if (in.key != slx::TKeyName::Char) return in.ch == 0;
-  return in.ch <= 0x10FFFF && (in.ch < 0xD800 || in.ch > 0xDFFF);
+  if (in.Key == slx::TKeyName::Mouse) return in.Mouse.Button >= 0 && in.Mouse.Button <= 3;
+  if (in.Key != slx::TKeyName::Char) return in.Ch == 0;
+  return in.Ch <= 0x10FFFF && (in.Ch < 0xD800 || in.Ch > 0xDFFF);
 }
 
 }  // namespace

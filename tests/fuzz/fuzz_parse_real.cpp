@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size > 255 ? 255 : size);
   const slx::ParsedReal r = slx::ParseReal(text);
-  if (!r.ok && r.value != 0) std::abort();
-  if (r.ok && (!std::isfinite(r.value) || std::fabs(r.value) > slx::kFloat48Max)) std::abort();
-  if (r.value == 0 && std::signbit(r.value)) std::abort();  // a zero stays unsigned
+  if (!r.Ok && r.Value != 0) std::abort();
+  if (r.Ok && (!std::isfinite(r.Value) || std::fabs(r.Value) > slx::kFloat48Max)) std::abort();
+  if (r.Value == 0 && std::signbit(r.Value)) std::abort();  // a zero stays unsigned
   return 0;
 }
