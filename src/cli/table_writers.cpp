@@ -1,6 +1,8 @@
 #include "cli/table_writers.h"
 
+#include <fcntl.h>
 #include <fitsio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "cli/cli_error.h"
 #include "cli/ordered_pieces.h"
@@ -243,12 +246,15 @@ class FitsWriter {
   // A new file of that name, the name taken literally (no extended file name syntax).
   explicit FitsWriter(const std::string& path) {
     if (fits_create_diskfile(&f_, const_cast<char*>(path.c_str()), &status_)) FitsFailure(status_);
+    // A descriptor of our own on the file cfitsio writes, only to start the disk early.
+    disk_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   ~FitsWriter() {
     if (f_) {
       int ignored = 0;
       fits_close_file(f_, &ignored);
     }
+    if (disk_fd_ >= 0) ::close(disk_fd_);
   }
   FitsWriter(const FitsWriter&) = delete;
   FitsWriter& operator=(const FitsWriter&) = delete;
@@ -257,6 +263,11 @@ class FitsWriter {
   int* Status() { return &status_; }
   void Check() {
     if (status_) FitsFailure(status_);
+  }
+  // Starts the disk on what cfitsio has written so far (large runs go past its buffers straight
+  // to the file), so the fsync at the end has little left to wait for. Only a hint.
+  void StartWriteback() {
+    if (disk_fd_ >= 0) static_cast<void>(::sync_file_range(disk_fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
   }
   // Closes the file; its length is the end of the last unit's data, padded to 2880.
   std::size_t Close() {
@@ -271,7 +282,25 @@ class FitsWriter {
  private:
   fitsfile* f_ = nullptr;
   int status_ = 0;
+  int disk_fd_ = -1;
 };
+
+// Rows per run handed to cfitsio: a few star list chunks, about 1 MiB. Small runs cost more in
+// waking the threads than in packing the bytes.
+constexpr std::size_t kFitsRunRows = std::size_t{1} << 15;
+
+// Consecutive row ranges grouped into runs of at least kFitsRunRows rows: [first, end) of each.
+std::vector<std::pair<std::size_t, std::size_t>> GroupRanges(const std::vector<RowRange>& ranges) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (rows == 0) runs.emplace_back(i, i);
+    runs.back().second = i + 1;
+    rows += ranges[i].Count;
+    if (rows >= kFitsRunRows) rows = 0;
+  }
+  return runs;
+}
 
 void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
   for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
@@ -327,33 +356,37 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   // The rows are put together here, big-endian as FITS has them, on several threads, and handed
   // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
   const std::size_t row_bytes = 4 * sizeof(double) + (hip ? 4 : ids ? id_width : 0);
+  auto pack = [&](const RowRange& r, std::uint8_t* p) {
+    if (ids && !hip) std::fill_n(p, r.Count * row_bytes, std::uint8_t{0});  // text padding
+    for (std::size_t k = 0; k < r.Count; ++k, p += row_bytes) {
+      const TStar& star = r.First[k];
+      PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
+      PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
+      PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
+      PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
+      const std::string& id = ids ? table.Ids[r.Index + k] : std::string();
+      if (hip) {
+        const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
+        for (int b = 0; b < 4; ++b) p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
+      } else if (ids) {
+        // Padded with NUL, which ends a FITS string; blanks would become part of the text in
+        // some readers.
+        std::copy(id.begin(),
+                  id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)), p + 32);
+      }
+    }
+  };
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  const auto runs = GroupRanges(ranges);
   MakeInOrder(
-      ranges.size(),
+      runs.size(),
       [&](std::size_t i, PieceBuffer& out) {
-        const RowRange& r = ranges[i];
-        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(r.Count * row_bytes));
-        out.SetSize(r.Count * row_bytes);
-        if (ids && !hip) std::fill_n(p, r.Count * row_bytes, std::uint8_t{0});  // text padding
-        for (std::size_t k = 0; k < r.Count; ++k, p += row_bytes) {
-          const TStar& star = r.First[k];
-          PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
-          PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
-          PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
-          PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
-          const std::string& id = ids ? table.Ids[r.Index + k] : std::string();
-          if (hip) {
-            const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
-            for (int b = 0; b < 4; ++b)
-              p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
-          } else if (ids) {
-            // Padded with NUL, which ends a FITS string; blanks would become part of the text in
-            // some readers.
-            std::copy(id.begin(),
-                      id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)),
-                      p + 32);
-          }
-        }
+        const auto [first, end] = runs[i];
+        std::size_t n = 0;
+        for (std::size_t j = first; j < end; ++j) n += ranges[j].Count;
+        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(n * row_bytes));
+        out.SetSize(n * row_bytes);
+        for (std::size_t j = first; j < end; p += ranges[j++].Count * row_bytes) pack(ranges[j], p);
       },
       [&, first = LONGLONG{1}](const PieceBuffer& piece) mutable {
         const std::string_view run = piece.Bytes();
@@ -362,6 +395,7 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
                             reinterpret_cast<unsigned char*>(const_cast<char*>(run.data())), st);
         w.Check();
         first += static_cast<LONGLONG>(run.size() / row_bytes);
+        w.StartWriteback();
       });
   w.Check();
   return w.Close();
