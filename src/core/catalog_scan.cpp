@@ -226,7 +226,7 @@ class ParallelScan {
       if (piece.EndCharBeforeLines) break;
       const std::int64_t room = limit_ - result.Count;
       if (piece.Kept > room) {
-        TakeFirst(piece.Chunks, room);
+        TStarList::KeepFirstStars(piece.Chunks, room);
         list.AppendChunks(std::move(piece.Chunks));
         result.Count += room;
         result.Outcome = ScanResult::Outcome::OutOfMemory;
@@ -388,23 +388,6 @@ class ParallelScan {
     }
     if (!out.HitEndChar) splitter.Finish(select);
     select.Finish();
-  }
-
-  // Keeps the first `n` stars of `chunks`.
-  static void TakeFirst(std::vector<TStarList::Chunk>& chunks, std::int64_t n) {
-    std::size_t keep = 0;
-    for (auto& chunk : chunks) {
-      const auto size = static_cast<std::int64_t>(chunk.size());
-      if (n >= size) {
-        n -= size;
-        ++keep;
-        continue;
-      }
-      chunk.erase(chunk.begin() + n, chunk.end());
-      if (n > 0) ++keep;
-      break;
-    }
-    chunks.resize(keep);
   }
 
   static unsigned ThreadCount(std::uint64_t size, unsigned wanted) {

@@ -480,7 +480,7 @@ class GzipScan {
     if (piece.EndCharBeforeLines) return false;
     const std::int64_t room = limit_ - result.Count;
     if (piece.Kept > room) {
-      TakeFirst(piece.Chunks, room);
+      TStarList::KeepFirstStars(piece.Chunks, room);
       list.AppendChunks(std::move(piece.Chunks));
       result.Count += room;
       result.Outcome = ScanResult::Outcome::OutOfMemory;
@@ -490,23 +490,6 @@ class GzipScan {
     result.Count += piece.Kept;
     merged_count_.store(result.Count, std::memory_order_relaxed);
     return !piece.HitEndChar;
-  }
-
-  // Keeps the first `n` stars of `chunks`.
-  static void TakeFirst(std::vector<TStarList::Chunk>& chunks, std::int64_t n) {
-    std::size_t keep = 0;
-    for (auto& chunk : chunks) {
-      const auto size = static_cast<std::int64_t>(chunk.size());
-      if (n >= size) {
-        n -= size;
-        ++keep;
-        continue;
-      }
-      chunk.erase(chunk.begin() + n, chunk.end());
-      if (n > 0) ++keep;
-      break;
-    }
-    chunks.resize(keep);
   }
 
   const int fd_;

@@ -150,4 +150,20 @@ void TStarList::FreeStarList() {
   state_ = ListState::Empty;
 }
 
+void TStarList::KeepFirstStars(std::vector<Chunk>& pieces, std::int64_t n) {
+  std::size_t keep = 0;
+  for (Chunk& chunk : pieces) {
+    const auto size = static_cast<std::int64_t>(chunk.size());
+    if (n >= size) {
+      n -= size;
+      ++keep;
+      continue;
+    }
+    chunk.erase(chunk.begin() + n, chunk.end());
+    if (n > 0) ++keep;
+    break;
+  }
+  pieces.resize(keep);
+}
+
 }  // namespace slx

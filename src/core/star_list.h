@@ -87,6 +87,8 @@ class TStarList {
   void AppendStar(TStar star);
   // Moves every record of `pieces` to the end, in order, without copying (parallel scan).
   void AppendChunks(std::vector<Chunk>&& pieces);
+  // Cuts `pieces` down to their first `n` stars (a parallel scan's memory stop inside a piece).
+  static void KeepFirstStars(std::vector<Chunk>& pieces, std::int64_t n);
   // Releases the header: state Stars, the records alone. Needs a header.
   void DropListHeader();
   // Releases every record and the header: state Empty.
