@@ -9,6 +9,11 @@
 
 #include "core/parse_real.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define SLX_FIELD_VECTOR 1
+#include <emmintrin.h>
+#endif
+
 namespace slx {
 
 // At most this many digits: the mantissa is then below 2^53 and the scale within 10^-15, so one
@@ -64,6 +69,25 @@ inline bool ParseCommon(const char* p, std::size_t n, ParsedReal& out) {
   return true;
 }
 
+#if defined(SLX_FIELD_VECTOR)
+// Eight digit values (0 to 9, the first in the lowest byte) as the number they spell.
+inline std::uint64_t EightDigits(std::uint64_t v) {
+  v = v * 10 + (v >> 8);
+  return ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+          ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+         32;
+}
+
+inline int Movemask(__m128i v) { return _mm_movemask_epi8(v); }
+
+// A vector whose bytes [lo, hi) are all ones.
+constexpr __m128i ByteRange(unsigned lo, unsigned hi) {
+  long long half[2] = {0, 0};
+  for (unsigned i = lo; i < hi; ++i) half[i / 8] |= 0xFFLL << (8 * (i % 8));
+  return __m128i{half[0], half[1]};
+}
+#endif
+
 }  // namespace field_real_detail
 
 // Decides the common forms: blanks only (no value), or blanks, an optional sign and 1 to 15
@@ -91,6 +115,66 @@ inline ParsedReal ParseFieldReal(const char* p) {
   ParsedReal result;
   if (ParseCommonReal<Width>(p, result)) return result;
   return ParseReal(std::string_view(p, Width));
+}
+
+// ParseFieldReal<Width> of the `Width` characters that end at `end`, with the catalogue's own
+// layout decided in one vector step: the point at `Point` (from the field's first character),
+// digits only after it, and before it blanks, then an optional sign, then digits. Every other
+// text takes ParseFieldReal's way. The 16 bytes before `end` must be readable: inside a line,
+// any field ending at position 16 or later.
+template <std::size_t Width, std::size_t Point>
+inline ParsedReal ParseFixedPointField(const char* end) {
+  static_assert(Width <= 16 && Point + 1 < Width && Width - Point - 1 <= kCommonFormDigits);
+#if defined(SLX_FIELD_VECTOR)
+  namespace d = field_real_detail;
+  constexpr unsigned kFirst = 16 - Width;  // the field's first byte in the vector
+  constexpr unsigned kPoint = kFirst + Point;
+  constexpr unsigned kField = 0xFFFFu & (0xFFFFu << kFirst);
+  constexpr unsigned kBefore = kField & ((1u << kPoint) - 1);
+  constexpr unsigned kAfter = kField & ~((2u << kPoint) - 1);
+  constexpr std::size_t kFraction = Width - Point - 1;
+  static constexpr std::array<double, kCommonFormDigits + 1> kPowers = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = static_cast<unsigned>(d::Movemask(is_digit)) & kField;
+  const unsigned points =
+      static_cast<unsigned>(d::Movemask(_mm_cmpeq_epi8(text, _mm_set1_epi8('.')))) & kField;
+  // The non-digits before the point: a run from the field's first character, or none.
+  const unsigned lead = kBefore & ~digits;
+  if (points == 1u << kPoint && (digits & kAfter) == kAfter &&
+      (lead & (lead + (1u << kFirst))) == 0) {
+    const unsigned blanks =
+        static_cast<unsigned>(d::Movemask(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
+    const unsigned other = lead & ~blanks;
+    bool negative = false;
+    bool common = true;
+    if (other != 0) {
+      // Only the run's last character may be other than a blank, and then it is a sign.
+      const unsigned last = (lead + (1u << kFirst)) >> 1;
+      const char sign = end[static_cast<int>(__builtin_ctz(last)) - 16];
+      negative = sign == '-';
+      common = other == last && (negative || sign == '+');
+    }
+    if (common) {
+      // The point's byte taken out: the digits before it move one byte on.
+      const __m128i kept = _mm_and_si128(values, is_digit);
+      const __m128i joined =
+          _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), d::ByteRange(kFirst + 1, kPoint + 1)),
+                       _mm_and_si128(kept, d::ByteRange(kPoint + 1, 16)));
+      const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(joined));
+      const auto low =
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(joined, joined)));
+      const std::uint64_t mantissa = d::EightDigits(high) * 100000000 + d::EightDigits(low);
+      if (mantissa == 0) return ParsedReal{0, true};  // never a negative zero
+      const double value = static_cast<double>(mantissa) / kPowers[kFraction];
+      return ParsedReal{negative ? -value : value, true};
+    }
+  }
+#endif
+  return ParseFieldReal<Width>(end - Width);
 }
 
 }  // namespace slx

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace slx {
 namespace {
@@ -59,24 +60,49 @@ class BlockArena {
  public:
   void* Allocate(std::size_t bytes) {
     bytes = (bytes + kChunkAlign - 1) & ~(kChunkAlign - 1);
-    std::lock_guard lock(mutex_);
-    // Every chunk of the current block has been freed: cut from its start again.
-    if (current_ && current_->Live.load(std::memory_order_acquire) == 1) used_ = kBlockHeader;
-    if (!current_ || used_ + bytes > kBlockBytes) {
-      BlockHeader* const fresh = MapBlock();
-      if (current_) ReleaseBlock(current_);
-      current_ = fresh;
-      used_ = kBlockHeader;
+    {
+      std::lock_guard lock(mutex_);
+      if (void* p = Cut(bytes)) return p;
+      if (spare_) return CutFrom(std::exchange(spare_, nullptr), bytes);
     }
+    // The kernel zeroes a fresh block's huge page on its first touch, which can take
+    // milliseconds: done outside the lock, so that the other threads go on cutting meanwhile.
+    BlockHeader* const fresh = MapBlock();
+    std::lock_guard lock(mutex_);
+    if (void* p = Cut(bytes)) {  // another thread put a fresh block in place meanwhile
+      if (spare_) {
+        ReleaseBlock(fresh);
+      } else {
+        spare_ = fresh;
+      }
+      return p;
+    }
+    return CutFrom(fresh, bytes);
+  }
+
+ private:
+  // A piece of the current block, or null when it has no room. Needs the lock.
+  void* Cut(std::size_t bytes) {
+    if (!current_) return nullptr;
+    // Every chunk of the current block has been freed: cut from its start again.
+    if (current_->Live.load(std::memory_order_acquire) == 1) used_ = kBlockHeader;
+    if (used_ + bytes > kBlockBytes) return nullptr;
     current_->Live.fetch_add(1, std::memory_order_relaxed);
     void* const p = reinterpret_cast<std::uint8_t*>(current_) + used_;
     used_ += bytes;
     return p;
   }
+  // Makes `fresh` the current block and cuts from it. Needs the lock.
+  void* CutFrom(BlockHeader* fresh, std::size_t bytes) {
+    if (current_) ReleaseBlock(current_);
+    current_ = fresh;
+    used_ = kBlockHeader;
+    return Cut(bytes);
+  }
 
- private:
   std::mutex mutex_;
   BlockHeader* current_ = nullptr;  // kept for the life of the program
+  BlockHeader* spare_ = nullptr;    // a block mapped in a race, used next
   std::size_t used_ = 0;
 };
 

@@ -28,7 +28,9 @@ std::string_view FieldText(std::string_view line, FieldSpan span,
 template <FieldSpan Span>
 double Convert(std::string_view line) {
   constexpr std::size_t kWidth = Span.Last - Span.First + 1;
-  if (line.size() >= Span.Last) return ParseFieldReal<kWidth>(line.data() + Span.First - 1).Value;
+  static_assert(Span.Last >= 16, "the vector step reads the 16 bytes up to the field's end");
+  if (line.size() >= Span.Last)
+    return ParseFixedPointField<kWidth, Span.Point>(line.data() + Span.Last).Value;
   std::array<char, kWidestField> buf;
   return ParseFieldReal(FieldText(line, Span, buf)).Value;
 }

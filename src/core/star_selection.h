@@ -11,16 +11,18 @@
 
 namespace slx {
 
-// Character positions (from 1, inclusive) of the values a line gives.
+// Character positions (from 1, inclusive) of the values a line gives, and where the catalogues
+// put the decimal point in them (from First, counted from 0): the form the scan reads fastest.
 struct FieldSpan {
   std::size_t First;
   std::size_t Last;
+  std::size_t Point;
 };
-inline constexpr FieldSpan kRAField{52, 63};
-inline constexpr FieldSpan kDecField{65, 76};
-inline constexpr FieldSpan kParallaxField{80, 85};  // six characters: position 86 is not read
-inline constexpr FieldSpan kMagnitudeField{231, 236};
-inline constexpr FieldSpan kVMagnitudeField{42, 46};  // appended when the first source gives 0
+inline constexpr FieldSpan kRAField{52, 63, 3};        // 359.99999999
+inline constexpr FieldSpan kDecField{65, 76, 3};       // -89.99999999
+inline constexpr FieldSpan kParallaxField{80, 85, 4};  // six characters, " -14.7": 86 is not read
+inline constexpr FieldSpan kMagnitudeField{231, 236, 2};  // 11.902
+inline constexpr FieldSpan kVMagnitudeField{42, 46, 2};   // appended when the first source gives 0
 
 // The four values of a line, each converted with ParseReal (a failed conversion gives 0). When
 // the magnitude is 0 the 11 characters of 231-236 followed by 42-46 are converted again.

@@ -110,5 +110,60 @@ TEST(CommonForms, FixedWidthsAgreeWithParseReal) {
   }
 }
 
+// The text placed at the end of a line-like buffer, so that the vector step has its 16 bytes
+// before the field's end, and the bytes in front of the field are not blanks or digits.
+template <std::size_t Width, std::size_t Point>
+void ExpectPointPlacedAgrees(const std::string& text) {
+  ASSERT_EQ(text.size(), Width);
+  const std::string line = std::string(16, '|') + text;
+  ExpectSameAsParseReal(text, ParseFixedPointField<Width, Point>(line.data() + line.size()));
+}
+
+TEST(PointPlacedFields, TheCatalogueFormsAndTheirNearMissesAgreeWithParseReal) {
+  for (const char* text :
+       {"000.05331696", "+38.30408636", "-44.29029741", "359.99999999", "-00.00000000",
+        "+00.00000001", "  1.23456789", " -1.23456789", "   .23456789", "  -.23456789",
+        "-  .23456789", " - 1.2345678", "--1.23456789", "1.234567890.", "12.345678901",
+        "000.0533169 ", "000.053316 6", "000,05331696", "            ", "+           "})
+    ExpectPointPlacedAgrees<12, 3>(text);
+  for (const char* text :
+       {"   2.2", "  -1.3", "  13.8", " -14.7", " 123.4", "-123.4", "    .5", "   -.5", "  +0.0",
+        "  -0.0", "      ", "   2.2 ", "  2 .2", "   2.x", "  22.", "   2e1"}) {
+    const std::string t(text);
+    if (t.size() == 6) ExpectPointPlacedAgrees<6, 4>(t);
+  }
+  for (const char* text : {"11.77", " 6.53", "-1.25", "+9.99", " .53", "  .53", "1 .53", "11.7 "})
+    if (std::strlen(text) == 5) ExpectPointPlacedAgrees<5, 2>(text);
+}
+
+TEST(PointPlacedFields, RandomTextsAgreeWithParseReal) {
+  // Each character mostly the layout's own (blank, sign, digit or point where the catalogue has
+  // them), sometimes another one from the grammar or outside it.
+  std::mt19937 rng(7);
+  const std::string other = " +-.0123456789eE,x\t";
+  auto near_layout = [&](const std::string& layout) {
+    std::string text = layout;
+    for (char& c : text) {
+      if (rng() % 6 == 0) {
+        c = other[rng() % other.size()];
+      } else if (c == 'd') {
+        c = static_cast<char>('0' + rng() % 10);
+      } else if (c == 's') {
+        c = " +-"[rng() % 3];
+      }
+    }
+    return text;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    ExpectPointPlacedAgrees<12, 3>(near_layout("ddd.dddddddd"));
+    ExpectPointPlacedAgrees<12, 3>(near_layout("sdd.dddddddd"));
+    ExpectPointPlacedAgrees<6, 4>(near_layout("  sd.d"));
+    ExpectPointPlacedAgrees<6, 2>(near_layout("sd.ddd"));
+    ExpectPointPlacedAgrees<5, 2>(near_layout("sd.dd"));
+    ExpectPointPlacedAgrees<16, 1>(near_layout("d.dddddddddddddd"));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace slx

@@ -33,6 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::bit_cast<std::uint64_t>(r.Value) != std::bit_cast<std::uint64_t>(field_want.Value))
       std::abort();
   };
+  // The vector step, on the same last bytes with 16 readable ones before their end.
+  const auto placed = [&]<std::size_t Width, std::size_t Point>() {
+    if (text.size() < Width) return;
+    const std::string_view field = text.substr(text.size() - Width);
+    std::array<char, 16> line;
+    line.fill('|');
+    std::memcpy(line.data() + 16 - Width, field.data(), Width);
+    const slx::ParsedReal field_want = slx::ParseReal(field);
+    const slx::ParsedReal r = slx::ParseFixedPointField<Width, Point>(line.data() + 16);
+    if (r.Ok != field_want.Ok ||
+        std::bit_cast<std::uint64_t>(r.Value) != std::bit_cast<std::uint64_t>(field_want.Value))
+      std::abort();
+  };
+  placed.operator()<12, 3>();
+  placed.operator()<6, 4>();
+  placed.operator()<6, 2>();
+  placed.operator()<5, 2>();
+  placed.operator()<16, 1>();
   fixed.operator()<5>();
   fixed.operator()<6>();
   fixed.operator()<11>();
