@@ -92,6 +92,9 @@ int Run(int argc, char** argv) {
       return 3;
     }
     list.DropListHeader();
+    // The viewer keeps the stars it read until the next read or its end; their release is no
+    // part of a scan, so they are left to the end of the process here too.
+    new slx::TStarList(std::move(list));  // NOLINT: kept to the end on purpose
     std::printf("%lld\n", static_cast<long long>(result.Count));
     double best = -1;
     for (unsigned n = 0; n < again; ++n) {

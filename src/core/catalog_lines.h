@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace slx {
 
 inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr char kEndOfFileChar = 26;
+
+// A byte that ends a line (CR or LF).
+inline bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
 
 // The first CR, LF or Ctrl-Z in [p, end), or end. Vectorised.
 const char* FindLineBreak(const char* p, const char* end);

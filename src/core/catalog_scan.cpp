@@ -18,6 +18,7 @@
 #include "core/catalog_lines.h"
 #include "core/gzip_scan.h"
 #include "core/io_error.h"
+#include "core/piece_stars.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -128,53 +129,10 @@ void PReadExact(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset,
   }
 }
 
-bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
-
-struct PieceResult {
-  std::vector<TStarList::Chunk> Chunks;
-  std::int64_t Kept = 0;
-  bool HitEndChar = false;  // the first Ctrl-Z lies in the lines of this piece
-  // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece
-  // from before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
-  bool EndCharBeforeLines = false;
-  std::exception_ptr Error;
+// A piece's result once a thread has finished it.
+struct PieceSlot {
+  PieceResult Result;
   bool Done = false;
-};
-
-// Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
-// and hands them over in chunks of exactly the size they need: no chunk is cut down afterwards,
-// and the scratch's pages are touched once per thread, not once per piece.
-class PieceSelector {
- public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch)
-      : fov_(fov), out_(out), scratch_(scratch) {
-    scratch_.clear();
-  }
-  void operator()(std::string_view line) {
-    if (out_.Kept > stop_after_) return;
-    std::optional<TStar> star = SelectStar(line, fov_);
-    if (!star) return;
-    scratch_.push_back(std::move(*star));
-    ++out_.Kept;
-    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
-  }
-  // Past this many stars the piece alone already fails the memory test: collect no more.
-  void StopAfter(std::int64_t n) { stop_after_ = n; }
-  bool Stopped() const { return out_.Kept > stop_after_; }
-  // Moves the collected stars into a chunk of the piece.
-  void Finish() {
-    if (scratch_.empty()) return;
-    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
-    chunk.reserve(scratch_.size());
-    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
-    scratch_.clear();
-  }
-
- private:
-  const FieldOfView& fov_;
-  PieceResult& out_;
-  std::vector<TStar>& scratch_;
-  std::int64_t stop_after_ = INT64_MAX;
 };
 
 // The file is cut at fixed offsets into pieces. A piece scans the lines that start inside it:
@@ -270,7 +228,7 @@ class ParallelScan {
       }
       std::unique_lock lock(mutex_);
       if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].Done; })) {
-        piece = std::move(results_[i]);
+        piece = std::move(results_[i].Result);
         return true;
       }
     }
@@ -278,7 +236,7 @@ class ParallelScan {
 
   void Work() {
     std::unique_ptr<std::uint8_t[]> buf;
-    std::vector<TStar> scratch;
+    TStarList::Chunk scratch;
     try {
       buf = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
     } catch (const std::bad_alloc&) {
@@ -296,8 +254,8 @@ class ParallelScan {
       ScanPiece(i, buf.get(), scratch, result);
       {
         std::lock_guard lock(mutex_);
-        result.Done = true;
-        results_[i] = std::move(result);
+        results_[i].Result = std::move(result);
+        results_[i].Done = true;
       }
       piece_done_.notify_all();
     }
@@ -340,8 +298,7 @@ class ParallelScan {
     return hi;
   }
 
-  void ScanPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
-                 PieceResult& out) {
+  void ScanPiece(std::uint64_t i, std::uint8_t* buf, TStarList::Chunk& scratch, PieceResult& out) {
     try {
       ScanLinesOfPiece(i, buf, scratch, out);
     } catch (...) {
@@ -349,7 +306,7 @@ class ParallelScan {
     }
   }
 
-  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, TStarList::Chunk& scratch,
                         PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);
@@ -418,13 +375,13 @@ class ParallelScan {
   std::mutex mutex_;
   std::condition_variable piece_done_;
   std::condition_variable window_open_;
-  std::vector<PieceResult> results_;  // guarded by mutex_ until done
-  std::uint64_t merged_ = 0;          // guarded by mutex_
+  std::vector<PieceSlot> results_;  // guarded by mutex_ until done
+  std::uint64_t merged_ = 0;        // guarded by mutex_
   std::atomic<bool> cancel_{false};
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
   std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
-  std::vector<TStar> own_scratch_;
+  TStarList::Chunk own_scratch_;
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 

@@ -22,12 +22,13 @@ inline constexpr int kCommonFormDigits = 15;
 
 namespace field_real_detail {
 
+inline constexpr std::array<double, kCommonFormDigits + 1> kPowers = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // One pass over the characters, the same test at every position, so that a loop of constant
 // length unrolls into one branch per column, each of which the catalogue's fixed layout makes
 // predictable.
 inline bool ParseCommon(const char* p, std::size_t n, ParsedReal& out) {
-  static constexpr std::array<double, kCommonFormDigits + 1> kPowers = {
-      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction = 0;      // digits after the point
@@ -78,8 +79,6 @@ inline std::uint64_t EightDigits(std::uint64_t v) {
          32;
 }
 
-inline int Movemask(__m128i v) { return _mm_movemask_epi8(v); }
-
 // A vector whose bytes [lo, hi) are all ones.
 constexpr __m128i ByteRange(unsigned lo, unsigned hi) {
   long long half[2] = {0, 0};
@@ -117,61 +116,68 @@ inline ParsedReal ParseFieldReal(const char* p) {
   return ParseReal(std::string_view(p, Width));
 }
 
+// Where a field of `Width` characters stands in a 16-byte vector that ends with it, when the
+// catalogue's layout puts its point at `Point` (from the field's first character): digits only
+// after the point, and before it blanks, then an optional sign, then digits.
+template <std::size_t Width, std::size_t Point>
+struct PointLayout {
+  static_assert(Width <= 16 && Point + 1 < Width && Width - Point - 1 <= kCommonFormDigits);
+  static constexpr unsigned kFirst = 16 - Width;  // the field's first byte in the vector
+  static constexpr unsigned kPoint = kFirst + Point;
+  static constexpr unsigned kField = 0xFFFFu & (0xFFFFu << kFirst);
+  static constexpr unsigned kBefore = kField & ((1u << kPoint) - 1);
+  static constexpr unsigned kAfter = kField & ~((2u << kPoint) - 1);
+  static constexpr std::size_t kFraction = Width - Point - 1;
+  static constexpr double kScale = field_real_detail::kPowers[kFraction];
+
+  // Decides from the masks of the vector's digits, points and blanks (bit i for byte i) whether
+  // the field has the layout; `end` points past the field, for the sign. Sets `negative`.
+  static bool Holds(unsigned digits, unsigned points, unsigned blanks, const char* end,
+                    bool& negative) {
+    negative = false;
+    if ((points & kField) != 1u << kPoint || (digits & kAfter) != kAfter) return false;
+    // The non-digits before the point: a run from the field's first character, or none.
+    const unsigned lead = kBefore & ~digits;
+    if ((lead & (lead + (1u << kFirst))) != 0) return false;
+    const unsigned other = lead & ~blanks;
+    if (other == 0) return true;
+    // Only the run's last character may be other than a blank, and then it is a sign.
+    const unsigned last = (lead + (1u << kFirst)) >> 1;
+    const char sign = end[static_cast<int>(__builtin_ctz(last)) - 16];
+    negative = sign == '-';
+    return other == last && (negative || sign == '+');
+  }
+};
+
 // ParseFieldReal<Width> of the `Width` characters that end at `end`, with the catalogue's own
-// layout decided in one vector step: the point at `Point` (from the field's first character),
-// digits only after it, and before it blanks, then an optional sign, then digits. Every other
-// text takes ParseFieldReal's way. The 16 bytes before `end` must be readable: inside a line,
-// any field ending at position 16 or later.
+// layout (PointLayout) decided in one vector step; every other text takes ParseFieldReal's way.
+// The 16 bytes before `end` must be readable: inside a line, any field ending at position 16 or
+// later.
 template <std::size_t Width, std::size_t Point>
 inline ParsedReal ParseFixedPointField(const char* end) {
-  static_assert(Width <= 16 && Point + 1 < Width && Width - Point - 1 <= kCommonFormDigits);
+  using Layout = PointLayout<Width, Point>;
 #if defined(SLX_FIELD_VECTOR)
   namespace d = field_real_detail;
-  constexpr unsigned kFirst = 16 - Width;  // the field's first byte in the vector
-  constexpr unsigned kPoint = kFirst + Point;
-  constexpr unsigned kField = 0xFFFFu & (0xFFFFu << kFirst);
-  constexpr unsigned kBefore = kField & ((1u << kPoint) - 1);
-  constexpr unsigned kAfter = kField & ~((2u << kPoint) - 1);
-  constexpr std::size_t kFraction = Width - Point - 1;
-  static constexpr std::array<double, kCommonFormDigits + 1> kPowers = {
-      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
   const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
   const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-  const unsigned digits = static_cast<unsigned>(d::Movemask(is_digit)) & kField;
-  const unsigned points =
-      static_cast<unsigned>(d::Movemask(_mm_cmpeq_epi8(text, _mm_set1_epi8('.')))) & kField;
-  // The non-digits before the point: a run from the field's first character, or none.
-  const unsigned lead = kBefore & ~digits;
-  if (points == 1u << kPoint && (digits & kAfter) == kAfter &&
-      (lead & (lead + (1u << kFirst))) == 0) {
-    const unsigned blanks =
-        static_cast<unsigned>(d::Movemask(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
-    const unsigned other = lead & ~blanks;
-    bool negative = false;
-    bool common = true;
-    if (other != 0) {
-      // Only the run's last character may be other than a blank, and then it is a sign.
-      const unsigned last = (lead + (1u << kFirst)) >> 1;
-      const char sign = end[static_cast<int>(__builtin_ctz(last)) - 16];
-      negative = sign == '-';
-      common = other == last && (negative || sign == '+');
-    }
-    if (common) {
-      // The point's byte taken out: the digits before it move one byte on.
-      const __m128i kept = _mm_and_si128(values, is_digit);
-      const __m128i joined =
-          _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), d::ByteRange(kFirst + 1, kPoint + 1)),
-                       _mm_and_si128(kept, d::ByteRange(kPoint + 1, 16)));
-      const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(joined));
-      const auto low =
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(joined, joined)));
-      const std::uint64_t mantissa = d::EightDigits(high) * 100000000 + d::EightDigits(low);
-      if (mantissa == 0) return ParsedReal{0, true};  // never a negative zero
-      const double value = static_cast<double>(mantissa) / kPowers[kFraction];
-      return ParsedReal{negative ? -value : value, true};
-    }
+  const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  bool negative = false;
+  if (Layout::Holds(mask(is_digit), mask(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))),
+                    mask(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))), end, negative)) {
+    // The point's byte taken out: the digits before it move one byte on.
+    const __m128i kept = _mm_and_si128(values, is_digit);
+    const __m128i joined =
+        _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1),
+                                   d::ByteRange(Layout::kFirst + 1, Layout::kPoint + 1)),
+                     _mm_and_si128(kept, d::ByteRange(Layout::kPoint + 1, 16)));
+    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(joined));
+    const auto low =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(joined, joined)));
+    const std::uint64_t mantissa = d::EightDigits(high) * 100000000 + d::EightDigits(low);
+    if (mantissa == 0) return ParsedReal{0, true};  // never a negative zero
+    const double value = static_cast<double>(mantissa) / Layout::kScale;
+    return ParsedReal{negative ? -value : value, true};
   }
 #endif
   return ParseFieldReal<Width>(end - Width);

@@ -19,6 +19,7 @@
 
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
+#include "core/piece_stars.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -54,53 +55,6 @@ FileIdentity IdentityOf(const OpenedCatalog& file) {
 [[noreturn]] void ThrowChanged(const std::string& path) {
   throw IoError(EIO, path, "the file changed while it was read: " + path);
 }
-
-bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
-
-struct PieceResult {
-  std::vector<TStarList::Chunk> Chunks;
-  std::int64_t Kept = 0;
-  bool HitEndChar = false;  // the first Ctrl-Z lies in the lines of this piece
-  // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece from
-  // before: the text ends there.
-  bool EndCharBeforeLines = false;
-  std::exception_ptr Error;
-};
-
-// Collects the kept stars of one piece into chunks of the list's size.
-class PieceSelector {
- public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out) : fov_(fov), out_(out) {}
-  void operator()(std::string_view line) {
-    if (out_.Kept > stop_after_) return;
-    std::optional<TStar> star = SelectStar(line, fov_);
-    if (!star) return;
-    auto& chunks = out_.Chunks;
-    if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
-      chunks.emplace_back();
-      chunks.back().reserve(TStarList::kChunkCapacity);
-    }
-    chunks.back().push_back(std::move(*star));
-    ++out_.Kept;
-  }
-  // Past this many stars the piece alone already fails the memory test: collect no more.
-  void StopAfter(std::int64_t n) { stop_after_ = n; }
-  bool Stopped() const { return out_.Kept > stop_after_; }
-  void Trim() {
-    auto& chunks = out_.Chunks;
-    if (!chunks.empty() && chunks.back().size() < chunks.back().capacity()) {
-      TStarList::Chunk exact;
-      exact.reserve(chunks.back().size());
-      std::move(chunks.back().begin(), chunks.back().end(), std::back_inserter(exact));
-      chunks.back() = std::move(exact);
-    }
-  }
-
- private:
-  const FieldOfView& fov_;
-  PieceResult& out_;
-  std::int64_t stop_after_ = INT64_MAX;
-};
 
 // A piece's text in spans, then what follows it.
 class PieceText {
@@ -159,9 +113,9 @@ class InflatedPiece final : public PieceText {
 // the line-by-line scan for these lines.
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const std::atomic<bool>& cancel, PieceResult& out) {
+               const std::atomic<bool>& cancel, TStarList::Chunk& scratch, PieceResult& out) {
   CatalogLineSplitter splitter;
-  PieceSelector select(fov, out);
+  PieceSelector select(fov, out, scratch);
   bool started = first || before == '\n';
   bool after_cr = !first && before == '\r';
   bool fed = false;
@@ -193,7 +147,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
       if (cancel.load(std::memory_order_relaxed)) return;
       select.StopAfter(limit - merged_count.load(std::memory_order_relaxed));
       if (select.Stopped()) {
-        select.Trim();
+        select.Finish();
         return;
       }
       const auto n = std::min<std::size_t>(kFeedBlock, static_cast<std::size_t>(end - p));
@@ -201,7 +155,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
       last = static_cast<std::uint8_t>(p[n - 1]);
       if (!splitter.Feed(std::string_view(p, n), select)) {
         out.HitEndChar = true;
-        select.Trim();
+        select.Finish();
         return;
       }
       p += n;
@@ -219,7 +173,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
     }
   }
   if (!out.HitEndChar) splitter.Finish(select);
-  select.Trim();
+  select.Finish();
 }
 
 class ProgressSteps {
@@ -395,13 +349,14 @@ class GzipScan {
     work_.notify_all();
   }
 
-  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf) {
+  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf, TStarList::Chunk& scratch) {
     Slot& slot = slots_[i % window_];
     PieceResult& out = slot.Result;
     try {
       if (points_ == nullptr) {
         HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
-        ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, out);
+        ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, scratch,
+                  out);
         return;
       }
       const InflatePoint& point = points_->Points[i];
@@ -411,7 +366,8 @@ class GzipScan {
       GzipSource source(std::make_unique<FileSource>(fd_, point.CompressedOffset(), path_), point,
                         path_);
       InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
-      ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, out);
+      ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, scratch,
+                out);
     } catch (...) {
       out.Error = std::current_exception();
     }
@@ -419,6 +375,7 @@ class GzipScan {
 
   void Work() {
     std::vector<std::uint8_t> buf;
+    TStarList::Chunk scratch;
     for (;;) {
       std::uint64_t i;
       {
@@ -428,7 +385,7 @@ class GzipScan {
         i = claimed_++;
       }
       try {
-        Select(i, buf);
+        Select(i, buf, scratch);
       } catch (const std::bad_alloc&) {
         slots_[i % window_].Result.Error = std::current_exception();
       }
@@ -461,7 +418,7 @@ class GzipScan {
         }
       }
       if (mine) {
-        Select(i, own_buf_);
+        Select(i, own_buf_, own_scratch_);
         break;
       }
     }
@@ -516,6 +473,7 @@ class GzipScan {
   std::atomic<bool> cancel_{false};
   std::atomic<std::int64_t> merged_count_{0};
   std::vector<std::uint8_t> own_buf_;  // the calling thread's, for the pieces it inflates
+  TStarList::Chunk own_scratch_;
   std::vector<std::vector<std::uint8_t>> spare_;  // piece buffers merged, to be filled again
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };

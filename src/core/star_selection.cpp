@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/field_real.h"
+#include "core/line_fields.h"
 
 namespace slx {
 namespace {
@@ -63,6 +64,13 @@ bool InsideField(const TStar& star, const FieldOfView& fov) {
 }
 
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
+  if (LineValues v; ReadFieldsInLayout(line, v)) {
+    if (!(v.RA > fov.RAMin && v.RA < fov.RAMax)) return std::nullopt;
+    if (!(v.Dec > fov.DecMin && v.Dec < fov.DecMax)) return std::nullopt;
+    const double magnitude = v.Magnitude != 0 ? v.Magnitude : ConvertMagnitude(line);
+    if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
+    return TStar(v.RA, v.Dec, v.Parallax, magnitude);
+  }
   const double ra = Convert<kRAField>(line);
   if (!(ra > fov.RAMin && ra < fov.RAMax)) return std::nullopt;
   const double dec = Convert<kDecField>(line);

@@ -1,0 +1,71 @@
+// What one piece of a parallel scan keeps: the stars of the lines that start in it, in chunks
+// of the star list, and how its text ended. Both scan engines cut the text into such pieces.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/sky_state.h"
+#include "core/star_list.h"
+#include "core/star_selection.h"
+
+namespace slx {
+
+struct PieceResult {
+  std::vector<TStarList::Chunk> Chunks;
+  std::int64_t Kept = 0;
+  bool HitEndChar = false;  // the first Ctrl-Z lies in the lines of this piece
+  // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece from
+  // before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
+  bool EndCharBeforeLines = false;
+  std::exception_ptr Error;
+};
+
+// Collects the kept stars of one piece in the thread's scratch chunk. A full one is handed over
+// as it is and the thread starts another; the last, part-filled one is copied into a chunk of
+// exactly its size, so that no chunk of the list holds room it does not use, and the scratch
+// stays with the thread for its next piece.
+class PieceSelector {
+ public:
+  PieceSelector(const FieldOfView& fov, PieceResult& out, TStarList::Chunk& scratch)
+      : fov_(fov), out_(out), scratch_(scratch) {
+    scratch_.clear();
+  }
+  void operator()(std::string_view line) {
+    if (out_.Kept > stop_after_) return;
+    std::optional<TStar> star = SelectStar(line, fov_);
+    if (!star) return;
+    if (scratch_.capacity() < TStarList::kChunkCapacity)
+      scratch_.reserve(TStarList::kChunkCapacity);
+    scratch_.push_back(std::move(*star));
+    ++out_.Kept;
+    if (scratch_.size() == TStarList::kChunkCapacity) {
+      out_.Chunks.push_back(std::move(scratch_));
+      scratch_ = TStarList::Chunk();
+    }
+  }
+  // Past this many stars the piece alone already fails the memory test: collect no more.
+  void StopAfter(std::int64_t n) { stop_after_ = n; }
+  bool Stopped() const { return out_.Kept > stop_after_; }
+  // Hands over the part-filled scratch.
+  void Finish() {
+    if (scratch_.empty()) return;
+    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
+    chunk.reserve(scratch_.size());
+    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
+    scratch_.clear();
+  }
+
+ private:
+  const FieldOfView& fov_;
+  PieceResult& out_;
+  TStarList::Chunk& scratch_;
+  std::int64_t stop_after_ = INT64_MAX;
+};
+
+}  // namespace slx
