@@ -75,7 +75,7 @@ __attribute__((target("avx2"))) bool ReadPair(const char* line, __m256i& mantiss
   return true;
 }
 
-__attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, LineValues& out) {
+__attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues& out) {
   __m256i ra_dec;
   __m256i parallax_magnitude;
   bool negative[4];
@@ -108,7 +108,7 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 }  // namespace
 #endif
 
-bool ReadFieldsInLayout(std::string_view line, LineValues& out) {
+bool ReadFieldsInLayout(std::string_view line, ScanValues& out) {
 #if defined(__x86_64__)
   static_assert(kMagnitudeField.Last >= kRAField.Last && kMagnitudeField.Last >= kDecField.Last &&
                 kMagnitudeField.Last >= kParallaxField.Last);

@@ -6,7 +6,7 @@
 
 namespace slx {
 
-struct LineValues {
+struct ScanValues {
   double RA = 0;
   double Dec = 0;
   double Parallax = 0;
@@ -16,6 +16,6 @@ struct LineValues {
 // True with the values when the CPU has AVX2, the line reaches every field, and each field has
 // the catalogue's own layout (the point at its column, digits after it, blanks, a sign and
 // digits before it). False otherwise: the fields are then read one by one.
-bool ReadFieldsInLayout(std::string_view line, LineValues& out);
+bool ReadFieldsInLayout(std::string_view line, ScanValues& out);
 
 }  // namespace slx

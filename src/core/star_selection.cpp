@@ -64,7 +64,7 @@ bool InsideField(const TStar& star, const FieldOfView& fov) {
 }
 
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
-  if (LineValues v; ReadFieldsInLayout(line, v)) {
+  if (ScanValues v; ReadFieldsInLayout(line, v)) {
     if (!(v.RA > fov.RAMin && v.RA < fov.RAMax)) return std::nullopt;
     if (!(v.Dec > fov.DecMin && v.Dec < fov.DecMax)) return std::nullopt;
     const double magnitude = v.Magnitude != 0 ? v.Magnitude : ConvertMagnitude(line);

@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "core/field_real.h"
+#include "core/line_fields.h"
 #include "core/parse_real.h"
+#include "core/star_selection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size > 255 ? 255 : size);
@@ -51,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   placed.operator()<6, 2>();
   placed.operator()<5, 2>();
   placed.operator()<16, 1>();
+  // The input as a catalogue line: the four fields read together are ParseReal's.
+  if (slx::ScanValues v; slx::ReadFieldsInLayout(text, v)) {
+    const auto same = [&](double got, slx::FieldSpan span) {
+      const slx::ParsedReal w =
+          slx::ParseReal(text.substr(span.First - 1, span.Last - span.First + 1));
+      if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(w.Value)) std::abort();
+    };
+    same(v.RA, slx::kRAField);
+    same(v.Dec, slx::kDecField);
+    same(v.Parallax, slx::kParallaxField);
+    same(v.Magnitude, slx::kMagnitudeField);
+  }
   fixed.operator()<5>();
   fixed.operator()<6>();
   fixed.operator()<11>();

@@ -1,0 +1,111 @@
+#include "core/line_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "core/parse_real.h"
+#include "core/star_selection.h"
+#include "core_test_util.h"
+
+namespace slx {
+namespace {
+
+using testing::LineFields;
+using testing::MakeLine;
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+void ExpectField(double got, const std::string& line, FieldSpan span) {
+  const std::string text = line.substr(span.First - 1, span.Last - span.First + 1);
+  const ParsedReal want = ParseReal(text);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want.Value))
+      << '"' << text << "\": " << got << " against " << want.Value;
+}
+
+TEST(FieldsInLayout, TheCatalogueFormsAreReadTogether) {
+  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2: the fields are read one by one";
+  for (const char* dec : {"+10.00000000", "-89.99999999", "-00.00000000"}) {
+    LineFields f;
+    f.dec = dec;
+    f.parallax = " -14.7 ";
+    const std::string line = MakeLine(f);
+    ScanValues v;
+    ASSERT_TRUE(ReadFieldsInLayout(line, v)) << dec;
+    ExpectField(v.RA, line, kRAField);
+    ExpectField(v.Dec, line, kDecField);
+    ExpectField(v.Parallax, line, kParallaxField);
+    ExpectField(v.Magnitude, line, kMagnitudeField);
+  }
+  ScanValues v;
+  EXPECT_FALSE(ReadFieldsInLayout(MakeLine(LineFields{.length = 235}), v))
+      << "a line that ends inside the magnitude";
+  EXPECT_FALSE(ReadFieldsInLayout(MakeLine(LineFields{.ra = "1.8E2       "}), v));
+}
+
+// Lines whose fields are mostly in the catalogue's layout and now and then not: where the fields
+// are read together the values are ParseReal's, and the keep rule gives what it gives on values
+// read one by one.
+TEST(FieldsInLayout, RandomLinesAgreeWithTheFieldByFieldReading) {
+  std::mt19937 rng(11);
+  const std::string other = " +-.0123456789eE|x";
+  auto near_layout = [&](std::string layout) {
+    for (char& c : layout) {
+      if (rng() % 8 == 0) {
+        c = other[rng() % other.size()];
+      } else if (c == 'd') {
+        c = static_cast<char>('0' + rng() % 10);
+      } else if (c == 's') {
+        c = " +-"[rng() % 3];
+      }
+    }
+    return layout;
+  };
+  const FieldOfView fields[] = {
+      {0, 360, -90, 90, 20}, {10, 200, -30, 60, 9}, {0, 360, -90, 90, 0.5}};
+  int together = 0;
+  for (int i = 0; i < 100000; ++i) {
+    LineFields f;
+    f.ra = near_layout("ddd.dddddddd");
+    f.dec = near_layout("sdd.dddddddd");
+    f.parallax = near_layout("  sd.dd");
+    f.vt = rng() % 4 == 0 ? near_layout(" 0.000") : near_layout("sd.ddd");
+    f.v = near_layout("sd.dd");
+    const std::string line = MakeLine(f);
+    ScanValues v;
+    if (ReadFieldsInLayout(line, v)) {
+      ++together;
+      ExpectField(v.RA, line, kRAField);
+      ExpectField(v.Dec, line, kDecField);
+      ExpectField(v.Parallax, line, kParallaxField);
+      ExpectField(v.Magnitude, line, kMagnitudeField);
+    }
+    const TStar star = ReadLineValues(line);
+    for (const FieldOfView& fov : fields) {
+      const std::optional<TStar> kept = SelectStar(line, fov);
+      ASSERT_EQ(kept.has_value(), InsideField(star, fov)) << line.substr(40, 50);
+      if (kept) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept->Magnitude),
+                  std::bit_cast<std::uint64_t>(star.Magnitude));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept->Parallax),
+                  std::bit_cast<std::uint64_t>(star.Parallax));
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  if (CpuHasAvx2()) {
+    EXPECT_GT(together, 1000) << "the layout came up too rarely to test it";
+  }
+}
+
+}  // namespace
+}  // namespace slx
