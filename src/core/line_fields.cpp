@@ -32,35 +32,57 @@ __attribute__((target("avx2"))) inline __m256i Vector(const std::array<long long
   return _mm256_setr_epi64x(q[0], q[1], q[2], q[3]);
 }
 
-__attribute__((target("avx2"))) inline unsigned Mask(__m256i v) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(v));
+// The four fields in the lanes of two vectors: RA, Dec in the first, parallax, magnitude in the
+// second, each lane ending with its field. Byte i of lane k is bit 16 * k + i of the masks.
+using RALayout = LayoutOf<kRAField>;
+using DecLayout = LayoutOf<kDecField>;
+using ParallaxLayout = LayoutOf<kParallaxField>;
+using MagnitudeLayout = LayoutOf<kMagnitudeField>;
+
+constexpr std::uint64_t Lanes(std::uint64_t ra, std::uint64_t dec, std::uint64_t parallax,
+                              std::uint64_t magnitude) {
+  return ra | dec << 16 | parallax << 32 | magnitude << 48;
+}
+constexpr std::uint64_t kFields =
+    Lanes(RALayout::kField, DecLayout::kField, ParallaxLayout::kField, MagnitudeLayout::kField);
+constexpr std::uint64_t kBefore =
+    Lanes(RALayout::kBefore, DecLayout::kBefore, ParallaxLayout::kBefore, MagnitudeLayout::kBefore);
+constexpr std::uint64_t kAfter =
+    Lanes(RALayout::kAfter, DecLayout::kAfter, ParallaxLayout::kAfter, MagnitudeLayout::kAfter);
+constexpr std::uint64_t kPoints =
+    Lanes(1u << RALayout::kPoint, 1u << DecLayout::kPoint, 1u << ParallaxLayout::kPoint,
+          1u << MagnitudeLayout::kPoint);
+constexpr std::uint64_t kFirsts =
+    Lanes(1u << RALayout::kFirst, 1u << DecLayout::kFirst, 1u << ParallaxLayout::kFirst,
+          1u << MagnitudeLayout::kFirst);
+
+__attribute__((target("avx2"))) inline std::uint64_t Mask(__m256i first, __m256i second) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(second))} << 32;
 }
 
-// Two fields, A in the low lane and B in the high one, each lane ending with its field. Gives
-// their mantissas (the digits without the point) as 64-bit numbers in elements 0 and 2.
-template <FieldSpan A, FieldSpan B>
-__attribute__((target("avx2"))) bool ReadPair(const char* line, __m256i& mantissas,
-                                              bool& negative_a, bool& negative_b) {
-  using La = LayoutOf<A>;
-  using Lb = LayoutOf<B>;
-  const char* const end_a = line + A.Last;
-  const char* const end_b = line + B.Last;
-  const __m256i text = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end_a - 16))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(end_b - 16)), 1);
-  const __m256i values = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
-  const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values);
-  const unsigned digits = Mask(is_digit);
-  const unsigned points = Mask(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('.')));
-  const unsigned blanks = Mask(_mm256_cmpeq_epi8(text, _mm256_set1_epi8(' ')));
-  if (!La::Holds(digits & 0xFFFF, points & 0xFFFF, blanks & 0xFFFF, end_a, negative_a) ||
-      !Lb::Holds(digits >> 16, points >> 16, blanks >> 16, end_b, negative_b))
-    return false;
-  // The point's byte taken out: the digits before it move one byte on, in each lane.
+// Where the two vectors hold the byte `c`.
+__attribute__((target("avx2"))) inline std::uint64_t MaskOf(const __m256i (&text)[2], char c) {
+  return Mask(_mm256_cmpeq_epi8(text[0], _mm256_set1_epi8(c)),
+              _mm256_cmpeq_epi8(text[1], _mm256_set1_epi8(c)));
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadLanes(const char* line, FieldSpan low,
+                                                         FieldSpan high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + low.Last - 16))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + high.Last - 16)), 1);
+}
+
+// The digits of each lane without the point, as 64-bit numbers in elements 0 and 2.
+template <typename Low, typename High>
+__attribute__((target("avx2"))) inline __m256i Mantissas(__m256i values, __m256i is_digit) {
+  // The point's byte taken out: the digits before it move one byte on.
   static constexpr std::array<long long, 4> kBeforePoint =
-      LaneRanges(La::kFirst + 1, La::kPoint + 1, Lb::kFirst + 1, Lb::kPoint + 1);
+      LaneRanges(Low::kFirst + 1, Low::kPoint + 1, High::kFirst + 1, High::kPoint + 1);
   static constexpr std::array<long long, 4> kAfterPoint =
-      LaneRanges(La::kPoint + 1, 16, Lb::kPoint + 1, 16);
+      LaneRanges(Low::kPoint + 1, 16, High::kPoint + 1, 16);
   const __m256i kept = _mm256_and_si256(values, is_digit);
   const __m256i joined =
       _mm256_or_si256(_mm256_and_si256(_mm256_slli_si256(kept, 1), Vector(kBeforePoint)),
@@ -70,36 +92,58 @@ __attribute__((target("avx2"))) bool ReadPair(const char* line, __m256i& mantiss
   const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
   const __m256i eights =
       _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
-  mantissas = _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                               _mm256_srli_epi64(eights, 32));
-  return true;
+  return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+                          _mm256_srli_epi64(eights, 32));
 }
 
 __attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues& out) {
-  __m256i ra_dec;
-  __m256i parallax_magnitude;
-  bool negative[4];
-  if (!ReadPair<kRAField, kDecField>(line, ra_dec, negative[0], negative[2]) ||
-      !ReadPair<kParallaxField, kMagnitudeField>(line, parallax_magnitude, negative[1],
-                                                 negative[3]))
-    return false;
+  const __m256i text[2] = {LoadLanes(line, kRAField, kDecField),
+                           LoadLanes(line, kParallaxField, kMagnitudeField)};
+  __m256i values[2];
+  __m256i is_digit[2];
+  for (int i = 0; i < 2; ++i) {
+    values[i] = _mm256_sub_epi8(text[i], _mm256_set1_epi8('0'));
+    is_digit[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values[i], _mm256_set1_epi8(9)), values[i]);
+  }
+  // The layout of every field at once, as PointLayout::Holds decides it for one: carries stay
+  // inside a lane, as each lane's run of non-digits stops below its point.
+  const std::uint64_t digits = Mask(is_digit[0], is_digit[1]);
+  if ((MaskOf(text, '.') & kFields) != kPoints || (digits & kAfter) != kAfter) return false;
+  const std::uint64_t lead = kBefore & ~digits;
+  const std::uint64_t past_lead = lead + kFirsts;
+  if ((lead & past_lead) != 0) return false;
+  const std::uint64_t other = lead & ~MaskOf(text, ' ');
+  const std::uint64_t minus = MaskOf(text, '-');
+  const std::uint64_t last = (past_lead >> 1) & lead;
+  if ((other & ~(last & (minus | MaskOf(text, '+')))) != 0) return false;
+
   // [RA, parallax, Dec, magnitude]; each mantissa is below 2^52, so its bits under the
   // exponent of 2^52 make the double exactly, and one division scales all four.
-  const __m256i mantissas = _mm256_blend_epi32(ra_dec, parallax_magnitude, 0b11001100);
+  const __m256i mantissas = _mm256_blend_epi32(
+      Mantissas<RALayout, DecLayout>(values[0], is_digit[0]),
+      Mantissas<ParallaxLayout, MagnitudeLayout>(values[1], is_digit[1]), 0b11001100);
   const __m256d exact = _mm256_sub_pd(
       _mm256_castsi256_pd(_mm256_or_si256(mantissas, _mm256_set1_epi64x(0x4330000000000000))),
       _mm256_set1_pd(4503599627370496.0));
-  const __m256d scaled = _mm256_div_pd(
-      exact, _mm256_setr_pd(LayoutOf<kRAField>::kScale, LayoutOf<kParallaxField>::kScale,
-                            LayoutOf<kDecField>::kScale, LayoutOf<kMagnitudeField>::kScale));
+  const __m256d scaled =
+      _mm256_div_pd(exact, _mm256_setr_pd(RALayout::kScale, ParallaxLayout::kScale,
+                                          DecLayout::kScale, MagnitudeLayout::kScale));
+  // The sign of each field whose mantissa is not 0: a zero stays unsigned whatever its sign.
+  const __m256i negative =
+      _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(other & minus)),
+                       _mm256_setr_epi64x(0xFFFF, 0xFFFFLL << 32, 0xFFFFLL << 16,
+                                          static_cast<long long>(0xFFFFULL << 48)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i unsigned_lanes =
+      _mm256_or_si256(_mm256_cmpeq_epi64(negative, zero), _mm256_cmpeq_epi64(mantissas, zero));
+  const __m256d sign = _mm256_castsi256_pd(
+      _mm256_andnot_si256(unsigned_lanes, _mm256_set1_epi64x(static_cast<long long>(1ULL << 63))));
   alignas(32) double v[4];
-  _mm256_store_pd(v, scaled);
-  // A zero stays unsigned whatever its sign.
-  const auto signed_value = [&](int i) { return negative[i] && v[i] != 0 ? -v[i] : v[i]; };
-  out.RA = signed_value(0);
-  out.Parallax = signed_value(1);
-  out.Dec = signed_value(2);
-  out.Magnitude = signed_value(3);
+  _mm256_store_pd(v, _mm256_xor_pd(scaled, sign));
+  out.RA = v[0];
+  out.Parallax = v[1];
+  out.Dec = v[2];
+  out.Magnitude = v[3];
   return true;
 }
 
