@@ -1,8 +1,12 @@
 #include "core/memory_budget.h"
 
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/small_file.h"
 
 namespace slx {
 
@@ -71,14 +75,20 @@ ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available) {
 }
 
 std::uint64_t AvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
+  constexpr std::uint64_t kUnknown = std::uint64_t{1} << 30;
+  const std::optional<std::string> meminfo = ReadSmallFile("/proc/meminfo");
+  if (!meminfo) return kUnknown;
+  // "MemAvailable:    1234567 kB"
+  constexpr std::string_view kKey = "\nMemAvailable:";
+  const std::size_t at = ("\n" + *meminfo).find(kKey);
+  if (at == std::string::npos) return kUnknown;
+  const char* p = meminfo->data() + at + kKey.size() - 1;
+  const char* const end = meminfo->data() + meminfo->size();
+  while (p < end && *p == ' ') ++p;
   std::uint64_t kib = 0;
-  std::string unit;
-  while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024;
-  }
-  return std::uint64_t{1} << 30;
+  const auto [stop, ec] = std::from_chars(p, end, kib);
+  if (ec != std::errc() || stop == p) return kUnknown;
+  return kib * 1024;
 }
 
 ChosenBudget MemoryBudgetFromEnvironment() {

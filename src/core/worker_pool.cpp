@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "core/small_file.h"
 
 namespace slx {
 namespace {
@@ -31,15 +31,6 @@ bool TestHookAllowsStart() {
     if (g_test_starts_left.compare_exchange_weak(left, left - 1)) return true;
   }
   return true;
-}
-
-std::optional<std::string> ReadSmallFile(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  // Through a string stream: GCC 12 sees a null dereference in istreambuf_iterator that is none.
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -128,27 +119,23 @@ double CgroupCpuQuota(const fs::path& root) {
   const auto mounts = ReadSmallFile(root / "proc/self/mountinfo");
   if (!cgroups || !mounts) return 0;
   std::optional<double> lowest;
-  std::istringstream mount_lines(*mounts);
-  for (std::string line; std::getline(mount_lines, line);) {
+  for (std::string_view line : Split(*mounts, '\n')) {
     // id parent dev root mount-point options [optional...] - fstype source super-options
     const std::size_t dash = line.find(" - ");
     if (dash == std::string::npos) continue;
-    const auto fields = Split(std::string_view(line).substr(0, dash), ' ');
-    const auto tail = Split(std::string_view(line).substr(dash + 3), ' ');
+    const auto fields = Split(line.substr(0, dash), ' ');
+    const auto tail = Split(line.substr(dash + 3), ' ');
     if (fields.size() < 5 || tail.size() < 3) continue;
     const bool v2 = tail[0] == "cgroup2";
     if (!v2 && !(tail[0] == "cgroup" && ListHas(tail[2], "cpu"))) continue;
     // The process's own line for that hierarchy: "0::PATH" (v2), "N:cpu,cpuacct:PATH" (v1).
-    std::istringstream cgroup_lines(*cgroups);
-    for (std::string entry; std::getline(cgroup_lines, entry);) {
+    for (std::string_view entry : Split(*cgroups, '\n')) {
       const std::size_t first = entry.find(':');
       const std::size_t second = entry.find(':', first + 1);
       if (first == std::string::npos || second == std::string::npos) continue;
-      const std::string_view controllers =
-          std::string_view(entry).substr(first + 1, second - first - 1);
+      const std::string_view controllers = entry.substr(first + 1, second - first - 1);
       if (v2 ? !controllers.empty() : !ListHas(controllers, "cpu")) continue;
-      const auto quota =
-          QuotaOnTheWay(root, fields[4], fields[3], std::string_view(entry).substr(second + 1), v2);
+      const auto quota = QuotaOnTheWay(root, fields[4], fields[3], entry.substr(second + 1), v2);
       if (quota && (!lowest || *quota < *lowest)) lowest = quota;
     }
   }
