@@ -13,7 +13,6 @@
 
 #include "cli/cli_error.h"
 #include "cli/progress.h"
-#include "core/catalog_lines.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
 #include "core/star_selection.h"
@@ -22,7 +21,6 @@ namespace slx {
 namespace {
 
 constexpr std::size_t kReadBlock = 64u << 10;
-constexpr std::uint64_t kProgressStep = 4u << 20;
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
@@ -189,23 +187,10 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
                               std::vector<std::string>& ids, CatalogIdKind& kind,
                               const MemoryBudget& budget, const ScanProgress& progress) {
   bool first_id = ids.empty();
-  const std::uint64_t total = file.Size();
   std::unique_ptr<ByteSource> source = file.OpenText();
   const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
-  std::vector<std::uint8_t> buf(kReadBlock);
-  CatalogLineSplitter splitter;
-  ScanResult result{ScanResult::Outcome::Completed, 0};
-  bool stopped = false;
-  auto on_line = [&](std::string_view line) {
-    if (stopped) return;
-    std::optional<TStar> star = SelectStar(line, fov);
-    if (!star) return;
-    if (budget.FreeWith(list.RecordsHeld()) < kRoomNeeded) {
-      stopped = true;
-      result.Outcome = ScanResult::Outcome::OutOfMemory;
-      return;
-    }
-    list.AppendStar(std::move(*star));
+  LineScanHooks hooks;
+  hooks.Kept = [&](std::string_view line) {
     CatalogId id = CatalogIdentifier(line);
     if (first_id) {
       kind = id.Kind;
@@ -214,29 +199,10 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
       kind = CatalogIdKind::None;
     }
     ids.push_back(std::move(id.Text));
-    ++result.Count;
   };
-  std::uint64_t text_bytes = 0;
-  std::uint64_t reported = 0;
-  for (;;) {
-    const std::size_t n = source->Read(buf.data(), buf.size());
-    if (n == 0) {
-      splitter.Finish(on_line);
-      break;
-    }
-    text_bytes += n;
-    const bool more =
-        splitter.Feed(std::string_view(reinterpret_cast<const char*>(buf.data()), n), on_line);
-    if (stopped) return result;
-    if (!more) break;  // Ctrl-Z
-    const std::uint64_t done = gzip ? gzip->CompressedBytesRead() : text_bytes;
-    if (progress && done >= reported + kProgressStep) {
-      reported = done;
-      progress(done, total);
-    }
-  }
-  if (progress) progress(total, total);
-  return result;
+  // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
+  if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
+  return ScanCatalogSource(*source, fov, list, budget, progress, file.Size(), {}, hooks);
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,

@@ -65,7 +65,8 @@ bool StopAsked(const StopCheck& stop) { return stop && stop(); }
 template <typename DoneBytes>
 ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList& list,
                           const MemoryBudget& budget, ProgressReporter& progress,
-                          const StopCheck& stop, DoneBytes&& done_bytes) {
+                          const StopCheck& stop, DoneBytes&& done_bytes,
+                          const std::function<void(std::string_view)>& kept) {
   RequireHeader(list);
   std::vector<std::uint8_t> buf(kReadBlock);
   CatalogLineSplitter splitter;
@@ -81,6 +82,7 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
       return;
     }
     list.AppendStar(std::move(*star));
+    if (kept) kept(line);
     ++result.Count;
   };
   try {
@@ -389,7 +391,8 @@ class ParallelScan {
 
 ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
                              const MemoryBudget& budget, const ScanProgress& progress,
-                             std::uint64_t total_bytes, const StopCheck& stop) {
+                             std::uint64_t total_bytes, const StopCheck& stop,
+                             const LineScanHooks& hooks) {
   ProgressReporter reporter(progress, total_bytes);
   std::uint64_t done = 0;
   // Count the bytes as they pass.
@@ -406,7 +409,15 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
     ByteSource& inner_;
     std::uint64_t& done_;
   } counting(source, done);
-  return ScanSequential(counting, fov, list, budget, reporter, stop, [&] { return done; });
+  return ScanSequential(
+      counting, fov, list, budget, reporter, stop, [&] { return hooks.Done ? hooks.Done() : done; },
+      hooks.Kept);
+}
+
+ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
+                             const MemoryBudget& budget, const ScanProgress& progress,
+                             std::uint64_t total_bytes, const StopCheck& stop) {
+  return ScanCatalogSource(source, fov, list, budget, progress, total_bytes, stop, {});
 }
 
 ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/byte_source.h"
 #include "core/catalog_file.h"
@@ -66,5 +67,17 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
 ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
                              const MemoryBudget& budget, const ScanProgress& progress = {},
                              std::uint64_t total_bytes = 0, const StopCheck& stop = {});
+
+// What a caller of the line-by-line scan may add: a look at the text of each kept line (once its
+// star is appended), and its own count of the work done for the progress.
+struct LineScanHooks {
+  std::function<void(std::string_view line)> Kept;
+  std::function<std::uint64_t()> Done;  // empty: the bytes read from the source
+};
+
+ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
+                             const MemoryBudget& budget, const ScanProgress& progress,
+                             std::uint64_t total_bytes, const StopCheck& stop,
+                             const LineScanHooks& hooks);
 
 }  // namespace slx
