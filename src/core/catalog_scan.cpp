@@ -19,6 +19,7 @@
 #include "core/gzip_scan.h"
 #include "core/io_error.h"
 #include "core/piece_stars.h"
+#include "core/progress_steps.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -32,29 +33,6 @@ constexpr std::size_t kReadBlock = 64u << 10;
 constexpr std::size_t kPieceReadBlock = 256u << 10;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
-constexpr std::uint64_t kProgressStep = 4u << 20;
-
-// Calls the progress callback when another step has been read, and at the end.
-class ProgressReporter {
- public:
-  ProgressReporter(const ScanProgress& progress, std::uint64_t total)
-      : progress_(progress), total_(total) {}
-  void Reached(std::uint64_t done) {
-    if (progress_ && done >= last_ + kProgressStep) {
-      last_ = done;
-      progress_(done, total_);
-    }
-  }
-  void Finished(std::uint64_t done) {
-    if (progress_) progress_(done, std::max(total_, done));
-  }
-
- private:
-  const ScanProgress& progress_;
-  std::uint64_t total_;
-  std::uint64_t last_ = 0;
-};
-
 void RequireHeader(const TStarList& list) {
   if (!list.HasHeader()) throw std::logic_error("catalogue scan into a list without a header");
 }
@@ -64,7 +42,7 @@ bool StopAsked(const StopCheck& stop) { return stop && stop(); }
 // The line-by-line scan: the memory test before each kept star is RoomForStar's own.
 template <typename DoneBytes>
 ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList& list,
-                          const MemoryBudget& budget, ProgressReporter& progress,
+                          const MemoryBudget& budget, ProgressSteps& progress,
                           const StopCheck& stop, DoneBytes&& done_bytes,
                           const std::function<void(std::string_view)>& kept) {
   RequireHeader(list);
@@ -172,7 +150,7 @@ class ParallelScan {
   ParallelScan& operator=(const ParallelScan&) = delete;
   ~ParallelScan() { pool_.Join(); }
 
-  ScanResult Run(TStarList& list, ProgressReporter& progress) {
+  ScanResult Run(TStarList& list, ProgressSteps& progress) {
     // One thread: the calling one does it all, as it does when no worker can be started.
     if (threads_ > 1) pool_.Start(threads_, [this] { Work(); });
     ScanResult result{ScanResult::Outcome::Completed, 0};
@@ -393,7 +371,7 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
                              const MemoryBudget& budget, const ScanProgress& progress,
                              std::uint64_t total_bytes, const StopCheck& stop,
                              const LineScanHooks& hooks) {
-  ProgressReporter reporter(progress, total_bytes);
+  ProgressSteps reporter(progress, total_bytes);
   std::uint64_t done = 0;
   // Count the bytes as they pass.
   class Counting final : public ByteSource {
@@ -425,7 +403,7 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
                             const ScanOptions& options) {
   RequireHeader(list);
   const std::uint64_t size = file.Size();
-  ProgressReporter reporter(progress, size);
+  ProgressSteps reporter(progress, size);
   ScanResult result{};
   if (file.IsGzip()) {
     result = ScanGzipCatalog(file, fov, list, budget, progress, options);

@@ -20,6 +20,7 @@
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
 #include "core/piece_stars.h"
+#include "core/progress_steps.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -31,7 +32,6 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;  // text per piece of the f
 constexpr std::size_t kTail = kMaxLineLength + 1;
 constexpr std::size_t kFeedBlock = std::size_t{64} << 10;
 constexpr std::size_t kInflateBlock = std::size_t{256} << 10;
-constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 // Pieces of the first scan inflated ahead of the merge at most: selecting a piece takes about
 // twice as long as inflating it, so a few threads keep up, and the buffers stay few.
@@ -176,26 +176,6 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
   select.Finish();
 }
 
-class ProgressSteps {
- public:
-  ProgressSteps(const ScanProgress& progress, std::uint64_t total)
-      : progress_(progress), total_(total) {}
-  void Reached(std::uint64_t done) {
-    if (progress_ && done >= last_ + kProgressStep) {
-      last_ = done;
-      progress_(done, total_);
-    }
-  }
-  void Finished() {
-    if (progress_) progress_(total_, total_);
-  }
-
- private:
-  const ScanProgress& progress_;
-  std::uint64_t total_;
-  std::uint64_t last_ = 0;
-};
-
 // The pieces of one scan, selected by the workers and the calling thread, merged in order by the
 // calling thread. Pieces are either inflated by the calling thread (the first scan) or each
 // inflated from its access point by whoever selects it (later scans).
@@ -215,6 +195,7 @@ class GzipScan {
                    piece_)),
         window_(std::max(2u, 2 * threads_ + 2)),
         slots_(window_),
+        file_size_(file_size),
         progress_(progress, file_size),
         pool_([this] {
           {
@@ -281,7 +262,7 @@ class GzipScan {
       if (!MergeNext(list, result)) return Ended(result);
     pool_.Join();
     points = std::move(made);
-    progress_.Finished();
+    progress_.Finished(file_size_);
     return result;
   }
 
@@ -300,7 +281,7 @@ class GzipScan {
       if (merged_ < pieces) progress_.Reached(points.Points[merged_].CompressedOffset());
     }
     pool_.Join();
-    progress_.Finished();
+    progress_.Finished(file_size_);
     return result;
   }
 
@@ -459,6 +440,7 @@ class GzipScan {
   const std::uint64_t points_every_;  // pieces between two access points
   const std::uint64_t window_;        // pieces in flight at most
   std::vector<Slot> slots_;           // piece i in slots_[i % window_]
+  const std::uint64_t file_size_;
   ProgressSteps progress_;
   const GzipAccessPoints* points_ = nullptr;  // set for a later scan
 
