@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +47,22 @@ inline std::string MakeLine(const LineFields& f) {
   Place(line, 231, f.vt);
   line.resize(f.length, ' ');
   return line;
+}
+
+// A text in a field's layout: each 'd' a random digit, each 's' a blank or a sign, the rest as
+// it stands, and now and then (one character in `one_in`) a character of `other` instead.
+inline std::string NearLayout(std::mt19937& rng, std::string layout, std::string_view other,
+                              unsigned one_in) {
+  for (char& c : layout) {
+    if (rng() % one_in == 0) {
+      c = other[rng() % other.size()];
+    } else if (c == 'd') {
+      c = static_cast<char>('0' + rng() % 10);
+    } else if (c == 's') {
+      c = " +-"[rng() % 3];
+    }
+  }
+  return layout;
 }
 
 // A directory removed with everything in it at the end of the test.

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "core_test_util.h"
+
 namespace slx {
 namespace {
 
@@ -141,18 +143,8 @@ TEST(PointPlacedFields, RandomTextsAgreeWithParseReal) {
   // them), sometimes another one from the grammar or outside it.
   std::mt19937 rng(7);
   const std::string other = " +-.0123456789eE,x\t";
-  auto near_layout = [&](const std::string& layout) {
-    std::string text = layout;
-    for (char& c : text) {
-      if (rng() % 6 == 0) {
-        c = other[rng() % other.size()];
-      } else if (c == 'd') {
-        c = static_cast<char>('0' + rng() % 10);
-      } else if (c == 's') {
-        c = " +-"[rng() % 3];
-      }
-    }
-    return text;
+  const auto near_layout = [&](const std::string& layout) {
+    return testing::NearLayout(rng, layout, other, 6);
   };
   for (int i = 0; i < 100000; ++i) {
     ExpectPointPlacedAgrees<12, 3>(near_layout("ddd.dddddddd"));

@@ -58,17 +58,8 @@ TEST(FieldsInLayout, TheCatalogueFormsAreReadTogether) {
 TEST(FieldsInLayout, RandomLinesAgreeWithTheFieldByFieldReading) {
   std::mt19937 rng(11);
   const std::string other = " +-.0123456789eE|x";
-  auto near_layout = [&](std::string layout) {
-    for (char& c : layout) {
-      if (rng() % 8 == 0) {
-        c = other[rng() % other.size()];
-      } else if (c == 'd') {
-        c = static_cast<char>('0' + rng() % 10);
-      } else if (c == 's') {
-        c = " +-"[rng() % 3];
-      }
-    }
-    return layout;
+  const auto near_layout = [&](const std::string& layout) {
+    return testing::NearLayout(rng, layout, other, 8);
   };
   const FieldOfView fields[] = {
       {0, 360, -90, 90, 20}, {10, 200, -30, 60, 9}, {0, 360, -90, 90, 0.5}};
