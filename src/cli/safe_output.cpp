@@ -78,7 +78,10 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
   target_stat_ = t.Stat;
   in_place_ = target_exists_ && !RenameMayKeepIdentity(target_, target_stat_);
   const FileWriteOps ops = FileWriteOps::System();
-  const std::string prefix = "." + std::filesystem::path(target_).filename().string() + ".";
+  // Appended piece by piece: GCC 12 at -O3 warns of an overlapping copy in "." + string.
+  std::string prefix = ".";
+  prefix += std::filesystem::path(target_).filename().string();
+  prefix += '.';
   // Private until it has the target's mode; a new file gets the default one.
   fd_ = CreateTempFile(t.Directory(), prefix, target_exists_ ? 0600 : 0666, ops, temp_);
   if (fd_ < 0 && target_exists_ && (errno == EACCES || errno == EPERM)) {

@@ -9,7 +9,10 @@
 namespace slx {
 
 TSItems NewSItem(std::string text, TSItems next) {
-  next.insert(next.begin(), std::move(text));
+  // Appended and rotated to the front: GCC 12 at -O3 sees a null pointer in the reallocating
+  // path of an insert at begin() that cannot be taken.
+  next.push_back(std::move(text));
+  std::rotate(next.begin(), next.end() - 1, next.end());
   return next;
 }
 

@@ -87,8 +87,8 @@ TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
   EXPECT_EQ(FileErrorText(kCannotSaveHeadline, "x.slx", "disk je plný"),
             "\x03Soubor nelze uložit:\nx.slx\ndisk je plný");
 
-  const std::string long_path = "/" + std::string(120, 'x') + "/CATS/hip_main.dat";
-  const std::string other_path = "/" + std::string(120, 'y') + "/CATS/hip_main.dat";
+  const std::string long_path = std::string("/").append(120, 'x') + "/CATS/hip_main.dat";
+  const std::string other_path = std::string("/").append(120, 'y') + "/CATS/hip_main.dat";
   const struct {
     std::string name, host_path;
     int max_lines;

@@ -137,6 +137,12 @@ TEST(HistoryList, MostRecentFirstWithoutDuplicates) {
   for (int i = 0; i < 30; ++i) h.Add(5, std::to_string(i));
   ASSERT_EQ(h.Entries(5).size(), THistoryList::kMaxEntries);
   EXPECT_EQ(h.Entries(5).front(), "29");
+  EXPECT_EQ(h.Entries(5).back(), "10");
+  // A full list: an entry that moves up drops no other.
+  h.Add(5, "15");
+  ASSERT_EQ(h.Entries(5).size(), THistoryList::kMaxEntries);
+  EXPECT_EQ(h.Entries(5).front(), "15");
+  EXPECT_EQ(h.Entries(5).back(), "10");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::string FirstDifference(const TFrameBuffer& want, const TFrameBuffer& got) {
   for (int y = 0; y < TFrameBuffer::kHeight; ++y)
     for (int x = 0; x < TFrameBuffer::kWidth; ++x)
       if (want.At(x, y) != got.At(x, y))
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + "): want " +
+        return std::string("(").append(std::to_string(x)) + ", " + std::to_string(y) + "): want " +
                std::to_string(want.At(x, y)) + ", got " + std::to_string(got.At(x, y));
   return {};
 }
