@@ -73,6 +73,16 @@ int ScaleValue(const std::string& text) {
   return v;
 }
 
+// The value of an option that takes one of two words.
+template <typename T>
+T OneOfTwo(std::string_view option, const std::string& word, std::string_view first, T first_value,
+           std::string_view second, T second_value) {
+  if (word == first) return first_value;
+  if (word == second) return second_value;
+  UsageError(std::string(option) + " takes " + std::string(first) + " or " + std::string(second) +
+             ", not \"" + word + "\"");
+}
+
 TableColumns ColumnsValue(const std::string& text) {
   TableColumns columns;
   std::size_t start = 0;
@@ -246,25 +256,14 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
     } else if (TakesField(o.Command) && name == "--columns") {
       o.Columns = ColumnsValue(value());
     } else if (render && name == "--view") {
-      const std::string v = value();
-      if (v == "2d")
-        o.View = RenderView::Map2D;
-      else if (v == "3d")
-        o.View = RenderView::Anaglyph3D;
-      else
-        UsageError("--view takes 2d or 3d, not \"" + v + "\"");
+      o.View = OneOfTwo(name, value(), "2d", RenderView::Map2D, "3d", RenderView::Anaglyph3D);
     } else if (render && name == "--depth") {
       o.Depth = DepthValue(value());
     } else if (render && name == "--scale") {
       o.Scale = ScaleValue(value());
     } else if (render && name == "--glasses") {
-      const std::string v = value();
-      if (v == "red-green")
-        o.GlassesKind = TGlasses::RedGreen;
-      else if (v == "red-cyan")
-        o.GlassesKind = TGlasses::RedCyan;
-      else
-        UsageError("--glasses takes red-green or red-cyan, not \"" + v + "\"");
+      o.GlassesKind =
+          OneOfTwo(name, value(), "red-green", TGlasses::RedGreen, "red-cyan", TGlasses::RedCyan);
     } else {
       UsageError("unknown option " + name);
     }

@@ -107,7 +107,6 @@ class PieceText {
 
   void Real(double x) { p_ = PutReal(p_, end_, x); }
   void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
-  void Char(char c) { *p_++ = c; }
 
  private:
   PieceBuffer& out_;
@@ -120,6 +119,44 @@ std::size_t LongestId(const StarTable& table) {
   std::size_t n = 0;
   for (const std::string& id : table.Ids) n = std::max(n, id.size());
   return n;
+}
+
+// How a text table marks its rows: `Open` before the first cell, `Between` between two cells,
+// `Close` after the last.
+struct RowMarkup {
+  std::string_view Open, Between, Close;
+};
+
+// The rows of `table` in order, each star's four values and its identifier (if any), formatted on
+// several threads.
+void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
+  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+  const bool ids = !table.Ids.empty();
+  const std::size_t row_max =
+      m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + LongestId(table);
+  MakeInOrder(
+      ranges.size(),
+      [&](std::size_t i, PieceBuffer& out) {
+        const RowRange& r = ranges[i];
+        PieceText text(out, r.Count * row_max);
+        for (std::size_t k = 0; k < r.Count; ++k) {
+          const TStar& s = r.First[k];
+          text.Text(m.Open);
+          text.Real(s.RA);
+          text.Text(m.Between);
+          text.Real(s.Dec);
+          text.Text(m.Between);
+          text.Real(s.Parallax);
+          text.Text(m.Between);
+          text.Real(s.Magnitude);
+          if (ids) {
+            text.Text(m.Between);
+            text.Text(table.Ids[r.Index + k]);
+          }
+          text.Text(m.Close);
+        }
+      },
+      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
 }
 
 }  // namespace
@@ -136,31 +173,7 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
     header += IdColumnName(table.IdKind);
   }
   WriteText(sink, header + "\n");
-  const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const bool ids = !table.Ids.empty();
-  const std::size_t row_max = 4 * (kMaxRealText + 1) + 1 + LongestId(table);
-  MakeInOrder(
-      ranges.size(),
-      [&](std::size_t i, PieceBuffer& out) {
-        const RowRange& r = ranges[i];
-        PieceText text(out, r.Count * row_max);
-        for (std::size_t k = 0; k < r.Count; ++k) {
-          const TStar& s = r.First[k];
-          text.Real(s.RA);
-          text.Char(',');
-          text.Real(s.Dec);
-          text.Char(',');
-          text.Real(s.Parallax);
-          text.Char(',');
-          text.Real(s.Magnitude);
-          if (ids) {
-            text.Char(',');
-            text.Text(table.Ids[r.Index + k]);
-          }
-          text.Char('\n');
-        }
-      },
-      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
+  WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n"});
 }
 
 void WriteVoTable(const StarTable& table, OutputSink& sink) {
@@ -190,32 +203,9 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\">\n<DESCRIPTION>catalogue identifier</DESCRIPTION>\n</FIELD>\n";
   }
   head += "<DATA>\n<TABLEDATA>\n";
-  const std::size_t row_max = 4 * kMaxRealText + 5 * std::size_t{9} + 13 + LongestId(table);
   WriteText(sink, head);
-  const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  MakeInOrder(
-      ranges.size(),
-      [&](std::size_t i, PieceBuffer& out) {
-        const RowRange& r = ranges[i];
-        PieceText text(out, r.Count * row_max);
-        for (std::size_t k = 0; k < r.Count; ++k) {
-          const TStar& s = r.First[k];
-          text.Text("<TR><TD>");
-          text.Real(s.RA);
-          text.Text("</TD><TD>");
-          text.Real(s.Dec);
-          text.Text("</TD><TD>");
-          text.Real(s.Parallax);
-          text.Text("</TD><TD>");
-          text.Real(s.Magnitude);
-          if (ids) {
-            text.Text("</TD><TD>");
-            text.Text(table.Ids[r.Index + k]);  // digits and '-' only: nothing to escape
-          }
-          text.Text("</TD></TR>\n");
-        }
-      },
-      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
+  // The identifiers are digits and '-' only: nothing to escape.
+  WriteTextRows(table, sink, {.Open = "<TR><TD>", .Between = "</TD><TD>", .Close = "</TD></TR>\n"});
   WriteText(sink, "</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n");
 }
 
@@ -333,17 +323,14 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fits_create_tbl(f, BINARY_TBL, rows, static_cast<int>(names.size()), names.data(), forms.data(),
                   units.data(), "STARS", st);
   w.Check();
-  int col = 1;
-  for (const Column& c : kColumns) {
-    const std::string n = std::to_string(col++);
-    fits_write_key_str(f, ("TUCD" + n).c_str(), c.Ucd, "UCD of the column", st);
-    fits_write_key_str(f, ("TCOMM" + n).c_str(), c.Description, nullptr, st);
-  }
-  if (ids) {
+  auto describe = [&](int col, const char* ucd, const char* description) {
     const std::string n = std::to_string(col);
-    fits_write_key_str(f, ("TUCD" + n).c_str(), kIdUcd, "UCD of the column", st);
-    fits_write_key_str(f, ("TCOMM" + n).c_str(), "catalogue identifier", nullptr, st);
-  }
+    fits_write_key_str(f, ("TUCD" + n).c_str(), ucd, "UCD of the column", st);
+    fits_write_key_str(f, ("TCOMM" + n).c_str(), description, nullptr, st);
+  };
+  int col = 1;
+  for (const Column& c : kColumns) describe(col++, c.Ucd, c.Description);
+  if (ids) describe(col, kIdUcd, "catalogue identifier");
   for (const Param& p : kParams) {
     std::string key = p.Name;
     for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
