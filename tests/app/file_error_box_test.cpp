@@ -137,6 +137,7 @@ TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
     want.insert(want.end(), c.middle.begin(), c.middle.end());
     want.push_back("soubor neexistuje");
     std::vector<std::string> got;
+    got.reserve(lines.size());
     for (const std::u32string& line : lines) got.push_back(EncodeUtf8(line));
     EXPECT_EQ(got, want) << c.host_path << " / " << c.max_lines;
     EXPECT_LE(static_cast<int>(got.size()), c.max_lines);

@@ -699,7 +699,7 @@ TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
-  small.rlim_cur = 100 * 1024;
+  small.rlim_cur = rlim_t{100} * 1024;
   if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < small.rlim_cur)
     GTEST_SKIP() << "the file size limit is already lower";
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -953,10 +953,11 @@ TEST(HostileTerminalInput, OverlongNumbersInSequencesAreHarmless) {
     const char* name;
     std::string bytes;
   };
-  for (const Case& c :
-       {Case{"Tilde", "\x1b[" + huge + "~"}, Case{"SgrMouse", "\x1b[<0;" + huge + ";" + huge + "M"},
-        Case{"SgrRelease", "\x1b[<0;" + huge + ";7m"},
-        Case{"SgrButton", "\x1b[<" + huge + ";5;5M"}}) {
+  const Case cases[] = {{"Tilde", "\x1b[" + huge + "~"},
+                        {"SgrMouse", "\x1b[<0;" + huge + ";" + huge + "M"},
+                        {"SgrRelease", "\x1b[<0;" + huge + ";7m"},
+                        {"SgrButton", "\x1b[<" + huge + ";5;5M"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TInputEvents t;
     const std::vector<TEvent> events = t.Feed(c.bytes + "x", std::chrono::milliseconds(0));

@@ -19,6 +19,7 @@ std::vector<TStar> SomeStars() {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> ra(75, 95), dec(-12, 25), plx(-5, 40), mag(-1.5, 7);
   std::vector<TStar> stars;
+  stars.reserve(3000);
   for (int i = 0; i < 3000; ++i)
     stars.emplace_back(ra(random), dec(random), plx(random), mag(random));
   return stars;

@@ -56,7 +56,7 @@ const FieldOfView kOrion{.RAMin = 75, .RAMax = 95, .DecMin = -12, .DecMax = 25, 
 class GeneratedCatalogs : public ::testing::Test {
  protected:
   std::string Generate(const std::string& kind, int lines) {
-    const std::string out = (dir_.Path() / (kind + ".dat")).string();
+    std::string out = (dir_.Path() / (kind + ".dat")).string();
     const std::string cmd = std::string(SIDERALUX_GEN_CATALOG) + " --catalog " + kind +
                             " --lines " + std::to_string(lines) + " --crlf --out " + out;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -56,9 +56,10 @@ TEST(GzipSource, InflatesOneMember) {
 TEST(GzipSource, ConcatenatedMembersReadAsOneText) {
   const std::string a = RandomText(70000, 2), b = RandomText(10, 3), c = RandomText(123457, 4);
   const std::string gz = Gzip(a) + Gzip(b) + Gzip("") + Gzip(c, 1);
+  const std::string want = a + b + c;
   for (std::size_t max_read : {1ul, 13ul, 65536ul, SIZE_MAX}) {
     GzipSource source(std::make_unique<MemorySource>(gz, max_read));
-    EXPECT_EQ(ReadAll(source), a + b + c) << max_read;
+    EXPECT_EQ(ReadAll(source), want) << max_read;
   }
 }
 
@@ -197,7 +198,7 @@ TEST(UniqueFd, ClosesOnceAndMoves) {
     UniqueFd a(::open(path.c_str(), O_RDONLY));
     raw = a.Get();
     UniqueFd b(std::move(a));
-    EXPECT_FALSE(a.Valid());
+    EXPECT_FALSE(a.Valid());  // NOLINT(bugprone-use-after-move): the moved-from state is checked
     EXPECT_EQ(b.Get(), raw);
     UniqueFd c;
     c = std::move(b);

@@ -298,7 +298,8 @@ TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
   for (int i = 0; i < 10; ++i) list.AppendStar(TStar());
   MemorySource source(std::span<const char>(g.text.data(), g.text.size()));
   // 11 records held: (11 + 5 + 1) * 284 bytes leave room for 5 more.
-  const ScanResult r = ScanCatalogSource(source, kDefaultField, list, MemoryBudget(17 * 284));
+  const ScanResult r =
+      ScanCatalogSource(source, kDefaultField, list, MemoryBudget(std::uint64_t{17} * 284));
   EXPECT_EQ(r.Outcome, ScanResult::Outcome::OutOfMemory);
   EXPECT_EQ(r.Count, 5);
   EXPECT_EQ(list.Size(), 15u);

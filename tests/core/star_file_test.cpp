@@ -612,7 +612,7 @@ TEST(StarFileThreads, ThreadsThatCannotStartLeaveSaveAndLoadAsOneThreadDoesThem)
 
 // A stop check that says yes from its `n`-th call on.
 StopCheck StopOnCall(int n, std::shared_ptr<int> calls = std::make_shared<int>(0)) {
-  return [n, calls] { return ++*calls >= n; };
+  return [n, calls = std::move(calls)] { return ++*calls >= n; };
 }
 
 TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {

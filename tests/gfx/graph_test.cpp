@@ -314,6 +314,7 @@ TEST(Keyboard, SplitsEachEventInOnePlace) {
   std::size_t next = 0;
   auto wait = [&] { return events.at(next++); };
   std::vector<int> got;
+  got.reserve(8);
   for (int i = 0; i < 8; ++i) got.push_back(keyboard.ReadKey(wait));
   EXPECT_EQ(got, (std::vector<int>{'a', 0, 72, 27, 0, 68, 0, 0}));
   EXPECT_EQ(next, events.size());

@@ -126,6 +126,7 @@ constexpr TKeyEvent Ch(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
 std::vector<int> ReadKeys(TWindowKeys& keys, int count) {
   TKeyboard keyboard;
   std::vector<int> got;
+  got.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
     got.push_back(keyboard.ReadKey([&] { return keys.Wait(nullptr); }));
   return got;

@@ -64,6 +64,7 @@ Tree& Standard(Tree& t) {
 
 std::vector<std::string> Names(const std::vector<TFileEntry>& entries) {
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const TFileEntry& e : entries) out.push_back(e.IsDirectory ? e.Name + "/" : e.Name);
   return out;
 }

@@ -12,6 +12,7 @@ namespace {
 
 std::vector<std::string> Names(int n) {
   std::vector<std::string> v;
+  v.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) v.push_back("file" + std::to_string(i) + ".SLX");
   return v;
 }
