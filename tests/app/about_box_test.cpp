@@ -59,8 +59,8 @@ TEST(AboutBox, RowsAsDrawn) {
 }
 
 struct CloseCase {
-  const char* name;
-  std::function<void(AppHarness&)> close;
+  const char* Name;
+  std::function<void(AppHarness&)> Close;
 };
 
 class AboutBoxCloses : public ::testing::TestWithParam<CloseCase> {};
@@ -71,7 +71,7 @@ TEST_P(AboutBoxCloses, AndNothingElseChanges) {
   h.State().DataLoaded = true;
   h.Check([&] { EXPECT_TRUE(h.Enabled(cmAbout)); });
   h.Key(kbAltSpace).Type("o").Check([&] { EXPECT_TRUE(h.Shows("O programu ")); });
-  GetParam().close(h);
+  GetParam().Close(h);
   h.Check([&] {
      EXPECT_FALSE(h.Shows("O programu")) << h.Dump();
      EXPECT_EQ(h.Text(30, 10, 3), "░░░");
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Space", [](AppHarness& h) { h.Type(" "); }},
                       CloseCase{"Button", [](AppHarness& h) { h.Click(kLeft + 15, kTop + 15); }},
                       CloseCase{"CloseIcon", [](AppHarness& h) { h.Click(kLeft + 3, kTop); }}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(AboutBox, CanBeDraggedByItsFrame) {
   AppHarness h;

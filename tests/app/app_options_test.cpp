@@ -8,20 +8,20 @@ namespace slx {
 namespace {
 
 struct ParseCase {
-  std::vector<std::string> args;
-  CommandLineAction action;
-  std::vector<std::string> drives;
-  bool demo = false;
+  std::vector<std::string> Args;
+  CommandLineAction Action;
+  std::vector<std::string> Drives;
+  bool Demo = false;
 };
 
 class CommandLineParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLineParsing, GivesActionAndDrives) {
-  const CommandLine cl = ParseCommandLine(GetParam().args);
-  EXPECT_EQ(cl.Action, GetParam().action);
-  EXPECT_EQ(cl.Options.DriveArgs, GetParam().drives);
-  EXPECT_EQ(cl.Options.Demo, GetParam().demo);
-  EXPECT_EQ(cl.Error.empty(), GetParam().action != CommandLineAction::Error) << cl.Error;
+  const CommandLine cl = ParseCommandLine(GetParam().Args);
+  EXPECT_EQ(cl.Action, GetParam().Action);
+  EXPECT_EQ(cl.Options.DriveArgs, GetParam().Drives);
+  EXPECT_EQ(cl.Options.Demo, GetParam().Demo);
+  EXPECT_EQ(cl.Error.empty(), GetParam().Action != CommandLineAction::Error) << cl.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,9 +7,9 @@ namespace slx::testing {
 namespace {
 
 struct ClearCase {
-  const char* name;
-  std::function<void(AppHarness&)> answer;
-  bool cleared;
+  const char* Name;
+  std::function<void(AppHarness&)> Answer;
+  bool Cleared;
 };
 
 class ClearDataAnswers : public ::testing::TestWithParam<ClearCase> {};
@@ -31,12 +31,12 @@ TEST_P(ClearDataAnswers, OnlyNoKeepsTheData) {
     EXPECT_EQ(h.Text(20, 11, 40), "║                paměti?               ║");
     EXPECT_EQ(h.Text(29, 14, 22), "   Yes   ▄     No    ▄");
   });
-  GetParam().answer(h);
+  GetParam().Answer(h);
   h.Check([&] { EXPECT_FALSE(h.Shows("Confirm")); }).Key(kbAltX);
   h.Run();
-  EXPECT_EQ(h.State().DataLoaded, !GetParam().cleared);
-  EXPECT_EQ(h.State().StarList.Size(), GetParam().cleared ? 0u : 2u);
-  if (GetParam().cleared) {
+  EXPECT_EQ(h.State().DataLoaded, !GetParam().Cleared);
+  EXPECT_EQ(h.State().StarList.Size(), GetParam().Cleared ? 0u : 2u);
+  if (GetParam().Cleared) {
     EXPECT_EQ(h.State().StarList.State(), ListState::Empty);
   }
   // Nothing else is touched.
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{"NoButton", [](AppHarness& h) { h.Click(42, 14); }, false},
                       ClearCase{"Esc", [](AppHarness& h) { h.Key(kbEsc); }, true},
                       ClearCase{"CloseIcon", [](AppHarness& h) { h.Click(23, 8); }, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ClearData, AfterAScanThatFoundNothingOnlyResetsTheFlag) {
   AppHarness h;

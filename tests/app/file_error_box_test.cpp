@@ -18,9 +18,9 @@ int Columns(const std::string& utf8) { return static_cast<int>(DecodeUtf8(utf8).
 TEST(FitLine, KeepsBothEndsAroundAnEllipsisAndShowsNoControlCharacter) {
   const std::string exact(35, 'x');
   const struct {
-    std::string in;
-    int width;
-    std::string want;
+    std::string In;
+    int Width;
+    std::string Want;
   } cases[] = {
       {"short", 35, "short"},
       {"exactly10!", 10, "exactly10!"},
@@ -40,9 +40,9 @@ TEST(FitLine, KeepsBothEndsAroundAnEllipsisAndShowsNoControlCharacter) {
       {"abc", 0, ""},
   };
   for (const auto& c : cases) {
-    const std::string got = FitLine(c.in, c.width);
-    EXPECT_EQ(got, c.want) << c.in << " / " << c.width;
-    EXPECT_LE(Columns(got), std::max(c.width, 0));
+    const std::string got = FitLine(c.In, c.Width);
+    EXPECT_EQ(got, c.Want) << c.In << " / " << c.Width;
+    EXPECT_LE(Columns(got), std::max(c.Width, 0));
   }
   EXPECT_EQ(FitLine(exact + "y"), FitLine(exact + "y", kMessageTextWidth)) << "the box's width";
 }
@@ -50,9 +50,9 @@ TEST(FitLine, KeepsBothEndsAroundAnEllipsisAndShowsNoControlCharacter) {
 TEST(WrapPath, WholeOverAsManyLinesAsItNeedsBrokenAfterASeparator) {
   const std::string x35(35, 'x');
   const struct {
-    std::string in;
-    int max_lines;
-    std::vector<std::string> want;
+    std::string In;
+    int MaxLines;
+    std::vector<std::string> Want;
   } cases[] = {
       {"short.slx", kAnyLines, {"short.slx"}},
       {"", kAnyLines, {""}},
@@ -79,7 +79,7 @@ TEST(WrapPath, WholeOverAsManyLinesAsItNeedsBrokenAfterASeparator) {
       {"a\nb\x1b[2J.slx", kAnyLines, {"a\uFFFDb\uFFFD[2J.slx"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WrapPath(c.in, c.max_lines), c.want) << c.in << " / " << c.max_lines;
+    EXPECT_EQ(WrapPath(c.In, c.MaxLines), c.Want) << c.In << " / " << c.MaxLines;
   }
 }
 
@@ -90,9 +90,9 @@ TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
   const std::string long_path = std::string("/").append(120, 'x') + "/CATS/hip_main.dat";
   const std::string other_path = std::string("/").append(120, 'y') + "/CATS/hip_main.dat";
   const struct {
-    std::string name, host_path;
-    int max_lines;
-    std::vector<std::string> middle;  // the lines between the headline and the reason
+    std::string Name, HostPath;
+    int MaxLines;
+    std::vector<std::string> Middle;  // the lines between the headline and the reason
   } cases[] = {
       {R"(D:\CATS\hip_main.dat)", "", kAnyLines, {R"(D:\CATS\hip_main.dat)"}},
       {R"(D:\CATS\hip_main.dat)",
@@ -128,19 +128,19 @@ TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
   };
   for (const auto& c : cases) {
     const std::string text =
-        FileErrorText(kCannotOpenHeadline, c.name, c.host_path, ErrnoReason(ENOENT), c.max_lines);
+        FileErrorText(kCannotOpenHeadline, c.Name, c.HostPath, ErrnoReason(ENOENT), c.MaxLines);
     ASSERT_EQ(text[0], kCentreMark);
     bool centred = false;
     const auto lines = TStaticText::WrapLines(DecodeUtf8(text), kMessageTextWidth, &centred);
     EXPECT_TRUE(centred);
     std::vector<std::string> want{"Soubor nelze otevřít:"};
-    want.insert(want.end(), c.middle.begin(), c.middle.end());
+    want.insert(want.end(), c.Middle.begin(), c.Middle.end());
     want.push_back("soubor neexistuje");
     std::vector<std::string> got;
     got.reserve(lines.size());
     for (const std::u32string& line : lines) got.push_back(EncodeUtf8(line));
-    EXPECT_EQ(got, want) << c.host_path << " / " << c.max_lines;
-    EXPECT_LE(static_cast<int>(got.size()), c.max_lines);
+    EXPECT_EQ(got, want) << c.HostPath << " / " << c.MaxLines;
+    EXPECT_LE(static_cast<int>(got.size()), c.MaxLines);
   }
 }
 

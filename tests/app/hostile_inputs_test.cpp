@@ -124,7 +124,7 @@ void ExpectNoControlCells(AppHarness& h) {
 }
 
 struct StarValues {
-  double ra, dec, parallax, magnitude;
+  double Ra, Dec, Parallax, Magnitude;
   friend bool operator==(const StarValues&, const StarValues&) = default;
 };
 
@@ -137,11 +137,11 @@ std::vector<StarValues> Values(const TStarList& list) {
 // ---- catalogues -------------------------------------------------------------------------------
 
 struct CatalogCase {
-  const char* name;
-  std::function<void(const CatalogDrive&)> make;  // what stands at CATS/hip_main.dat
-  const char* open_error = "";  // the reason the open is refused with, or "" when it opens
-  std::int64_t count = -1;      // the stars the scan keeps; -1: not known beforehand
-  friend void PrintTo(const CatalogCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::function<void(const CatalogDrive&)> Make;  // what stands at CATS/hip_main.dat
+  const char* OpenError = "";  // the reason the open is refused with, or "" when it opens
+  std::int64_t Count = -1;     // the stars the scan keeps; -1: not known beforehand
+  friend void PrintTo(const CatalogCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class HostileCatalogues : public ::testing::TestWithParam<CatalogCase> {};
@@ -150,17 +150,17 @@ TEST_P(HostileCatalogues, OpenOrScanEndsCleanly) {
   const CatalogCase& c = GetParam();
   AppHarness h;
   CatalogDrive d;
-  c.make(d);
+  c.Make(d);
   d.MapTo(h, 'D', /*cdrom=*/true);
   h.State().CatalogName = "earlier";
   h.State().View = FieldOfView{1, 2, 3, 4, 5};
   std::int64_t shown = -1;
 
   OpenWithDefaults(h);
-  if (*c.open_error) {
+  if (*c.OpenError) {
     h.Check([&] {
        EXPECT_TRUE(h.Shows("Soubor nelze otevřít:")) << h.Dump();
-       EXPECT_TRUE(h.Shows(c.open_error)) << h.Dump();
+       EXPECT_TRUE(h.Shows(c.OpenError)) << h.Dump();
        ExpectNoControlCells(h);
      })
         .Key(kbEnter)
@@ -186,7 +186,7 @@ TEST_P(HostileCatalogues, OpenOrScanEndsCleanly) {
   h.Run();
 
   const SkyState& s = h.State();
-  if (*c.open_error) {
+  if (*c.OpenError) {
     EXPECT_FALSE(s.CatalogOpen);
     EXPECT_EQ(s.CatalogFile, nullptr);
     EXPECT_EQ(s.CatalogName, "earlier");
@@ -200,8 +200,8 @@ TEST_P(HostileCatalogues, OpenOrScanEndsCleanly) {
   EXPECT_EQ(s.StarList.State(), ListState::Stars);
   EXPECT_EQ(shown, static_cast<std::int64_t>(s.StarList.Size()));
   EXPECT_EQ(s.StarCount, static_cast<std::int64_t>(s.StarList.Size()));
-  if (c.count >= 0) {
-    EXPECT_EQ(shown, c.count);
+  if (c.Count >= 0) {
+    EXPECT_EQ(shown, c.Count);
   }
   // Whatever the junk held, only stars strictly inside the default field were kept.
   s.StarList.ForEach([&](const TStar& star) {
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink("gone", d.Cats() / "hip_main.dat");
                     },
                     "soubor neexistuje"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // Random bytes with no Ctrl-Z among them: read to their end.
 std::string RandomTextWithoutCtrlZ(std::size_t n, std::uint64_t seed) {
@@ -300,9 +300,9 @@ TEST(HostileCatalogues, NoiseKeepsTheSameStarsPlainAndCompressed) {
     EXPECT_EQ(kept[0].size(), kept[1].size());
     EXPECT_TRUE(kept[0] == kept[1]);
     for (const StarValues& star : kept[0]) {
-      EXPECT_TRUE(star.ra > 0 && star.ra < 360) << star.ra;
-      EXPECT_TRUE(star.dec > -90 && star.dec < 90) << star.dec;
-      EXPECT_TRUE(star.magnitude < 10 && star.magnitude != 0) << star.magnitude;
+      EXPECT_TRUE(star.Ra > 0 && star.Ra < 360) << star.Ra;
+      EXPECT_TRUE(star.Dec > -90 && star.Dec < 90) << star.Dec;
+      EXPECT_TRUE(star.Magnitude < 10 && star.Magnitude != 0) << star.Magnitude;
     }
   }
 }
@@ -314,29 +314,29 @@ const FieldOfView kBefore{1, 2, 3, 4, 5};  // exactly representable in Float48
 // What a record made from `block` (1..280 bytes) holds: the values and Reserved bytes it covers,
 // zero beyond.
 struct ExpectedRecord {
-  StarValues values;
-  std::array<std::uint8_t, 256> reserved{};
+  StarValues Values;
+  std::array<std::uint8_t, 256> Reserved{};
 };
 
 ExpectedRecord RecordOf(std::span<const std::uint8_t> block) {
   std::array<std::uint8_t, kBlockSize> full{};
   std::copy(block.begin(), block.end(), full.begin());
   ExpectedRecord r;
-  r.values = {DecodeFloat48(full.data()), DecodeFloat48(full.data() + 6),
+  r.Values = {DecodeFloat48(full.data()), DecodeFloat48(full.data() + 6),
               DecodeFloat48(full.data() + 12), DecodeFloat48(full.data() + 18)};
-  std::copy(full.begin() + kReservedOffset, full.end(), r.reserved.begin());
+  std::copy(full.begin() + kReservedOffset, full.end(), r.Reserved.begin());
   return r;
 }
 
 void ExpectRecord(const TStar& star, const ExpectedRecord& want) {
-  EXPECT_EQ((StarValues{star.RA, star.Dec, star.Parallax, star.Magnitude}), want.values);
-  const bool all_zero = std::all_of(want.reserved.begin(), want.reserved.end(),
+  EXPECT_EQ((StarValues{star.RA, star.Dec, star.Parallax, star.Magnitude}), want.Values);
+  const bool all_zero = std::all_of(want.Reserved.begin(), want.Reserved.end(),
                                     [](std::uint8_t b) { return b == 0; });
   if (all_zero) {
     EXPECT_EQ(star.Reserved, nullptr);
   } else {
     ASSERT_NE(star.Reserved, nullptr);
-    EXPECT_TRUE(*star.Reserved == want.reserved);
+    EXPECT_TRUE(*star.Reserved == want.Reserved);
   }
 }
 
@@ -366,8 +366,8 @@ void ExpectField(const FieldOfView& got, const FieldOfView& want) {
 // Loads `typed` through the file dialog of a fresh harness (a catalogue opened and closed left a
 // header; the field is kBefore); gives the count the closing box showed, -1 when none did.
 struct Loaded {
-  std::int64_t shown = -1;
-  std::string error;  // the error box's rows, when one came instead
+  std::int64_t Shown = -1;
+  std::string Error;  // the error box's rows, when one came instead
 };
 
 Loaded LoadThroughTheDialog(AppHarness& h, const std::string& typed) {
@@ -378,8 +378,8 @@ Loaded LoadThroughTheDialog(AppHarness& h, const std::string& typed) {
       .Type(typed)
       .Key(kbEnter)
       .Check([&] {
-        out.shown = CountShown(h);
-        if (h.Shows("Error")) out.error = h.Dump();
+        out.Shown = CountShown(h);
+        if (h.Shows("Error")) out.Error = h.Dump();
         ExpectNoControlCells(h);
       })
       .Key(kbEnter)
@@ -397,7 +397,7 @@ TEST(HostileStarFiles, EveryHeaderLengthLoadsAnEmptyListAndTheBytesItHolds) {
     WriteBytes(dir.Path("short.slx"), file);
     AppHarness h;
     const Loaded l = LoadThroughTheDialog(h, "short.slx");
-    EXPECT_EQ(l.shown, 0) << l.error;
+    EXPECT_EQ(l.Shown, 0) << l.Error;
     EXPECT_TRUE(h.State().DataLoaded);
     EXPECT_EQ(h.State().StarList.State(), ListState::Stars);
     EXPECT_EQ(h.State().StarList.Size(), 0u);
@@ -415,7 +415,7 @@ TEST(HostileStarFiles, EveryLengthOfAFinalBlockMakesOneMoreRecord) {
     WriteBytes(dir.Path("piece.slx"), file);
     AppHarness h;
     const Loaded l = LoadThroughTheDialog(h, "piece.slx");
-    EXPECT_EQ(l.shown, 1) << l.error;
+    EXPECT_EQ(l.Shown, 1) << l.Error;
     ASSERT_EQ(h.State().StarList.Size(), 1u);
     ExpectField(h.State().View, FieldAfter(kBefore, std::span(file).first(kHeaderSize)));
     h.State().StarList.ForEach(
@@ -428,21 +428,21 @@ TEST(HostileStarFiles, EveryLengthOfAFinalBlockMakesOneMoreRecord) {
 // second load give the very same list, so nothing is lost on the way.
 TEST(HostileStarFiles, RandomBytesLoadBlockByBlockAndSurviveASave) {
   struct Case {
-    const char* name;
-    std::size_t size;
+    const char* Name;
+    std::size_t Size;
   };
   for (const Case& c :
        {Case{"ThreeBlocks", 30 + 3 * 280}, Case{"ThreeAndAPiece", 30 + 3 * 280 + 123},
         Case{"EightMegabytes", (8u << 20) + 7}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WorkDir dir;
-    const Bytes file = RandomBytes(c.size, 9);
+    const Bytes file = RandomBytes(c.Size, 9);
     WriteBytes(dir.Path("noise.slx"), file);
-    const std::size_t records = (c.size - kHeaderSize + kBlockSize - 1) / kBlockSize;
+    const std::size_t records = (c.Size - kHeaderSize + kBlockSize - 1) / kBlockSize;
 
     AppHarness h;
     const Loaded l = LoadThroughTheDialog(h, "noise.slx");
-    EXPECT_EQ(l.shown, static_cast<std::int64_t>(records)) << l.error;
+    EXPECT_EQ(l.Shown, static_cast<std::int64_t>(records)) << l.Error;
     ASSERT_EQ(h.State().StarList.Size(), records);
     ExpectField(h.State().View, FieldAfter(kBefore, std::span(file).first(kHeaderSize)));
     std::size_t i = 0;
@@ -463,7 +463,7 @@ TEST(HostileStarFiles, RandomBytesLoadBlockByBlockAndSurviveASave) {
     again.Run();
     ASSERT_EQ(fs::file_size(dir.Path("copy.slx")), kHeaderSize + records * kBlockSize);
     AppHarness third;
-    EXPECT_EQ(LoadThroughTheDialog(third, "copy.slx").shown, static_cast<std::int64_t>(records));
+    EXPECT_EQ(LoadThroughTheDialog(third, "copy.slx").Shown, static_cast<std::int64_t>(records));
     EXPECT_TRUE(Values(third.State().StarList) == first);
     EXPECT_EQ(ReadBytes(dir.Path("noise.slx")), file);
   }
@@ -484,8 +484,8 @@ TEST(HostileStarFiles, WhatIsNoRegularFileIsRefusedBeforeItIsRead) {
     SCOPED_TRACE(name);
     AppHarness h;
     const Loaded l = LoadThroughTheDialog(h, name);
-    EXPECT_NE(l.error.find("Soubor nelze otevřít:"), std::string::npos) << l.error;
-    EXPECT_NE(l.error.find("není to obyčejný soubor"), std::string::npos) << l.error;
+    EXPECT_NE(l.Error.find("Soubor nelze otevřít:"), std::string::npos) << l.Error;
+    EXPECT_NE(l.Error.find("není to obyčejný soubor"), std::string::npos) << l.Error;
     EXPECT_FALSE(h.State().DataLoaded);
     EXPECT_EQ(h.State().StarList.State(), ListState::HeaderOnly);
     ExpectField(h.State().View, kBefore);
@@ -575,13 +575,13 @@ TEST(HostileNames, TheFileDialogAndItsBoxesShowSubstitutesAndLoadTheRightFile) {
 
 TEST(HostileNames, TheCatalogueErrorBoxShowsADriveDirectoryWithSubstitutes) {
   struct Case {
-    const char* name;
-    const char* directory;  // below a scratch directory
+    const char* Name;
+    const char* Directory;  // below a scratch directory
   };
   for (const Case& c : {Case{"Escape", "cd\x1b[2J\x1b]0;x\x07"}, Case{"LineBreaks", "cd\nrom\r"}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ScratchDir scratch;
-    const fs::path drive = scratch.Path() / c.directory;
+    const fs::path drive = scratch.Path() / c.Directory;
     fs::create_directories(drive / "CATS");  // holds no catalogue
     AppHarness h;
     h.Context().Drives.Set('D', drive.string(), true);
@@ -617,18 +617,18 @@ void PrepareSave(AppHarness& h) {
 }
 
 struct SaveRun {
-  SaveOutcome outcome{};
-  std::string reason;  // the last text line of the error box
+  SaveOutcome Outcome{};
+  std::string Reason;  // the last text line of the error box
 };
 
 SaveRun SaveAs(AppHarness& h, const std::string& name) {
   SaveRun run;
-  h.Invoke([&](AppContext& c) { run.outcome = SaveData(c); })
+  h.Invoke([&](AppContext& c) { run.Outcome = SaveData(c); })
       .Type(name)
       .Key(kbEnter)
       .Check([&] {
         EXPECT_TRUE(h.Shows("Soubor nelze uložit:")) << h.Dump();
-        run.reason =
+        run.Reason =
             Trim(h.Text(datafile::kBoxText.x, datafile::kBoxText.y + 2, datafile::kBoxTextWidth));
       })
       .Key(kbEnter)
@@ -661,9 +661,9 @@ TEST(HostileSaves, ALinkToTheFullDeviceIsRefusedAndStaysALink) {
     AppHarness h;
     PrepareSave(h);
     const SaveRun run = SaveAs(h, name);
-    EXPECT_EQ(run.outcome, SaveOutcome::Failed);
+    EXPECT_EQ(run.Outcome, SaveOutcome::Failed);
     // A device is never replaced by a file: the save does not write to it at all.
-    EXPECT_EQ(run.reason, "není to obyčejný soubor");
+    EXPECT_EQ(run.Reason, "není to obyčejný soubor");
     ExpectDataKept(h);
     EXPECT_TRUE(fs::is_symlink(dir.Path("full.slx")));
     EXPECT_EQ(fs::read_symlink(dir.Path("full.slx")), "/dev/full");
@@ -682,8 +682,8 @@ TEST(HostileSaves, ADanglingLinkIsRefusedAndStaysALink) {
   AppHarness h;
   PrepareSave(h);
   const SaveRun run = SaveAs(h, "gone.slx");
-  EXPECT_EQ(run.outcome, SaveOutcome::Failed);
-  EXPECT_EQ(run.reason, "odkaz nikam nevede");
+  EXPECT_EQ(run.Outcome, SaveOutcome::Failed);
+  EXPECT_EQ(run.Reason, "odkaz nikam nevede");
   ExpectDataKept(h);
   EXPECT_TRUE(fs::is_symlink(dir.Path("gone.slx")));
   EXPECT_EQ(fs::read_symlink(dir.Path("gone.slx")), "nowhere.slx");
@@ -705,19 +705,19 @@ TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   struct Restore {
-    rlimit limit;
-    void (*handler)(int);
+    rlimit Limit;
+    void (*Handler)(int);
     ~Restore() {
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, handler);
+      ::setrlimit(RLIMIT_FSIZE, &Limit);
+      std::signal(SIGXFSZ, Handler);
     }
   } restore{saved, old_handler};
 
   AppHarness h;
   PrepareSave(h);
   const SaveRun run = SaveAs(h, "old.slx");
-  EXPECT_EQ(run.outcome, SaveOutcome::Failed);
-  EXPECT_EQ(run.reason, "disk je plný");
+  EXPECT_EQ(run.Outcome, SaveOutcome::Failed);
+  EXPECT_EQ(run.Reason, "disk je plný");
   ExpectDataKept(h);
   EXPECT_EQ(ReadBytes(dir.Path("old.slx")), old);
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"}) << "no temporary file left";
@@ -751,17 +751,17 @@ void OpenToAll(const fs::path& p, fs::perms perms = fs::perms(0755)) { fs::permi
 
 TEST(HostilePermissions, AnUnreadableCatalogueOrCatalogueFolderIsRefused) {
   struct Case {
-    const char* name;
-    fs::perms file, folder;  // of CATS/hip_main.dat and of CATS
+    const char* Name;
+    fs::perms File, Folder;  // of CATS/hip_main.dat and of CATS
   };
   for (const Case& c : {Case{"File", fs::perms::none, fs::perms(0755)},
                         Case{"Folder", fs::perms(0644), fs::perms::none}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     CatalogDrive d;
     const std::string file = d.Put("hip_main.dat", CatalogText(kSky));
     OpenToAll(d.Root());
-    fs::permissions(file, c.file);
-    fs::permissions(d.Cats(), c.folder);
+    fs::permissions(file, c.File);
+    fs::permissions(d.Cats(), c.Folder);
     AsUnprivileged([&] {
       AppHarness h;
       d.MapTo(h, 'D', true);
@@ -790,8 +790,8 @@ TEST(HostilePermissions, AnUnreadableStarFileIsRefusedAndNothingChanges) {
   AsUnprivileged([&] {
     AppHarness h;
     const Loaded l = LoadThroughTheDialog(h, "locked.slx");
-    EXPECT_NE(l.error.find("Soubor nelze otevřít:"), std::string::npos) << l.error;
-    EXPECT_NE(l.error.find("přístup odepřen"), std::string::npos) << l.error;
+    EXPECT_NE(l.Error.find("Soubor nelze otevřít:"), std::string::npos) << l.Error;
+    EXPECT_NE(l.Error.find("přístup odepřen"), std::string::npos) << l.Error;
     EXPECT_FALSE(h.State().DataLoaded);
     EXPECT_EQ(h.State().StarList.State(), ListState::HeaderOnly);
     ExpectField(h.State().View, kBefore);
@@ -802,24 +802,24 @@ TEST(HostilePermissions, AnUnreadableStarFileIsRefusedAndNothingChanges) {
 // they were, the stars still in memory.
 TEST(HostilePermissions, SavesWhereNoWriteIsAllowedAreRefused) {
   struct Case {
-    const char* name;
-    const char* typed;
-    fs::perms folder;
+    const char* Name;
+    const char* Typed;
+    fs::perms Folder;
   };
   for (const Case& c : {Case{"ReadOnlyFile", "old.slx", fs::perms(0755)},
                         Case{"ReadOnlyFolder", "new.slx", fs::perms(0555)}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WorkDir dir;
     const Bytes old = RandomBytes(500, 11);
     WriteBytes(dir.Path("old.slx"), old);
     fs::permissions(dir.Path("old.slx"), fs::perms(0444));
-    OpenToAll(dir.Path(), c.folder);
+    OpenToAll(dir.Path(), c.Folder);
     AsUnprivileged([&] {
       AppHarness h;
       PrepareSave(h);
-      const SaveRun run = SaveAs(h, c.typed);
-      EXPECT_EQ(run.outcome, SaveOutcome::Failed);
-      EXPECT_EQ(run.reason, "přístup odepřen");
+      const SaveRun run = SaveAs(h, c.Typed);
+      EXPECT_EQ(run.Outcome, SaveOutcome::Failed);
+      EXPECT_EQ(run.Reason, "přístup odepřen");
       ExpectDataKept(h);
       // Here: as root, the child makes a directory of its own.
       EXPECT_EQ(ReadBytes(dir.Path("old.slx")), old);
@@ -838,12 +838,12 @@ TEST(HostilePermissions, SavesKeepTheFileItsOwnerAndGroupWhereARenameCouldNot) {
   constexpr uid_t kOwner = 1234;
   constexpr gid_t kShared = 4343;
   struct Case {
-    const char* name;
-    uid_t owner;
-    gid_t group;
-    mode_t file_mode;
-    gid_t folder_group;  // the folder belongs to root
-    mode_t folder_mode;
+    const char* Name;
+    uid_t Owner;
+    gid_t Group;
+    mode_t FileMode;
+    gid_t FolderGroup;  // the folder belongs to root
+    mode_t FolderMode;
   };
   const Case cases[] = {{"FolderNotWritable", kNobody, kNobody, 0644, 0, 0755},
                         {"GroupSharedFolder", kOwner, kShared, 0660, kShared, 02775},
@@ -857,13 +857,13 @@ TEST(HostilePermissions, SavesKeepTheFileItsOwnerAndGroupWhereARenameCouldNot) {
   }
   const Bytes expected = ReadBytes(reference);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WorkDir dir;
     WriteBytes(dir.Path("old.slx"), RandomBytes(500, 13));
-    ASSERT_EQ(::chown(dir.Path("old.slx").c_str(), c.owner, c.group), 0);
-    ASSERT_EQ(::chmod(dir.Path("old.slx").c_str(), c.file_mode), 0);
-    ASSERT_EQ(::chown(dir.Path().c_str(), 0, c.folder_group), 0);
-    ASSERT_EQ(::chmod(dir.Path().c_str(), c.folder_mode), 0);
+    ASSERT_EQ(::chown(dir.Path("old.slx").c_str(), c.Owner, c.Group), 0);
+    ASSERT_EQ(::chmod(dir.Path("old.slx").c_str(), c.FileMode), 0);
+    ASSERT_EQ(::chown(dir.Path().c_str(), 0, c.FolderGroup), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), c.FolderMode), 0);
     struct stat before {};
     ASSERT_EQ(::stat(dir.Path("old.slx").c_str(), &before), 0);
     // Checked in the child, which makes the directory and the file of its own again.
@@ -881,9 +881,9 @@ TEST(HostilePermissions, SavesKeepTheFileItsOwnerAndGroupWhereARenameCouldNot) {
           EXPECT_EQ(outcome, SaveOutcome::Written);
           struct stat after {};
           ASSERT_EQ(::stat(dir.Path("old.slx").c_str(), &after), 0);
-          EXPECT_EQ(after.st_uid, c.owner);
-          EXPECT_EQ(after.st_gid, c.group);
-          EXPECT_EQ(after.st_mode & 07777, c.file_mode);
+          EXPECT_EQ(after.st_uid, c.Owner);
+          EXPECT_EQ(after.st_gid, c.Group);
+          EXPECT_EQ(after.st_mode & 07777, c.FileMode);
           EXPECT_EQ(after.st_ino, before.st_ino);
           EXPECT_TRUE(ReadBytes(dir.Path("old.slx")) == expected) << "not the new bytes";
           EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"});
@@ -899,8 +899,8 @@ TEST(HostilePermissions, SavesKeepTheFileItsOwnerAndGroupWhereARenameCouldNot) {
 // left corner on it; and it still answers its keys.
 TEST(HostileScreen, DialogsOpenOnASmallDesktop) {
   struct Case {
-    const char* name;
-    std::function<void(AppHarness&)> open;
+    const char* Name;
+    std::function<void(AppHarness&)> Open;
   };
   const Case cases[] = {
       {"About", [](AppHarness& h) { h.Key(kbAltSpace).Type("o"); }},
@@ -916,13 +916,13 @@ TEST(HostileScreen, DialogsOpenOnASmallDesktop) {
          h.Invoke([](AppContext& c) { datafile::PutStars(c.State, 1); }).Key(kbAltD).Type("v");
        }}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WorkDir dir;
     AppHarness h(kPlenty, 60, 20);
     CatalogDrive d;
     d.Put("hip_main.dat", CatalogText(kSky));
     d.MapTo(h, 'D', true);
-    c.open(h);
+    c.Open(h);
     bool checked = false;
     h.Check([&] {
        TDeskTop* desk = h.App().Desktop();
@@ -950,22 +950,22 @@ TEST(HostileScreen, DialogsOpenOnASmallDesktop) {
 TEST(HostileTerminalInput, OverlongNumbersInSequencesAreHarmless) {
   const std::string huge(40, '9');
   struct Case {
-    const char* name;
-    std::string bytes;
+    const char* Name;
+    std::string Bytes;
   };
   const Case cases[] = {{"Tilde", "\x1b[" + huge + "~"},
                         {"SgrMouse", "\x1b[<0;" + huge + ";" + huge + "M"},
                         {"SgrRelease", "\x1b[<0;" + huge + ";7m"},
                         {"SgrButton", "\x1b[<" + huge + ";5;5M"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TInputEvents t;
-    const std::vector<TEvent> events = t.Feed(c.bytes + "x", std::chrono::milliseconds(0));
+    const std::vector<TEvent> events = t.Feed(c.Bytes + "x", std::chrono::milliseconds(0));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().What, evKeyDown);
     EXPECT_EQ(events.back().CharCode, U'x');
     for (std::size_t i = 0; i + 1 < events.size(); ++i) {
-      EXPECT_NE(events[i].What, evKeyDown) << "a key out of " << c.name;
+      EXPECT_NE(events[i].What, evKeyDown) << "a key out of " << c.Name;
       if (events[i].What & evMouse) {
         EXPECT_GE(events[i].Where.x, -1);
         EXPECT_GE(events[i].Where.y, -1);

@@ -14,11 +14,11 @@ namespace {
 // Where each item's text stands when its menu is open: the menu's key, the column and row of
 // the first letter, and the text without tildes.
 struct ItemPlace {
-  std::uint16_t command;
-  TKey opener;
+  std::uint16_t Command;
+  TKey Opener;
   int x;
   int y;
-  const char* text;
+  const char* Text;
 };
 
 constexpr ItemPlace kItems[] = {
@@ -80,9 +80,9 @@ TEST(MenuBar, FirstMenuBoxShowsKeyTextAndSeparator) {
 }
 
 struct FlagCase {
-  bool catalog_open;
-  bool data_loaded;
-  std::set<std::uint16_t> enabled;
+  bool CatalogOpen;
+  bool DataLoaded;
+  std::set<std::uint16_t> Enabled;
 };
 
 class EnabledItems : public ::testing::TestWithParam<FlagCase> {};
@@ -90,20 +90,20 @@ class EnabledItems : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(EnabledItems, FollowTheFlagsInCommandSetAndDrawing) {
   const FlagCase& c = GetParam();
   AppHarness h;
-  h.State().CatalogOpen = c.catalog_open;
-  h.State().DataLoaded = c.data_loaded;
+  h.State().CatalogOpen = c.CatalogOpen;
+  h.State().DataLoaded = c.DataLoaded;
   h.Check([&] {
     for (std::uint16_t cmd = cmAbout; cmd <= cmExitApp; ++cmd)
-      EXPECT_EQ(h.Enabled(cmd), c.enabled.count(cmd) == 1) << "command " << cmd;
+      EXPECT_EQ(h.Enabled(cmd), c.Enabled.count(cmd) == 1) << "command " << cmd;
   });
   for (TKey opener : {kbAltSpace, kbAltD, kbAltK, kbAltZ}) {
     h.Key(opener).Check([&, opener] {
       for (const ItemPlace& item : kItems) {
-        if (item.opener != opener) continue;
-        ASSERT_EQ(h.Text(item.x, item.y, Columns(item.text)), item.text) << h.Dump();
-        const int last = item.x + Columns(item.text) - 1;  // a letter that is never hot
+        if (item.Opener != opener) continue;
+        ASSERT_EQ(h.Text(item.x, item.y, Columns(item.Text)), item.Text) << h.Dump();
+        const int last = item.x + Columns(item.Text) - 1;  // a letter that is never hot
         const bool greyed = Foreground(h.Attr(last, item.y)) == TColor::DarkGray;
-        EXPECT_EQ(greyed, c.enabled.count(item.command) == 0) << item.text;
+        EXPECT_EQ(greyed, c.Enabled.count(item.Command) == 0) << item.Text;
       }
     });
     h.Key(kbEsc).Key(kbEsc);

@@ -20,22 +20,22 @@ void LoadStars(SkyState& state, int count) {
 }
 
 struct Flags {
-  bool catalog_open;
-  bool data_loaded;
+  bool CatalogOpen;
+  bool DataLoaded;
 };
 
 class AltX : public ::testing::TestWithParam<Flags> {};
 
 TEST_P(AltX, QuitsAtOnceWithoutAnyBoxAndTouchesNothing) {
   AppHarness h;
-  h.State().CatalogOpen = GetParam().catalog_open;
-  if (GetParam().data_loaded) LoadStars(h.State(), 3);
+  h.State().CatalogOpen = GetParam().CatalogOpen;
+  if (GetParam().DataLoaded) LoadStars(h.State(), 3);
   h.Key(kbAltX);
   h.Run();  // a box would wait for an answer and run the script out
   EXPECT_TRUE(h.Quit());
-  EXPECT_EQ(h.State().CatalogOpen, GetParam().catalog_open);
-  EXPECT_EQ(h.State().DataLoaded, GetParam().data_loaded);
-  EXPECT_EQ(h.State().StarList.Size(), GetParam().data_loaded ? 3u : 0u);
+  EXPECT_EQ(h.State().CatalogOpen, GetParam().CatalogOpen);
+  EXPECT_EQ(h.State().DataLoaded, GetParam().DataLoaded);
+  EXPECT_EQ(h.State().StarList.Size(), GetParam().DataLoaded ? 3u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryState, AltX,
@@ -109,21 +109,21 @@ TEST(ExitApp, AnsweredNoThroughTheMenuAsksToClearAndEndsWhateverTheAnswer) {
 
 // Test doubles for the operations the exit command calls, recording the order of the calls.
 struct Recorder {
-  std::vector<std::string> calls;
-  SaveOutcome outcome = SaveOutcome::Written;
+  std::vector<std::string> Calls;
+  SaveOutcome Outcome = SaveOutcome::Written;
 
   ExitOperations Operations() {
     ExitOperations ops;
     ops.CloseCatalog = [this](AppContext& c) {
-      calls.push_back("close");
+      Calls.push_back("close");
       c.State.CatalogOpen = false;
     };
     ops.SaveData = [this](AppContext&) {
-      calls.push_back("save");
-      return outcome;
+      Calls.push_back("save");
+      return Outcome;
     };
     ops.ClearData = [this](AppContext& c) {
-      calls.push_back("clear");
+      Calls.push_back("clear");
       ClearData(c);  // the real one, with its confirmation box
     };
     return ops;
@@ -131,12 +131,12 @@ struct Recorder {
 };
 
 struct ExitCase {
-  const char* name;
-  TKey answer;               // to "Chcete uložit data z paměti?"
-  SaveOutcome save_outcome;  // what the save reports when it is run
-  std::vector<std::string> calls;
-  bool quits;
-  bool data_loaded_after;  // the clear box is answered Yes when it comes
+  const char* Name;
+  TKey Answer;       // to "Chcete uložit data z paměti?"
+  SaveOutcome Save;  // what the save reports when it is run
+  std::vector<std::string> Calls;
+  bool Quits;
+  bool DataLoadedAfter;  // the clear box is answered Yes when it comes
 };
 
 class ExitAppAnswers : public ::testing::TestWithParam<ExitCase> {};
@@ -147,13 +147,13 @@ TEST_P(ExitAppAnswers, ActOnTheAnswer) {
   h.State().CatalogOpen = true;
   LoadStars(h.State(), 4);
   Recorder rec;
-  rec.outcome = c.save_outcome;
+  rec.Outcome = c.Save;
   bool clear_box_seen = false;
   h.Invoke([&](AppContext& ctx) { ExitApp(ctx, rec.Operations()); })
-      .Key(c.answer)
+      .Key(c.Answer)
       .Check([&] { clear_box_seen = h.Shows("Chcete opravdu vymazat data z"); })
       .Key(kbAltY);  // answers the clear box if it came; else a key the desktop ignores
-  if (!c.quits) {
+  if (!c.Quits) {
     h.Check([&] {
        EXPECT_TRUE(h.Enabled(cmShow3D));
        EXPECT_TRUE(h.Enabled(cmSaveData));
@@ -162,11 +162,11 @@ TEST_P(ExitAppAnswers, ActOnTheAnswer) {
      }).Key(kbAltX);
   }
   h.Run();
-  EXPECT_EQ(rec.calls, c.calls);
+  EXPECT_EQ(rec.Calls, c.Calls);
   EXPECT_EQ(h.StepsLeft(), 0u);
-  EXPECT_EQ(clear_box_seen, std::find(c.calls.begin(), c.calls.end(), "clear") != c.calls.end());
+  EXPECT_EQ(clear_box_seen, std::find(c.Calls.begin(), c.Calls.end(), "clear") != c.Calls.end());
   EXPECT_FALSE(h.State().CatalogOpen);  // closed in the first step, also when the exit is off
-  EXPECT_EQ(h.State().DataLoaded, c.data_loaded_after);
+  EXPECT_EQ(h.State().DataLoaded, c.DataLoadedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"YesSaveFailed", kbAltY, SaveOutcome::Failed, {"close", "save"}, false, true},
         ExitCase{"No", kbAltN, SaveOutcome::Written, {"close", "clear"}, true, false},
         ExitCase{"Cancel", kbEsc, SaveOutcome::Written, {"close"}, false, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ExitApp, CancelLeavesTheEnabledCommandsOfLoadedDataWithoutCatalogue) {
   AppHarness h;

@@ -23,9 +23,9 @@ TEST(RuntimeErrorLine, Format) {
 // Runs a real application on the headless backend whose event loop fails with `failure`, and
 // gives the exit status and what went to standard output.
 struct Outcome {
-  int status;
-  std::string output;
-  bool restored;  // the device was given back (by the application dying on the way out)
+  int Status;
+  std::string Output;
+  bool Restored;  // the device was given back (by the application dying on the way out)
 };
 
 Outcome RunFailing(const std::function<void()>& failure) {
@@ -50,29 +50,29 @@ Outcome RunFailing(const std::function<void()>& failure) {
 
 TEST(GuardedRun, OutOfMemoryEndsWith203) {
   const Outcome o = RunFailing([] { throw std::bad_alloc(); });
-  EXPECT_EQ(o.status, 203);
-  EXPECT_EQ(o.output, "Runtime error 203 at 0000:0000.\n");
-  EXPECT_TRUE(o.restored);
+  EXPECT_EQ(o.Status, 203);
+  EXPECT_EQ(o.Output, "Runtime error 203 at 0000:0000.\n");
+  EXPECT_TRUE(o.Restored);
 }
 
 TEST(GuardedRun, AnyOtherExceptionEndsWith217) {
   const Outcome o = RunFailing([] { throw std::logic_error("boom"); });
-  EXPECT_EQ(o.status, 217);
-  EXPECT_EQ(o.output, "Runtime error 217 at 0000:0000.\n");
-  EXPECT_TRUE(o.restored);
+  EXPECT_EQ(o.Status, 217);
+  EXPECT_EQ(o.Output, "Runtime error 217 at 0000:0000.\n");
+  EXPECT_TRUE(o.Restored);
 }
 
 TEST(GuardedRun, RunTimeFailureKeepsItsNumber) {
   const Outcome o = RunFailing([] { throw RunTimeFailure(205); });
-  EXPECT_EQ(o.status, 205);
-  EXPECT_EQ(o.output, "Runtime error 205 at 0000:0000.\n");
+  EXPECT_EQ(o.Status, 205);
+  EXPECT_EQ(o.Output, "Runtime error 205 at 0000:0000.\n");
 }
 
 TEST(GuardedRun, TerminationSignalEndsQuietlyWith128PlusSignal) {
   const Outcome o = RunFailing([] { throw TTerminateRequest(SIGTERM); });
-  EXPECT_EQ(o.status, 128 + SIGTERM);
-  EXPECT_EQ(o.output, "");
-  EXPECT_TRUE(o.restored);
+  EXPECT_EQ(o.Status, 128 + SIGTERM);
+  EXPECT_EQ(o.Output, "");
+  EXPECT_TRUE(o.Restored);
 }
 
 TEST(GuardedRun, NormalEndIsZeroWithoutOutput) {

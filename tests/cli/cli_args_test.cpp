@@ -61,8 +61,8 @@ TEST(CliArgs, HelpNeedsNothingElse) {
 }
 
 struct WrongLine {
-  Args args;
-  std::string says;  // part of the message
+  Args Line;
+  std::string Says;  // part of the message
 };
 
 TEST(CliArgs, WrongLinesAreUsageErrors) {
@@ -88,13 +88,13 @@ TEST(CliArgs, WrongLinesAreUsageErrors) {
   };
   for (const WrongLine& c : cases) {
     std::string joined;
-    for (const std::string& a : c.args) joined += a + " ";
+    for (const std::string& a : c.Line) joined += a + " ";
     try {
-      ParseCliArgs(c.args);
+      ParseCliArgs(c.Line);
       ADD_FAILURE() << "accepted: " << joined;
     } catch (const CliError& e) {
       EXPECT_EQ(e.Status, kExitUsage) << joined;
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos)
           << joined << "-> " << e.what();
     }
   }

@@ -39,9 +39,9 @@ std::string ReadAll(const std::string& path) {
 }
 
 struct Format {
-  const char* name;
-  TableFormat format;
-  const char* head;  // how the written file starts
+  const char* Name;
+  TableFormat Format;
+  const char* Head;  // how the written file starts
 };
 const Format kFormats[] = {{"csv", TableFormat::Csv, "RA,Dec,"},
                            {"vot", TableFormat::VoTable, "<?xml"},
@@ -75,10 +75,10 @@ TEST(ToolOutput, AGroupSharedFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsIdenti
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's file";
   const StarTable table = testing::HardTable(3000, true);
   for (const Format& f : kFormats) {
-    SCOPED_TRACE(f.name);
+    SCOPED_TRACE(f.Name);
     testing::ScratchDir dir;
     fs::permissions(dir.Path(), fs::perms(01777));  // anyone may create files here
-    const std::string path = (dir.Path() / (std::string("shared.") + f.name)).string();
+    const std::string path = (dir.Path() / (std::string("shared.") + f.Name)).string();
     std::ofstream(path) << "old contents\n";
     ASSERT_EQ(::chown(path.c_str(), 0, kShared), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
@@ -87,14 +87,14 @@ TEST(ToolOutput, AGroupSharedFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsIdenti
     // The checks are made in the child: the threadsafe death test runs the test anew there,
     // in a scratch folder of its own.
     AsUnprivileged([&] {
-      WriteTable(table, path, f.format);
+      WriteTable(table, path, f.Format);
       struct stat after {};
       ASSERT_EQ(::stat(path.c_str(), &after), 0);
       EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one by rename";
       EXPECT_EQ(after.st_uid, 0u);
       EXPECT_EQ(after.st_gid, kShared);
       EXPECT_EQ(after.st_mode & 07777, 0664u);
-      EXPECT_EQ(ReadAll(path).rfind(f.head, 0), 0u) << "the new contents";
+      EXPECT_EQ(ReadAll(path).rfind(f.Head, 0), 0u) << "the new contents";
       EXPECT_EQ(Entries(dir.Path()), 1u) << "no temporary file left";
     });
   }
@@ -103,15 +103,15 @@ TEST(ToolOutput, AGroupSharedFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsIdenti
 TEST(ToolOutput, AHardLinkedFileIsWrittenInPlaceSoEveryNameSeesTheNewTable) {
   const StarTable table = testing::HardTable(500, false);
   for (const Format& f : kFormats) {
-    SCOPED_TRACE(f.name);
+    SCOPED_TRACE(f.Name);
     testing::ScratchDir dir;
-    const std::string path = (dir.Path() / (std::string("t.") + f.name)).string();
+    const std::string path = (dir.Path() / (std::string("t.") + f.Name)).string();
     const std::string other = (dir.Path() / "other_name").string();
     std::ofstream(path) << std::string(100000, 'x');  // longer than some new files: cut
     fs::create_hard_link(path, other);
-    WriteTable(table, path, f.format);
+    WriteTable(table, path, f.Format);
     const std::string now = ReadAll(path);
-    EXPECT_EQ(now.rfind(f.head, 0), 0u);
+    EXPECT_EQ(now.rfind(f.Head, 0), 0u);
     EXPECT_EQ(now.find('x' + std::string(50, 'x')), std::string::npos) << "old bytes cut off";
     EXPECT_EQ(ReadAll(other), now);
     EXPECT_EQ(fs::hard_link_count(path), 2u);
@@ -134,14 +134,14 @@ TEST(ToolOutput, AnOwnFileReplacedByRenameKeepsItsMode) {
 TEST(ToolOutput, ADanglingLinkIsRefusedAndNothingAppearsWhereItPoints) {
   const StarTable table = testing::HardTable(10, false);
   for (const Format& f : kFormats) {
-    SCOPED_TRACE(f.name);
+    SCOPED_TRACE(f.Name);
     testing::ScratchDir dir;
     const fs::path nowhere = dir.Path() / "nowhere";
-    const std::string link = (dir.Path() / (std::string("link.") + f.name)).string();
+    const std::string link = (dir.Path() / (std::string("link.") + f.Name)).string();
     fs::create_symlink(nowhere, link);
     EXPECT_NE(OutputRefusal(link).find("symbolic link that leads to no file"), std::string::npos);
     try {
-      WriteTable(table, link, f.format);
+      WriteTable(table, link, f.Format);
       ADD_FAILURE() << "written through a dangling link";
     } catch (const CliError& e) {
       EXPECT_EQ(e.Status, kExitFailed);

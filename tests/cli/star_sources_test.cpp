@@ -30,10 +30,10 @@ void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& wa
 }
 
 struct BothScans {
-  ScanResult viewer, tool;
-  std::vector<TStar> viewer_stars, tool_stars;
-  std::vector<std::string> ids;
-  CatalogIdKind kind = CatalogIdKind::None;
+  ScanResult Viewer, Tool;
+  std::vector<TStar> ViewerStars, ToolStars;
+  std::vector<std::string> Ids;
+  CatalogIdKind Kind = CatalogIdKind::None;
 };
 
 BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const MemoryBudget& budget) {
@@ -41,12 +41,12 @@ BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const Memory
   const auto file = OpenedCatalog::Open(path);
   TStarList viewer;
   viewer.BeginStarList();
-  b.viewer = ScanCatalogStars(*file, fov, viewer, budget);
-  b.viewer_stars = testing::StarsOf(viewer);
+  b.Viewer = ScanCatalogStars(*file, fov, viewer, budget);
+  b.ViewerStars = testing::StarsOf(viewer);
   TStarList tool;
   tool.BeginStarList();
-  b.tool = ScanCatalogWithIds(*file, fov, tool, b.ids, b.kind, budget);
-  b.tool_stars = testing::StarsOf(tool);
+  b.Tool = ScanCatalogWithIds(*file, fov, tool, b.Ids, b.Kind, budget);
+  b.ToolStars = testing::StarsOf(tool);
   return b;
 }
 
@@ -70,12 +70,12 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
     const std::string path = Generate(kind, 60000);
     for (const FieldOfView& fov : {kWide, kOrion}) {
       const BothScans b = ScanBoth(path, fov, MemoryBudget(1ull << 32));
-      EXPECT_EQ(b.tool.Outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(b.tool.Count, b.viewer.Count);
-      ExpectSameStars(b.tool_stars, b.viewer_stars);
-      ASSERT_EQ(b.ids.size(), b.tool_stars.size());
-      EXPECT_EQ(b.kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
-      EXPECT_GT(b.tool_stars.size(), 0u);
+      EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
+      ExpectSameStars(b.ToolStars, b.ViewerStars);
+      ASSERT_EQ(b.Ids.size(), b.ToolStars.size());
+      EXPECT_EQ(b.Kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
+      EXPECT_GT(b.ToolStars.size(), 0u);
     }
   }
 }
@@ -84,29 +84,29 @@ TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
   const std::string path = Generate("hip", 20000);
   // Room for a few hundred records: both stop at the same kept star.
   const BothScans b = ScanBoth(path, kWide, MemoryBudget(300 * kRecordCost));
-  EXPECT_EQ(b.viewer.Outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(b.tool.Outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(b.tool.Count, b.viewer.Count);
-  ExpectSameStars(b.tool_stars, b.viewer_stars);
+  EXPECT_EQ(b.Viewer.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
+  ExpectSameStars(b.ToolStars, b.ViewerStars);
 }
 
 TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
   testing::ScratchDir dir;
   std::string text;
   const struct {
-    const char* number;
-    const char* ra;
-    bool kept;
+    const char* Number;
+    const char* Ra;
+    bool Kept;
   } lines[] = {{"    11", "010.00000000", true},
                {"    22", "400.00000000", false},  // outside the field
                {"   333", "020.00000000", true},
                {"  4444", "030.00000000", true}};
   for (const auto& l : lines) {
     testing::LineFields f;
-    f.ra = l.ra;
+    f.ra = l.Ra;
     std::string line = testing::MakeLine(f);
     line[0] = 'H';
-    testing::Place(line, 9, l.number);
+    testing::Place(line, 9, l.Number);
     text += line + "\n";
   }
   const std::string path = dir.Write("c.dat", text);
@@ -124,8 +124,8 @@ TEST(CatalogScanWithIds, TheRealExcerptAsTheViewerReadsIt) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
   for (const FieldOfView& fov : {kWide, kOrion}) {
     const BothScans b = ScanBoth(path, fov, MemoryBudget(1ull << 32));
-    ExpectSameStars(b.tool_stars, b.viewer_stars);
-    EXPECT_EQ(b.kind, CatalogIdKind::Hip);
+    ExpectSameStars(b.ToolStars, b.ViewerStars);
+    EXPECT_EQ(b.Kind, CatalogIdKind::Hip);
   }
   // Betelgeuse is HIP 27989.
   const StarTable t = ScanCatalogTable(path, kOrion, MemoryBudget(1ull << 32));
@@ -162,8 +162,8 @@ TEST(ReadCsvTable, AGaiaExportWithNullsQuotesAndOtherColumns) {
 TEST(ReadCsvTable, SaysWhatIsWrongAndWhere) {
   testing::ScratchDir dir;
   const struct {
-    const char* text;
-    const char* says;
+    const char* Text;
+    const char* Says;
   } cases[] = {
       {"ra,dec,parallax\n1,2,3\n", "no column \"phot_g_mean_mag\""},
       {"ra,dec,parallax,phot_g_mean_mag\n1,2,3,4\n1,2,three,4\n",
@@ -172,14 +172,14 @@ TEST(ReadCsvTable, SaysWhatIsWrongAndWhere) {
       {"", "no header line"},
   };
   for (const auto& c : cases) {
-    const std::string path = dir.Write("bad.csv", c.text);
+    const std::string path = dir.Write("bad.csv", c.Text);
     try {
       ReadCsvTable(path, kGaiaColumns, kWide, MemoryBudget(1ull << 30));
-      ADD_FAILURE() << "accepted: " << c.text;
+      ADD_FAILURE() << "accepted: " << c.Text;
     } catch (const CliError& e) {
       EXPECT_EQ(e.Status, kExitFailed);
       EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
     }
   }
 }

@@ -43,13 +43,13 @@ void ExpectSameStars(const StarTable& t, const std::vector<std::array<double, 4>
 TEST(AppendReal, IsTheShortestTextThatReadsBack) {
   const struct {
     double x;
-    const char* text;
+    const char* Text;
   } cases[] = {{0.0, "0"},      {-0.0, "-0"},       {0.1, "0.1"},    {83.63308333, "83.63308333"},
                {1e21, "1e+21"}, {5e-324, "5e-324"}, {-12.5, "-12.5"}};
   for (const auto& c : cases) {
     std::string s;
     AppendReal(s, c.x);
-    EXPECT_EQ(s, c.text);
+    EXPECT_EQ(s, c.Text);
   }
 }
 
@@ -134,7 +134,7 @@ class FitsFile {
     fits_read_col(f_, TDOUBLE, col, 1, 1, rows, nullptr, v.data(), &any, &status_);
     return v;
   }
-  int status() const { return status_; }
+  int Status() const { return status_; }
 
  private:
   fitsfile* f_ = nullptr;
@@ -164,13 +164,13 @@ TEST(FitsBytes, ABinaryTableWithUnitsUcdsAndTheFieldOfView) {
   EXPECT_EQ(f.Key("TUCD5"), "'meta.id;meta.main'");
   EXPECT_EQ(Parse(f.Key("DECMIN")), -1.0 / 3);
   EXPECT_EQ(Parse(f.Key("RAMAX")), 359.9);
-  ASSERT_EQ(f.status(), 0);
+  ASSERT_EQ(f.Status(), 0);
   std::vector<std::array<double, 4>> rows(10000);
   for (int c = 0; c < 4; ++c) {
     const std::vector<double> col = f.Column(c + 1, 10000);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i][static_cast<std::size_t>(c)] = col[i];
   }
-  ASSERT_EQ(f.status(), 0);
+  ASSERT_EQ(f.Status(), 0);
   ExpectSameStars(t, rows);
   const std::vector<double> hip = f.Column(5, 10000);
   EXPECT_EQ(hip.front(), 1);

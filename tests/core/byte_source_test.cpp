@@ -92,9 +92,9 @@ TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
   bad_crc[gz.size() - 8] = static_cast<char>(bad_crc[gz.size() - 8] ^ 1);
   bad_length[gz.size() - 4] = static_cast<char>(bad_length[gz.size() - 4] ^ 1);
   struct Case {
-    const char* name;
-    std::string bytes;
-    const char* text;  // in the message
+    const char* Name;
+    std::string Bytes;
+    const char* Text;  // in the message
   };
   const Case cases[] = {
       {"cat.gz", corrupt, "cat.gz"},
@@ -107,13 +107,13 @@ TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
   };
   for (const Inflater kind : kInflaters) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.name << (kind == Inflater::Zlib ? " zlib" : " fast"));
+      SCOPED_TRACE(::testing::Message() << c.Name << (kind == Inflater::Zlib ? " zlib" : " fast"));
       ExpectIoError(
           [&] {
-            GzipSource source(std::make_unique<MemorySource>(c.bytes, 5000), c.name, kind);
+            GzipSource source(std::make_unique<MemorySource>(c.Bytes, 5000), c.Name, kind);
             ReadAll(source);
           },
-          EIO, c.text);
+          EIO, c.Text);
     }
   }
 }

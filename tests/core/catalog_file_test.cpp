@@ -53,9 +53,9 @@ TEST(CatalogFile, GzipIsToldByItsNameNotItsFirstBytes) {
   ScratchDir dir;
   const std::string starts_like_gzip = "\x1f\x8b|a plain line\r\nH|line two\r\n";
   const struct {
-    const char* name;
-    std::string content;
-    bool gzip;
+    const char* Name;
+    std::string Content;
+    bool Gzip;
   } cases[] = {
       {"hip_main.dat", starts_like_gzip, false},
       {"plain_name.dat", Gzip("x"), false},  // read as the bytes it holds
@@ -67,10 +67,10 @@ TEST(CatalogFile, GzipIsToldByItsNameNotItsFirstBytes) {
       {"gz", Gzip("x"), false},
   };
   for (const auto& c : cases) {
-    const auto file = OpenedCatalog::Open(dir.Write(c.name, c.content));
-    EXPECT_EQ(file->IsGzip(), c.gzip) << c.name;
-    if (!c.gzip) {
-      EXPECT_EQ(ReadText(*file), c.content) << c.name;
+    const auto file = OpenedCatalog::Open(dir.Write(c.Name, c.Content));
+    EXPECT_EQ(file->IsGzip(), c.Gzip) << c.Name;
+    if (!c.Gzip) {
+      EXPECT_EQ(ReadText(*file), c.Content) << c.Name;
     }
   }
   EXPECT_THROW(ReadText(*OpenedCatalog::Open((dir.Path() / "looks.gz").string())), IoError);

@@ -9,9 +9,9 @@ namespace slx {
 namespace {
 
 struct IdCase {
-  std::string line;
-  CatalogIdKind kind;
-  std::string text;
+  std::string Line;
+  CatalogIdKind Kind;
+  std::string Text;
 };
 
 TEST(CatalogIdentifier, ReadsHipNumbersAndTycTriples) {
@@ -28,9 +28,9 @@ TEST(CatalogIdentifier, ReadsHipNumbersAndTycTriples) {
       {"", CatalogIdKind::None, ""},
   };
   for (const IdCase& c : cases) {
-    const CatalogId id = CatalogIdentifier(c.line);
-    EXPECT_EQ(id.Kind, c.kind) << c.line;
-    EXPECT_EQ(id.Text, c.text) << c.line;
+    const CatalogId id = CatalogIdentifier(c.Line);
+    EXPECT_EQ(id.Kind, c.Kind) << c.Line;
+    EXPECT_EQ(id.Text, c.Text) << c.Line;
   }
 }
 

@@ -21,9 +21,9 @@ std::vector<std::string> Split(std::string_view text, std::size_t piece = SIZE_M
 }
 
 struct Case {
-  std::string name;
-  std::string text;
-  std::vector<std::string> lines;
+  std::string Name;
+  std::string Text;
+  std::vector<std::string> Lines;
 };
 
 std::string Long(char c, std::size_t n) { return std::string(n, c); }
@@ -72,16 +72,16 @@ class LineSplitting : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LineSplitting, WholeAndInEveryPieceSize) {
   const Case& c = GetParam();
-  EXPECT_EQ(Split(c.text), c.lines);
+  EXPECT_EQ(Split(c.Text), c.Lines);
   // Pieces of every size up to the text's: a piece may end between CR and LF, inside a cut
   // line, or just before a Ctrl-Z.
-  for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
-    ASSERT_EQ(Split(c.text, piece), c.lines) << "piece size " << piece;
+  for (std::size_t piece = 1; piece <= c.Text.size(); ++piece) {
+    ASSERT_EQ(Split(c.Text, piece), c.Lines) << "piece size " << piece;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineSplitting, ::testing::ValuesIn(Cases()),
-                         [](const auto& p) { return p.param.name; });
+                         [](const auto& p) { return p.param.Name; });
 
 TEST(LineSplitting, CrAtTheEndOfAPieceTakesTheLfOfTheNext) {
   CatalogLineSplitter splitter;

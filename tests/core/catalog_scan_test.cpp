@@ -46,8 +46,8 @@ std::string Format(const char* fmt, double v) {
 }
 
 struct Generated {
-  std::string text;
-  std::vector<std::size_t> crs;  // offsets of every CR
+  std::string Text;
+  std::vector<std::size_t> Crs;  // offsets of every CR
 };
 
 // A catalogue with every kind of line end, long and short lines, blank fields and Ctrl-Z-free
@@ -87,10 +87,10 @@ Generated GenerateCatalog(int lines, unsigned seed, bool mixed_ends = true) {
     }
     std::string line = MakeLine(f);
     if (rng() % 50 == 0) line.clear();  // an empty line
-    g.text += line;
+    g.Text += line;
     const unsigned end = mixed_ends ? rng() % 3 : 0;
-    if (end != 1) g.crs.push_back(g.text.size());
-    g.text += end == 0 ? "\r\n" : end == 1 ? "\n" : "\r";
+    if (end != 1) g.Crs.push_back(g.Text.size());
+    g.Text += end == 0 ? "\r\n" : end == 1 ? "\n" : "\r";
   }
   return g;
 }
@@ -121,8 +121,8 @@ ScanOptions Pieces(unsigned threads, std::size_t piece) {
 }
 
 struct Scanned {
-  ScanResult result;
-  std::vector<TStar> stars;
+  ScanResult Result;
+  std::vector<TStar> Stars;
 };
 
 Scanned ScanText(std::string_view text, const FieldOfView& fov,
@@ -163,28 +163,28 @@ std::vector<TStar> Reference(const std::string& text, const FieldOfView& fov) {
 
 TEST(CatalogScan, SequentialScanMatchesTheLineByLineReference) {
   const Generated g = GenerateCatalog(3000, 1);
-  const auto expected = Reference(g.text, kDefaultField);
+  const auto expected = Reference(g.Text, kDefaultField);
   ASSERT_GT(expected.size(), 500u);
   for (std::size_t max_read : {1ul, 349ul, 4096ul, SIZE_MAX}) {
-    const Scanned s = ScanText(g.text, kDefaultField, kPlenty, max_read);
-    EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
-    EXPECT_EQ(s.result.Count, static_cast<std::int64_t>(expected.size()));
-    ExpectSameStars(s.stars, expected);
+    const Scanned s = ScanText(g.Text, kDefaultField, kPlenty, max_read);
+    EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.Result.Count, static_cast<std::int64_t>(expected.size()));
+    ExpectSameStars(s.Stars, expected);
   }
 }
 
 TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 2);
-  auto file = OpenedCatalog::Open(dir.Write("mixed.dat", g.text));
-  const Scanned sequential = ScanText(g.text, kDefaultField);
+  auto file = OpenedCatalog::Open(dir.Write("mixed.dat", g.Text));
+  const Scanned sequential = ScanText(g.Text, kDefaultField);
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     for (std::size_t piece : {1000ul, 4093ul, 65536ul, 1ul << 20, 4ul << 20}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece);
       const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(threads, piece));
-      EXPECT_EQ(parallel.result.Outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(parallel.result.Count, sequential.result.Count);
-      ExpectSameStars(parallel.stars, sequential.stars);
+      EXPECT_EQ(parallel.Result.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(parallel.Result.Count, sequential.Result.Count);
+      ExpectSameStars(parallel.Stars, sequential.Stars);
     }
   }
 }
@@ -194,15 +194,15 @@ TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
   // and its LF, and after a lone CR.
   ScratchDir dir;
   const Generated g = GenerateCatalog(12, 3);
-  auto file = OpenedCatalog::Open(dir.Write("cr.dat", g.text));
-  const Scanned sequential = ScanText(g.text, kWidestField);
-  ASSERT_GT(sequential.result.Count, 3);
-  for (std::size_t cr : g.crs) {
+  auto file = OpenedCatalog::Open(dir.Write("cr.dat", g.Text));
+  const Scanned sequential = ScanText(g.Text, kWidestField);
+  ASSERT_GT(sequential.Result.Count, 3);
+  for (std::size_t cr : g.Crs) {
     for (std::size_t piece : {cr, cr + 1, cr + 2}) {
       if (piece == 0) continue;
       SCOPED_TRACE(piece);
       const Scanned parallel = ScanFile(*file, kWidestField, Pieces(4, piece));
-      ExpectSameStars(parallel.stars, sequential.stars);
+      ExpectSameStars(parallel.Stars, sequential.Stars);
     }
   }
 }
@@ -210,11 +210,11 @@ TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
 TEST(CatalogScan, TinyPiecesAndLinesLongerThanPieces) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(10, 4);
-  auto file = OpenedCatalog::Open(dir.Write("tiny.dat", g.text));
-  const Scanned sequential = ScanText(g.text, kWidestField);
+  auto file = OpenedCatalog::Open(dir.Write("tiny.dat", g.Text));
+  const Scanned sequential = ScanText(g.Text, kWidestField);
   for (std::size_t piece : {1ul, 2ul, 3ul, 17ul, 100ul, 255ul, 256ul}) {
     SCOPED_TRACE(piece);
-    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(6, piece)).stars, sequential.stars);
+    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(6, piece)).Stars, sequential.Stars);
   }
 }
 
@@ -225,43 +225,43 @@ TEST(CatalogScan, LinesLongerThanManyPieces) {
   const Generated g = GenerateCatalog(200, 13);
   const std::string huge = MakeLine({}) + std::string(3'000'000, 'x');
   const std::string text =
-      g.text.substr(0, g.text.size() / 2) + huge + "\r\n" + g.text.substr(g.text.size() / 2) + huge;
+      g.Text.substr(0, g.Text.size() / 2) + huge + "\r\n" + g.Text.substr(g.Text.size() / 2) + huge;
   auto file = OpenedCatalog::Open(dir.Write("long.dat", text));
   const Scanned sequential = ScanText(text, kWidestField);
-  ExpectSameStars(sequential.stars, Reference(text, kWidestField));
+  ExpectSameStars(sequential.Stars, Reference(text, kWidestField));
   for (std::size_t piece : {4096ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
-    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece)).stars, sequential.stars);
+    ExpectSameStars(ScanFile(*file, kWidestField, Pieces(8, piece)).Stars, sequential.Stars);
   }
   auto unbroken = OpenedCatalog::Open(dir.Write("unbroken.dat", std::string(8'000'000, 'x')));
-  EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).result.Count, 0);
+  EXPECT_EQ(ScanFile(*unbroken, kWidestField, Pieces(8, 4096)).Result.Count, 0);
 }
 
 TEST(CatalogScan, CtrlZEndsTheScanInEveryPiece) {
   ScratchDir dir;
   Generated g = GenerateCatalog(2000, 5);
   // A Ctrl-Z in the middle of a line, then more lines that must not count.
-  const std::size_t at = g.text.size() / 2 + 100;
-  g.text.insert(at, "\x1a");
-  g.text += g.text.substr(0, 10000);  // a second Ctrl-Z-free stretch after it
-  auto file = OpenedCatalog::Open(dir.Write("eof.dat", g.text));
-  const auto expected = Reference(g.text, kWidestField);
-  const Scanned before = ScanText(g.text.substr(0, at), kWidestField);
-  ExpectSameStars(before.stars, expected);
+  const std::size_t at = g.Text.size() / 2 + 100;
+  g.Text.insert(at, "\x1a");
+  g.Text += g.Text.substr(0, 10000);  // a second Ctrl-Z-free stretch after it
+  auto file = OpenedCatalog::Open(dir.Write("eof.dat", g.Text));
+  const auto expected = Reference(g.Text, kWidestField);
+  const Scanned before = ScanText(g.Text.substr(0, at), kWidestField);
+  ExpectSameStars(before.Stars, expected);
   for (std::size_t piece : {997ul, 65536ul, 1ul << 20}) {
     SCOPED_TRACE(piece);
     const Scanned parallel = ScanFile(*file, kWidestField, Pieces(5, piece));
-    EXPECT_EQ(parallel.result.Outcome, ScanResult::Outcome::Completed);
-    ExpectSameStars(parallel.stars, expected);
+    EXPECT_EQ(parallel.Result.Outcome, ScanResult::Outcome::Completed);
+    ExpectSameStars(parallel.Stars, expected);
   }
-  ExpectSameStars(ScanText(g.text, kWidestField).stars, expected);
+  ExpectSameStars(ScanText(g.Text, kWidestField).Stars, expected);
 }
 
 TEST(CatalogScan, MemoryStopAtTheExactRecord) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 6);
-  auto file = OpenedCatalog::Open(dir.Write("mem.dat", g.text));
-  const auto all = Reference(g.text, kDefaultField);
+  auto file = OpenedCatalog::Open(dir.Write("mem.dat", g.Text));
+  const auto all = Reference(g.Text, kDefaultField);
   ASSERT_GT(all.size(), 600u);
   const auto total = static_cast<std::int64_t>(all.size());
   // With the header held, (1 + n + 1) * 284 bytes let exactly n records in.
@@ -271,21 +271,21 @@ TEST(CatalogScan, MemoryStopAtTheExactRecord) {
     const bool stops = fits < total;
     const std::vector<TStar> expected(all.begin(), all.begin() + std::min(fits, total));
     SCOPED_TRACE(fits);
-    const Scanned sequential = ScanText(g.text, kDefaultField, budget);
-    EXPECT_EQ(sequential.result.Outcome,
+    const Scanned sequential = ScanText(g.Text, kDefaultField, budget);
+    EXPECT_EQ(sequential.Result.Outcome,
               stops ? ScanResult::Outcome::OutOfMemory : ScanResult::Outcome::Completed);
-    EXPECT_EQ(sequential.result.Count, std::min(fits, total));
-    ExpectSameStars(sequential.stars, expected);
+    EXPECT_EQ(sequential.Result.Count, std::min(fits, total));
+    ExpectSameStars(sequential.Stars, expected);
     for (std::size_t piece : {2000ul, 7001ul, 1ul << 20}) {
       const Scanned parallel = ScanFile(*file, kDefaultField, Pieces(4, piece), budget);
-      EXPECT_EQ(parallel.result.Outcome, sequential.result.Outcome) << piece;
-      EXPECT_EQ(parallel.result.Count, sequential.result.Count) << piece;
-      ExpectSameStars(parallel.stars, expected);
+      EXPECT_EQ(parallel.Result.Outcome, sequential.Result.Outcome) << piece;
+      EXPECT_EQ(parallel.Result.Count, sequential.Result.Count) << piece;
+      ExpectSameStars(parallel.Stars, expected);
     }
     // One byte less: one record less.
     if (fits > 0) {
       const MemoryBudget tight(budget.Bytes() - 1);
-      EXPECT_EQ(ScanFile(*file, kDefaultField, Pieces(4, 2000), tight).result.Count,
+      EXPECT_EQ(ScanFile(*file, kDefaultField, Pieces(4, 2000), tight).Result.Count,
                 std::min(fits - 1, total));
     }
   }
@@ -296,7 +296,7 @@ TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
   TStarList list;
   list.BeginStarList();
   for (int i = 0; i < 10; ++i) list.AppendStar(TStar());
-  MemorySource source(std::span<const char>(g.text.data(), g.text.size()));
+  MemorySource source(std::span<const char>(g.Text.data(), g.Text.size()));
   // 11 records held: (11 + 5 + 1) * 284 bytes leave room for 5 more.
   const ScanResult r =
       ScanCatalogSource(source, kDefaultField, list, MemoryBudget(std::uint64_t{17} * 284));
@@ -308,28 +308,28 @@ TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
 TEST(CatalogScan, GzipEqualsPlain) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 8);
-  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.text));
-  const std::size_t half = g.text.size() / 2;
+  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.Text));
+  const std::size_t half = g.Text.size() / 2;
   // Two members, cut in the middle of a line.
   auto gz = OpenedCatalog::Open(
-      dir.Write("cat.dat.gz", Gzip(g.text.substr(0, half)) + Gzip(g.text.substr(half))));
+      dir.Write("cat.dat.gz", Gzip(g.Text.substr(0, half)) + Gzip(g.Text.substr(half))));
   ASSERT_TRUE(gz->IsGzip());
   const Scanned a = ScanFile(*plain, kDefaultField);
   const Scanned b = ScanFile(*gz, kDefaultField);
-  EXPECT_EQ(a.result.Count, b.result.Count);
-  ExpectSameStars(a.stars, b.stars);
+  EXPECT_EQ(a.Result.Count, b.Result.Count);
+  ExpectSameStars(a.Stars, b.Stars);
   // The memory stop keeps its meaning in the compressed file too.
   const MemoryBudget budget(102 * kRecordCost);
   const Scanned stopped = ScanFile(*gz, kDefaultField, {}, budget);
-  EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
-  EXPECT_EQ(stopped.result.Count, 100);
-  ExpectSameStars(stopped.stars, std::vector<TStar>(a.stars.begin(), a.stars.begin() + 100));
+  EXPECT_EQ(stopped.Result.Outcome, ScanResult::Outcome::OutOfMemory);
+  EXPECT_EQ(stopped.Result.Count, 100);
+  ExpectSameStars(stopped.Stars, std::vector<TStar>(a.Stars.begin(), a.Stars.begin() + 100));
 }
 
 TEST(CatalogScan, CorruptGzipIsAnIoError) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(2000, 9);
-  std::string gz = Gzip(g.text);
+  std::string gz = Gzip(g.Text);
   gz.resize(gz.size() * 2 / 3);
   auto file = OpenedCatalog::Open(dir.Write("cut.dat.gz", gz));
   TStarList list;
@@ -345,7 +345,7 @@ TEST(CatalogScan, CorruptGzipIsAnIoError) {
 
 TEST(CatalogScan, ReadErrorOfTheSourcePassesThrough) {
   const Generated g = GenerateCatalog(100, 10);
-  MemorySource source(std::span<const char>(g.text.data(), g.text.size()), 1000);
+  MemorySource source(std::span<const char>(g.Text.data(), g.Text.size()), 1000);
   source.FailAfter(5000, EIO);
   TStarList list;
   list.BeginStarList();
@@ -355,15 +355,15 @@ TEST(CatalogScan, ReadErrorOfTheSourcePassesThrough) {
 TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(1000, 11);
-  auto file = OpenedCatalog::Open(dir.Write("again.dat", g.text));
-  auto gz = OpenedCatalog::Open(dir.Write("again.dat.gz", Gzip(g.text)));
+  auto file = OpenedCatalog::Open(dir.Write("again.dat", g.Text));
+  auto gz = OpenedCatalog::Open(dir.Write("again.dat.gz", Gzip(g.Text)));
   for (OpenedCatalog* f : {file.get(), gz.get()}) {
     const Scanned first = ScanFile(*f, kDefaultField);
     ScanFile(*f, kDefaultField, {}, MemoryBudget(10 * kRecordCost));  // a memory stop between
     const Scanned second = ScanFile(*f, kDefaultField);
-    ASSERT_GT(first.result.Count, 0);
-    EXPECT_EQ(first.result.Count, second.result.Count);
-    ExpectSameStars(first.stars, second.stars);
+    ASSERT_GT(first.Result.Count, 0);
+    EXPECT_EQ(first.Result.Count, second.Result.Count);
+    ExpectSameStars(first.Stars, second.Stars);
   }
 }
 
@@ -372,8 +372,8 @@ TEST(CatalogScan, EmptyAndLineEndOnlyFiles) {
   for (const char* text : {"", "\r\n", "\n\n\n", "\x1a", "short line\r\n"}) {
     auto file = OpenedCatalog::Open(dir.Write("e.dat", text));
     const Scanned s = ScanFile(*file, kWidestField, Pieces(3, 1));
-    EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
-    EXPECT_EQ(s.result.Count, 0);
+    EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
+    EXPECT_EQ(s.Result.Count, 0);
   }
 }
 
@@ -392,8 +392,8 @@ TEST(CatalogScan, NeedsAListWithAHeader) {
 TEST(CatalogScan, ProgressFromTheCallingThreadEveryFewMegabytes) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(40000, 12, false);  // about 14 MB
-  auto plain = OpenedCatalog::Open(dir.Write("big.dat", g.text));
-  auto gz = OpenedCatalog::Open(dir.Write("big.dat.gz", Gzip(g.text, 1)));
+  auto plain = OpenedCatalog::Open(dir.Write("big.dat", g.Text));
+  auto gz = OpenedCatalog::Open(dir.Write("big.dat.gz", Gzip(g.Text, 1)));
   for (OpenedCatalog* f : {plain.get(), gz.get()}) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
     const auto caller = std::this_thread::get_id();
@@ -437,8 +437,8 @@ TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
   const std::size_t size = 2u << 20;
   const std::string line = MakeLine({});
   struct Case {
-    const char* name;
-    std::string text;
+    const char* Name;
+    std::string Text;
   };
   const Case cases[] = {
       {"NoLineEnd", std::string(size, 'x')},
@@ -448,17 +448,17 @@ TEST(CatalogScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
        line + "\r\n" + std::string(size / 2, 'x') + "\n" + line + std::string(size / 2, '\0')},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto file = OpenedCatalog::Open(dir.Write("hostile.dat", c.text));
-    const Scanned sequential = ScanText(c.text, kWidestField);
+    SCOPED_TRACE(c.Name);
+    auto file = OpenedCatalog::Open(dir.Write("hostile.dat", c.Text));
+    const Scanned sequential = ScanText(c.Text, kWidestField);
     for (unsigned threads : {1u, 4u}) {
       const std::uint64_t before = BytesReadSoFar();
       const Scanned parallel = ScanFile(*file, kWidestField, Pieces(threads, 4096));
       const std::uint64_t read = BytesReadSoFar() - before;
-      ExpectSameStars(parallel.stars, sequential.stars);
+      ExpectSameStars(parallel.Stars, sequential.Stars);
       // Each piece searching to the end of the file for its first line would read 256 times as
       // much.
-      EXPECT_LE(read, 3 * c.text.size()) << threads << " threads";
+      EXPECT_LE(read, 3 * c.Text.size()) << threads << " threads";
     }
   }
 }
@@ -471,50 +471,50 @@ TEST(CatalogScan, CtrlZFarInsideALongLineEndsTheText) {
   for (std::size_t far : {std::size_t{300}, std::size_t{5000}, std::size_t{100000}}) {
     SCOPED_TRACE(far);
     const std::string text =
-        g.text + star + std::string(far, 'x') + "\x1a" + std::string(1000, 'x') + "\r\n" + g.text;
+        g.Text + star + std::string(far, 'x') + "\x1a" + std::string(1000, 'x') + "\r\n" + g.Text;
     auto file = OpenedCatalog::Open(dir.Write("late_eof.dat", text));
     const auto expected = Reference(text, kWidestField);
-    ASSERT_EQ(ScanText(text, kWidestField).stars.size(), expected.size());
+    ASSERT_EQ(ScanText(text, kWidestField).Stars.size(), expected.size());
     for (std::size_t piece : {100ul, 4096ul, 65536ul})
-      ExpectSameStars(ScanFile(*file, kWidestField, Pieces(4, piece)).stars, expected);
+      ExpectSameStars(ScanFile(*file, kWidestField, Pieces(4, piece)).Stars, expected);
   }
 }
 
 TEST(CatalogScan, ThreadsThatCannotStartLeaveTheResultAsOneThreadGivesIt) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(6000, 14);
-  auto file = OpenedCatalog::Open(dir.Write("threads.dat", g.text));
+  auto file = OpenedCatalog::Open(dir.Write("threads.dat", g.Text));
   const Scanned one = ScanFile(*file, kDefaultField, Pieces(1, 7001));
-  ASSERT_GT(one.result.Count, 1000);
+  ASSERT_GT(one.Result.Count, 1000);
   for (unsigned allowed : {0u, 1u, 2u}) {
     SCOPED_TRACE(allowed);
     const ThreadStartLimitForTesting limit(allowed);
     for (unsigned threads : {0u, 8u}) {
       const Scanned s = ScanFile(*file, kDefaultField, Pieces(threads, 7001));
-      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
-      EXPECT_EQ(s.result.Count, one.result.Count);
-      ExpectSameStars(s.stars, one.stars);
+      EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
+      EXPECT_EQ(s.Result.Count, one.Result.Count);
+      ExpectSameStars(s.Stars, one.Stars);
     }
     const MemoryBudget budget(502 * kRecordCost);  // the memory stop keeps its place too
     const Scanned stopped = ScanFile(*file, kDefaultField, Pieces(8, 7001), budget);
-    EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
-    ExpectSameStars(stopped.stars, std::vector<TStar>(one.stars.begin(), one.stars.begin() + 500));
+    EXPECT_EQ(stopped.Result.Outcome, ScanResult::Outcome::OutOfMemory);
+    ExpectSameStars(stopped.Stars, std::vector<TStar>(one.Stars.begin(), one.Stars.begin() + 500));
   }
 }
 
 // A stop check that says yes from its `n`-th call on, and counts the calls.
 struct StopOnCall {
-  int n;
-  std::shared_ptr<int> calls = std::make_shared<int>(0);
-  bool operator()() const { return ++*calls >= n; }
+  int N;
+  std::shared_ptr<int> Calls = std::make_shared<int>(0);
+  bool operator()() const { return ++*Calls >= N; }
 };
 
 TEST(CatalogScan, AStopRequestEndsEveryKindOfScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 15);
-  auto plain = OpenedCatalog::Open(dir.Write("stop.dat", g.text));
-  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
-  const std::int64_t all = ScanFile(*plain, kDefaultField).result.Count;
+  auto plain = OpenedCatalog::Open(dir.Write("stop.dat", g.Text));
+  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.Text)));
+  const std::int64_t all = ScanFile(*plain, kDefaultField).Result.Count;
   for (OpenedCatalog* f : {plain.get(), gz.get()}) {
     for (unsigned threads : {1u, 4u}) {
       for (int n : {1, 2, 5}) {
@@ -523,45 +523,45 @@ TEST(CatalogScan, AStopRequestEndsEveryKindOfScan) {
         const StopOnCall stop{n};
         options.Stop = stop;
         const Scanned s = ScanFile(*f, kDefaultField, options);
-        EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Stopped);
-        EXPECT_LT(s.result.Count, all);
-        EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
+        EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Stopped);
+        EXPECT_LT(s.Result.Count, all);
+        EXPECT_EQ(*stop.Calls, n) << "asked again after it said yes";
       }
     }
   }
   // A stop check that never says yes changes nothing.
   ScanOptions options;
   options.Stop = [] { return false; };
-  EXPECT_EQ(ScanFile(*plain, kDefaultField, options).result.Count, all);
+  EXPECT_EQ(ScanFile(*plain, kDefaultField, options).Result.Count, all);
 }
 
 TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 16);
   struct Case {
-    const char* name;
-    bool gzip;
-    std::function<void(const std::string&)> change;
+    const char* Name;
+    bool Gzip;
+    std::function<void(const std::string&)> Change;
   };
   const Case cases[] = {
       {"Cut", false,
-       [&](const std::string& p) { std::filesystem::resize_file(p, g.text.size() / 3); }},
+       [&](const std::string& p) { std::filesystem::resize_file(p, g.Text.size() / 3); }},
       {"Appended", false,
-       [&](const std::string& p) { std::ofstream(p, std::ios::app) << g.text.substr(0, 5000); }},
+       [&](const std::string& p) { std::ofstream(p, std::ios::app) << g.Text.substr(0, 5000); }},
       {"CompressedAppended", true,
        [&](const std::string& p) { std::ofstream(p, std::ios::app) << Gzip("more\r\n"); }},
   };
   for (const Case& c : cases) {
     for (unsigned threads : {1u, 4u}) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+      SCOPED_TRACE(::testing::Message() << c.Name << ", " << threads << " threads");
       const std::string path =
-          dir.Write(c.gzip ? "changing.dat.gz" : "changing.dat", c.gzip ? Gzip(g.text) : g.text);
+          dir.Write(c.Gzip ? "changing.dat.gz" : "changing.dat", c.Gzip ? Gzip(g.Text) : g.Text);
       auto file = OpenedCatalog::Open(path);
       // The stop check runs on the scanning thread between pieces: the change comes mid-scan.
       ScanOptions options = Pieces(threads, 4096);
       auto calls = std::make_shared<int>(0);
       options.Stop = [&c, &path, calls] {
-        if (++*calls == 3) c.change(path);
+        if (++*calls == 3) c.Change(path);
         return false;
       };
       TStarList list;
@@ -602,7 +602,7 @@ TEST(CatalogScan, AFileWhoseSizeSaysZeroIsReadToItsEnd) {
   {
     auto file = OpenedCatalog::Open(link.string());
     size = file->Size();
-    count = ScanFile(*file, kDefaultField).result.Count;
+    count = ScanFile(*file, kDefaultField).Result.Count;
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
@@ -655,22 +655,22 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
   auto file = OpenedCatalog::Open(path.string());
   ASSERT_TRUE(file->IsGzip());
   const Scanned s = ScanFile(*file, kDefaultField);
-  EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
-  EXPECT_EQ(s.result.Count, expected);
+  EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
+  EXPECT_EQ(s.Result.Count, expected);
   EXPECT_GT(expected, 9000);
 }
 
 // ---- gzip: the first scan pipelined, later scans from the access points
 
 struct GzipConfig {
-  Inflater inflater;
-  unsigned threads;
-  std::size_t piece;  // 0: the default
+  Inflater Engine;
+  unsigned Threads;
+  std::size_t Piece;  // 0: the default
 };
 
 std::string Name(const GzipConfig& c) {
-  return (::testing::Message() << (c.inflater == Inflater::Zlib ? "zlib" : "fast") << ", "
-                               << c.threads << " threads, pieces " << c.piece)
+  return (::testing::Message() << (c.Engine == Inflater::Zlib ? "zlib" : "fast") << ", "
+                               << c.Threads << " threads, pieces " << c.Piece)
       .GetString();
 }
 
@@ -684,56 +684,56 @@ std::vector<GzipConfig> GzipConfigs() {
 
 // Small pieces get access points every three pieces, so that a small file has many.
 ScanOptions GzipOptions(const GzipConfig& c) {
-  ScanOptions options = Pieces(c.threads, c.piece);
-  options.FirstInflater = c.inflater;
-  options.AccessPointBytes = 3 * c.piece;
+  ScanOptions options = Pieces(c.Threads, c.Piece);
+  options.FirstInflater = c.Engine;
+  options.AccessPointBytes = 3 * c.Piece;
   return options;
 }
 
 // Members cut in the middle of a line and between a CR and its LF.
 std::string GzipInMembers(const Generated& g) {
-  std::size_t cr_lf = g.text.size() / 3;
-  for (std::size_t cr : g.crs)
-    if (cr > cr_lf && cr + 1 < g.text.size() && g.text[cr + 1] == '\n') {
+  std::size_t cr_lf = g.Text.size() / 3;
+  for (std::size_t cr : g.Crs)
+    if (cr > cr_lf && cr + 1 < g.Text.size() && g.Text[cr + 1] == '\n') {
       cr_lf = cr + 1;
       break;
     }
-  const std::size_t mid = g.text.size() * 2 / 3 + 17;
-  return Gzip(g.text.substr(0, cr_lf)) + Gzip(g.text.substr(cr_lf, mid - cr_lf), 1) +
-         Gzip(g.text.substr(mid));
+  const std::size_t mid = g.Text.size() * 2 / 3 + 17;
+  return Gzip(g.Text.substr(0, cr_lf)) + Gzip(g.Text.substr(cr_lf, mid - cr_lf), 1) +
+         Gzip(g.Text.substr(mid));
 }
 
 TEST(GzipScan, FirstAndLaterScansEqualThePlainScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(5000, 21);
-  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.text));
+  auto plain = OpenedCatalog::Open(dir.Write("cat.dat", g.Text));
   const std::string gz_path = dir.Write("cat.dat.gz", GzipInMembers(g));
   const Scanned expected = ScanFile(*plain, kDefaultField);
-  ASSERT_GT(expected.result.Count, 1000);
+  ASSERT_GT(expected.Result.Count, 1000);
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
     auto gz = OpenedCatalog::Open(gz_path);
     const ScanOptions options = GzipOptions(c);
     const Scanned first = ScanFile(*gz, kDefaultField, options);
-    EXPECT_EQ(first.result.Outcome, ScanResult::Outcome::Completed);
-    ExpectSameStars(first.stars, expected.stars);
+    EXPECT_EQ(first.Result.Outcome, ScanResult::Outcome::Completed);
+    ExpectSameStars(first.Stars, expected.Stars);
     const GzipAccessPoints* points = gz->AccessPoints();
     ASSERT_TRUE(points);
-    EXPECT_EQ(points->TextSize, g.text.size());
-    if (c.piece > 0 && c.piece < 10000) {
+    EXPECT_EQ(points->TextSize, g.Text.size());
+    if (c.Piece > 0 && c.Piece < 10000) {
       EXPECT_GT(points->Points.size(), 50u);
     }
     for (int again = 0; again < 2; ++again) {
       const Scanned later = ScanFile(*gz, kDefaultField, options);
-      EXPECT_EQ(later.result.Outcome, ScanResult::Outcome::Completed);
-      ExpectSameStars(later.stars, expected.stars);
+      EXPECT_EQ(later.Result.Outcome, ScanResult::Outcome::Completed);
+      ExpectSameStars(later.Stars, expected.Stars);
       EXPECT_EQ(gz->AccessPoints(), points) << "the points are kept";
     }
     // The memory stop at the same star, from the points too.
     const Scanned stopped = ScanFile(*gz, kDefaultField, options, MemoryBudget(302 * kRecordCost));
-    EXPECT_EQ(stopped.result.Outcome, ScanResult::Outcome::OutOfMemory);
-    ExpectSameStars(stopped.stars,
-                    std::vector<TStar>(expected.stars.begin(), expected.stars.begin() + 300));
+    EXPECT_EQ(stopped.Result.Outcome, ScanResult::Outcome::OutOfMemory);
+    ExpectSameStars(stopped.Stars,
+                    std::vector<TStar>(expected.Stars.begin(), expected.Stars.begin() + 300));
   }
 }
 
@@ -755,7 +755,7 @@ TEST(GzipScan, PiecesThatBeginAtALineStartOrBetweenCrAndLf) {
       SCOPED_TRACE(::testing::Message() << end.size() << " " << piece);
       gz->SetAccessPoints(nullptr);
       for (int again = 0; again < 2; ++again)
-        ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions({Inflater::Fast, 4, piece})).stars,
+        ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions({Inflater::Fast, 4, piece})).Stars,
                         expected);
     }
   }
@@ -764,28 +764,28 @@ TEST(GzipScan, PiecesThatBeginAtALineStartOrBetweenCrAndLf) {
 TEST(GzipScan, GeneratedCatalogues) {
   ScratchDir dir;
   struct Kind {
-    const char* catalog;
-    const char* ending;
-    int lines;
+    const char* Catalog;
+    const char* Ending;
+    int Lines;
   };
   for (const Kind& k : {Kind{"hip", "--lf", 12000}, Kind{"tyc", "--crlf", 40000}}) {
-    SCOPED_TRACE(k.catalog);
-    const std::string path = (dir.Path() / k.catalog).string();
-    const std::string command = std::string(SIDERALUX_GEN_CATALOG) + " --catalog " + k.catalog +
-                                " --lines " + std::to_string(k.lines) + " " + k.ending + " --out " +
+    SCOPED_TRACE(k.Catalog);
+    const std::string path = (dir.Path() / k.Catalog).string();
+    const std::string command = std::string(SIDERALUX_GEN_CATALOG) + " --catalog " + k.Catalog +
+                                " --lines " + std::to_string(k.Lines) + " " + k.Ending + " --out " +
                                 path;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::string text(std::filesystem::file_size(path), '\0');
     std::ifstream(path, std::ios::binary)
         .read(text.data(), static_cast<std::streamsize>(text.size()));
     auto plain = OpenedCatalog::Open(path);
-    auto gz = OpenedCatalog::Open(dir.Write(std::string(k.catalog) + ".gz", Gzip(text)));
+    auto gz = OpenedCatalog::Open(dir.Write(std::string(k.Catalog) + ".gz", Gzip(text)));
     const Scanned expected = ScanFile(*plain, kWidestField);
-    ASSERT_GT(expected.result.Count, k.lines / 2);
-    ExpectSameStars(ScanFile(*gz, kWidestField).stars, expected.stars);
+    ASSERT_GT(expected.Result.Count, k.Lines / 2);
+    ExpectSameStars(ScanFile(*gz, kWidestField).Stars, expected.Stars);
     ASSERT_TRUE(gz->AccessPoints());
     EXPECT_GE(gz->AccessPoints()->Points.size(), text.size() / kAccessPointSpacing);
-    ExpectSameStars(ScanFile(*gz, kWidestField).stars, expected.stars);
+    ExpectSameStars(ScanFile(*gz, kWidestField).Stars, expected.Stars);
   }
 }
 
@@ -803,71 +803,71 @@ TEST(GzipScan, RealHipparcosExcerptFromThePointsToo) {
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
     auto gz = OpenedCatalog::Open(path.string());
-    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
+    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).Stars, expected);
     ASSERT_TRUE(gz->AccessPoints());
-    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).stars, expected);
+    ExpectSameStars(ScanFile(*gz, kWidestField, GzipOptions(c)).Stars, expected);
   }
 }
 
 TEST(GzipScan, CtrlZEndsTheTextInEveryPiece) {
   ScratchDir dir;
   Generated g = GenerateCatalog(2000, 22);
-  const std::size_t at = g.text.size() / 2 + 100;
-  g.text.insert(at, "\x1a");
-  g.text += g.text.substr(0, 10000);
-  const auto expected = Reference(g.text, kWidestField);
-  const std::string path = dir.Write("eof.dat.gz", Gzip(g.text));
+  const std::size_t at = g.Text.size() / 2 + 100;
+  g.Text.insert(at, "\x1a");
+  g.Text += g.Text.substr(0, 10000);
+  const auto expected = Reference(g.Text, kWidestField);
+  const std::string path = dir.Write("eof.dat.gz", Gzip(g.Text));
   for (const GzipConfig& c : GzipConfigs()) {
     SCOPED_TRACE(Name(c));
     auto gz = OpenedCatalog::Open(path);
     for (int again = 0; again < 2; ++again) {
       const Scanned s = ScanFile(*gz, kWidestField, GzipOptions(c));
-      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Completed);
-      ExpectSameStars(s.stars, expected);
+      EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
+      ExpectSameStars(s.Stars, expected);
     }
   }
   // A Ctrl-Z in a line that runs from one piece far into the next.
   std::string text = MakeLine({}) + "\r\n" + std::string(20000, 'x') + "\x1a" + MakeLine({});
   auto gz = OpenedCatalog::Open(dir.Write("long.dat.gz", Gzip(text)));
   const Scanned s = ScanFile(*gz, kWidestField, Pieces(3, 4096));
-  ExpectSameStars(s.stars, Reference(text, kWidestField));
+  ExpectSameStars(s.Stars, Reference(text, kWidestField));
 }
 
 TEST(GzipScan, AChangedFileDropsThePoints) {
   ScratchDir dir;
   const Generated a = GenerateCatalog(3000, 23), b = GenerateCatalog(2000, 24);
   // Stored blocks (level 0): the same text length gives the same file size.
-  const std::string path = dir.Write("change.dat.gz", Gzip(a.text, 0));
+  const std::string path = dir.Write("change.dat.gz", Gzip(a.Text, 0));
   auto gz = OpenedCatalog::Open(path);
   const ScanOptions options = GzipOptions({Inflater::Fast, 4, 8192});
-  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(a.text, kDefaultField));
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, Reference(a.Text, kDefaultField));
   ASSERT_TRUE(gz->AccessPoints());
 
   // Rewritten in place (the descriptor stays on the same file) with other text.
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(b.text);
-  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(b.text, kDefaultField));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(b.Text);
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, Reference(b.Text, kDefaultField));
   ASSERT_TRUE(gz->AccessPoints());
-  EXPECT_EQ(gz->AccessPoints()->TextSize, b.text.size());
+  EXPECT_EQ(gz->AccessPoints()->TextSize, b.Text.size());
 
   // The same size, only the modification time tells.
-  std::string c = a.text;
+  std::string c = a.Text;
   for (std::size_t i = 0; i < c.size(); ++i)
     if (c[i] == '+') c[i] = '-';  // every declination in the other hemisphere
   ASSERT_NE(Reference(c, kDefaultField).size(), 0u);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(a.text, 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(a.Text, 0);
   ScanFile(*gz, kDefaultField, options);  // points for a
   const std::int64_t made = gz->AccessPoints()->ModifiedNs;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(c, 0);
   ASSERT_EQ(std::filesystem::file_size(path), gz->AccessPoints()->FileSize);
   const timespec times[2] = {{0, UTIME_OMIT}, {made / 1'000'000'000 + 5, 0}};
   ASSERT_EQ(::futimens(gz->Fd(), times), 0);
-  ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, Reference(c, kDefaultField));
+  ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, Reference(c, kDefaultField));
 }
 
 TEST(GzipScan, CorruptionIsAReadErrorAndLeavesNoPoints) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 25);
-  const std::string gz = Gzip(g.text);
+  const std::string gz = Gzip(g.Text);
   std::string bad_crc = gz;
   bad_crc[gz.size() - 6] = static_cast<char>(bad_crc[gz.size() - 6] ^ 0x40);
   std::string bad_data = gz;
@@ -899,13 +899,13 @@ TEST(GzipScan, CorruptionIsAReadErrorAndLeavesNoPoints) {
 TEST(GzipScan, LaterScansFailCleanlyWhenTheFileChangesWhileRead) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(3000, 26);
-  const std::string path = dir.Write("changing.dat.gz", Gzip(g.text));
+  const std::string path = dir.Write("changing.dat.gz", Gzip(g.Text));
   const std::function<void()> changes[] = {
       [&] { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); },
       [&] { std::ofstream(path, std::ios::app) << Gzip("more\r\n"); },
   };
   for (const auto& change : changes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(g.text);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Gzip(g.Text);
     auto file = OpenedCatalog::Open(path);
     ScanOptions options = GzipOptions({Inflater::Fast, 4, 4096});
     ScanFile(*file, kDefaultField, options);
@@ -924,25 +924,25 @@ TEST(GzipScan, LaterScansFailCleanlyWhenTheFileChangesWhileRead) {
 TEST(GzipScan, ThreadsThatCannotStartChangeNothing) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 27);
-  const std::string path = dir.Write("threads.dat.gz", Gzip(g.text));
-  const auto expected = Reference(g.text, kDefaultField);
+  const std::string path = dir.Write("threads.dat.gz", Gzip(g.Text));
+  const auto expected = Reference(g.Text, kDefaultField);
   for (unsigned allowed : {0u, 1u}) {
     SCOPED_TRACE(allowed);
     const ThreadStartLimitForTesting limit(allowed);
     auto gz = OpenedCatalog::Open(path);
     const ScanOptions options = GzipOptions({Inflater::Fast, 8, 8192});
-    ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, expected);
+    ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, expected);
     ASSERT_TRUE(gz->AccessPoints());
-    ExpectSameStars(ScanFile(*gz, kDefaultField, options).stars, expected);
+    ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, expected);
   }
 }
 
 TEST(GzipScan, AStopRequestEndsALaterScan) {
   ScratchDir dir;
   const Generated g = GenerateCatalog(4000, 28);
-  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.text)));
+  auto gz = OpenedCatalog::Open(dir.Write("stop.dat.gz", Gzip(g.Text)));
   const std::int64_t all =
-      ScanFile(*gz, kDefaultField, GzipOptions({Inflater::Fast, 4, 4096})).result.Count;
+      ScanFile(*gz, kDefaultField, GzipOptions({Inflater::Fast, 4, 4096})).Result.Count;
   ASSERT_TRUE(gz->AccessPoints());
   for (unsigned threads : {1u, 4u}) {
     for (int n : {1, 2, 5}) {
@@ -951,9 +951,9 @@ TEST(GzipScan, AStopRequestEndsALaterScan) {
       const StopOnCall stop{n};
       options.Stop = stop;
       const Scanned s = ScanFile(*gz, kDefaultField, options);
-      EXPECT_EQ(s.result.Outcome, ScanResult::Outcome::Stopped);
-      EXPECT_LT(s.result.Count, all);
-      EXPECT_EQ(*stop.calls, n) << "asked again after it said yes";
+      EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Stopped);
+      EXPECT_LT(s.Result.Count, all);
+      EXPECT_EQ(*stop.Calls, n) << "asked again after it said yes";
     }
   }
 }

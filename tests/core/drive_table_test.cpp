@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // --- parsing -----------------------------------------------------------------------------------
 
 struct MappingCase {
-  const char* text;
-  std::optional<DriveMapping> want;
+  const char* Text;
+  std::optional<DriveMapping> Want;
 };
 
 TEST(ParseDriveMapping, TakesOneLetterEqualsAndADirectory) {
@@ -37,11 +37,11 @@ TEST(ParseDriveMapping, TakesOneLetterEqualsAndADirectory) {
       {"=/x", std::nullopt},
   };
   for (const MappingCase& c : cases) {
-    const auto got = ParseDriveMapping(c.text);
-    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+    const auto got = ParseDriveMapping(c.Text);
+    ASSERT_EQ(got.has_value(), c.Want.has_value()) << c.Text;
     if (!got) continue;
-    EXPECT_EQ(got->Letter, c.want->Letter) << c.text;
-    EXPECT_EQ(got->Directory, c.want->Directory) << c.text;
+    EXPECT_EQ(got->Letter, c.Want->Letter) << c.Text;
+    EXPECT_EQ(got->Directory, c.Want->Directory) << c.Text;
     EXPECT_FALSE(got->CdRom);
   }
 }
@@ -79,8 +79,8 @@ TEST(ParseCdRomMounts, KeepsIso9660AndUdfInMountOrder) {
 // --- building the table ------------------------------------------------------------------------
 
 struct TableFixture : ::testing::Test {
-  ScratchDir dir;
-  std::string Mounts(std::string_view text) { return dir.Write("mounts", text); }
+  ScratchDir Dir;
+  std::string Mounts(std::string_view text) { return Dir.Write("mounts", text); }
   static std::string Letters(const DriveTable& t) {
     std::string out;
     for (const DriveMapping& m : t.Drives()) {
@@ -156,7 +156,7 @@ TEST_F(TableFixture, NoCdMountedProposesTheFirstLetterAndNothingWhenEmpty) {
   EXPECT_EQ(BuildDriveTable(with_flag).Table.FirstCdRomDrive(), "F");
 
   DriveTableSources nothing;
-  nothing.MountsPath = (dir.Path() / "no-such-mounts-file").string();
+  nothing.MountsPath = (Dir.Path() / "no-such-mounts-file").string();
   const DriveTable t = BuildDriveTable(nothing).Table;
   EXPECT_TRUE(t.Empty());
   EXPECT_EQ(t.FirstCdRomDrive(), "");
@@ -213,9 +213,9 @@ class ResolveFixture : public ::testing::Test {
 };
 
 struct ResolveCase {
-  const char* dos_path;
-  ResolveError error;
-  const char* want;  // below the scratch dir; for errors the path reported, "" for none
+  const char* DosPath;
+  ResolveError Error;
+  const char* Want;  // below the scratch dir; for errors the path reported, "" for none
 };
 
 TEST_F(ResolveFixture, PathsOntoTheTable) {
@@ -249,11 +249,11 @@ TEST_F(ResolveFixture, PathsOntoTheTable) {
       {R"(CATS\hip_main.dat)", ResolveError::UnknownDrive, ""},
   };
   for (const ResolveCase& c : cases) {
-    const ResolvedPath r = table_.Resolve(c.dos_path);
-    EXPECT_EQ(r.Error, c.error) << c.dos_path;
-    EXPECT_EQ(r.Ok(), c.error == ResolveError::None) << c.dos_path;
-    const std::string want = *c.want ? Sub(c.want) : "";
-    EXPECT_EQ(fs::path(r.Path).lexically_normal(), fs::path(want).lexically_normal()) << c.dos_path;
+    const ResolvedPath r = table_.Resolve(c.DosPath);
+    EXPECT_EQ(r.Error, c.Error) << c.DosPath;
+    EXPECT_EQ(r.Ok(), c.Error == ResolveError::None) << c.DosPath;
+    const std::string want = *c.Want ? Sub(c.Want) : "";
+    EXPECT_EQ(fs::path(r.Path).lexically_normal(), fs::path(want).lexically_normal()) << c.DosPath;
   }
 }
 

@@ -7,8 +7,8 @@ namespace slx {
 namespace {
 
 struct CheckCase {
-  FieldOfViewTexts texts;
-  FieldCheck failed;
+  FieldOfViewTexts Texts;
+  FieldCheck Failed;
 };
 
 TEST(FieldOfViewCheck, NamesTheFirstTestThatFails) {
@@ -32,12 +32,12 @@ TEST(FieldOfViewCheck, NamesTheFirstTestThatFails) {
       {{"0", "360", "-90", "90", "20"}, FieldCheck::Passed},
   };
   for (const CheckCase& c : cases) {
-    const FieldCheckResult r = CheckFieldOfViewTexts(c.texts);
-    EXPECT_EQ(r.Failed, c.failed) << c.texts.RAMinText << " " << c.texts.RAMaxText << " "
-                                  << c.texts.DecMinText << " " << c.texts.DecMaxText << " "
-                                  << c.texts.LimitMagText;
-    EXPECT_EQ(r.View.has_value(), c.failed == FieldCheck::Passed);
-    EXPECT_EQ(FieldCheckText(r.Failed).empty(), c.failed == FieldCheck::Passed);
+    const FieldCheckResult r = CheckFieldOfViewTexts(c.Texts);
+    EXPECT_EQ(r.Failed, c.Failed) << c.Texts.RAMinText << " " << c.Texts.RAMaxText << " "
+                                  << c.Texts.DecMinText << " " << c.Texts.DecMaxText << " "
+                                  << c.Texts.LimitMagText;
+    EXPECT_EQ(r.View.has_value(), c.Failed == FieldCheck::Passed);
+    EXPECT_EQ(FieldCheckText(r.Failed).empty(), c.Failed == FieldCheck::Passed);
   }
 }
 

@@ -24,8 +24,8 @@ void ExpectSameAsParseReal(std::string_view text, const ParsedReal& got) {
 enum class Decided { Here, ByParseReal };
 
 struct Case {
-  const char* text;
-  Decided decided;
+  const char* Text;
+  Decided By;
 };
 
 class CommonForms : public ::testing::TestWithParam<Case> {};
@@ -33,10 +33,10 @@ class CommonForms : public ::testing::TestWithParam<Case> {};
 TEST_P(CommonForms, DecideWhatTheyCanAndAgreeWithParseReal) {
   const Case& c = GetParam();
   ParsedReal fast{-1, true};
-  const bool here = ParseCommonReal(c.text, fast);
-  EXPECT_EQ(here, c.decided == Decided::Here) << '"' << c.text << '"';
-  if (here) ExpectSameAsParseReal(c.text, fast);
-  ExpectSameAsParseReal(c.text, ParseFieldReal(c.text));
+  const bool here = ParseCommonReal(c.Text, fast);
+  EXPECT_EQ(here, c.By == Decided::Here) << '"' << c.Text << '"';
+  if (here) ExpectSameAsParseReal(c.Text, fast);
+  ExpectSameAsParseReal(c.Text, ParseFieldReal(c.Text));
 }
 
 constexpr Decided kHere = Decided::Here;

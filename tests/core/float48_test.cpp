@@ -23,23 +23,23 @@ std::string Hex(const Float48Bytes& b) {
 }
 
 struct Example {
-  double value;
-  const char* bytes;
+  double Value;
+  const char* Bytes;
 };
 
 class Float48Examples : public ::testing::TestWithParam<Example> {};
 
 TEST_P(Float48Examples, EncodesToTheBytesAndDecodesBack) {
   const Example& e = GetParam();
-  const Float48Bytes encoded = EncodeFloat48(e.value);
-  EXPECT_EQ(Hex(encoded), e.bytes) << e.value;
+  const Float48Bytes encoded = EncodeFloat48(e.Value);
+  EXPECT_EQ(Hex(encoded), e.Bytes) << e.Value;
   const double decoded = DecodeFloat48(encoded);
-  if (e.value == 0.1) {
+  if (e.Value == 0.1) {
     // 0.1 has no exact encoding: the nearest 40-bit value, within half a unit of its last bit.
     EXPECT_NEAR(decoded, 0.1, std::ldexp(1.0, -4 - 40));
     EXPECT_NE(decoded, 0.1);
   } else {
-    EXPECT_EQ(decoded, e.value);
+    EXPECT_EQ(decoded, e.Value);
   }
 }
 

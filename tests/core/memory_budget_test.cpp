@@ -14,8 +14,8 @@ constexpr std::uint64_t kAvailable = std::uint64_t{3} << 30;
 
 TEST(MemoryLimit, ValidValuesAreTakenWithoutAWord) {
   const struct {
-    const char* text;
-    std::uint64_t bytes;
+    const char* Text;
+    std::uint64_t Bytes;
   } cases[] = {
       {"0", 0},
       {"1000", 1000},
@@ -27,10 +27,10 @@ TEST(MemoryLimit, ValidValuesAreTakenWithoutAWord) {
       {"17179869183G", std::uint64_t{17179869183} << 30},  // the largest that fits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MemoryBudget::ParseLimit(c.text), std::optional<std::uint64_t>(c.bytes)) << c.text;
-    const ChosenBudget chosen = ChooseMemoryBudget(c.text, kAvailable);
-    EXPECT_EQ(chosen.Budget.Bytes(), c.bytes) << c.text;
-    EXPECT_EQ(chosen.Warning, "") << c.text;
+    EXPECT_EQ(MemoryBudget::ParseLimit(c.Text), std::optional<std::uint64_t>(c.Bytes)) << c.Text;
+    const ChosenBudget chosen = ChooseMemoryBudget(c.Text, kAvailable);
+    EXPECT_EQ(chosen.Budget.Bytes(), c.Bytes) << c.Text;
+    EXPECT_EQ(chosen.Warning, "") << c.Text;
   }
   for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
     const ChosenBudget chosen = ChooseMemoryBudget(unset, kAvailable);
@@ -41,8 +41,8 @@ TEST(MemoryLimit, ValidValuesAreTakenWithoutAWord) {
 
 TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
   const struct {
-    const char* text;
-    const char* shown;  // as the warning quotes it
+    const char* Text;
+    const char* Shown;  // as the warning quotes it
   } cases[] = {
       {"-1", "-1"},
       {"1e99", "1e99"},
@@ -56,10 +56,10 @@ TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
       {"1\x1b[2J", "1\\x1B[2J"},  // shown, never sent to the terminal raw
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MemoryBudget::ParseLimit(c.text), std::nullopt) << c.text;
-    const ChosenBudget chosen = ChooseMemoryBudget(c.text, kAvailable);
-    EXPECT_EQ(chosen.Budget.Bytes(), kAvailable) << c.text;
-    EXPECT_EQ(chosen.Warning, std::string("SIDERALUX_MEMORY_LIMIT: ignoring '") + c.shown +
+    EXPECT_EQ(MemoryBudget::ParseLimit(c.Text), std::nullopt) << c.Text;
+    const ChosenBudget chosen = ChooseMemoryBudget(c.Text, kAvailable);
+    EXPECT_EQ(chosen.Budget.Bytes(), kAvailable) << c.Text;
+    EXPECT_EQ(chosen.Warning, std::string("SIDERALUX_MEMORY_LIMIT: ignoring '") + c.Shown +
                                   "' (expected bytes, optionally with K, M or G); using the "
                                   "memory available, 3221225472 bytes (3072 MiB)");
   }

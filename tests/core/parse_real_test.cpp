@@ -12,20 +12,20 @@ namespace slx {
 namespace {
 
 struct Case {
-  const char* text;
-  bool ok;
-  double value;
+  const char* Text;
+  bool Ok;
+  double Value;
 };
 
 class ParseRealTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParseRealTable, GivesValueAndOutcome) {
   const Case& c = GetParam();
-  const ParsedReal r = ParseReal(c.text);
-  EXPECT_EQ(r.Ok, c.ok) << '"' << c.text << '"';
-  EXPECT_EQ(r.Value, c.value) << '"' << c.text << '"';
+  const ParsedReal r = ParseReal(c.Text);
+  EXPECT_EQ(r.Ok, c.Ok) << '"' << c.Text << '"';
+  EXPECT_EQ(r.Value, c.Value) << '"' << c.Text << '"';
   if (r.Value == 0) {
-    EXPECT_FALSE(std::signbit(r.Value)) << "never -0: \"" << c.text << '"';
+    EXPECT_FALSE(std::signbit(r.Value)) << "never -0: \"" << c.Text << '"';
   }
 }
 

@@ -16,17 +16,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Round, HalvesAwayFromZero) {
   struct Case {
-    double v;
-    std::int32_t r;
+    double V;
+    std::int32_t R;
   };
   for (const Case c :
        {Case{2.5, 3}, Case{-2.5, -3}, Case{0.5, 1}, Case{-0.5, -1}, Case{1.49, 1}, Case{-1.49, -1},
         Case{0.49999999999999994, 0}, Case{1.5, 2}, Case{0, 0}, Case{2147483647.0, 2147483647},
         Case{2147483647.4, 2147483647}, Case{-2147483648.0, -2147483647 - 1},
         Case{-2147483648.4, -2147483647 - 1}}) {
-    const auto r = Round(c.v);
-    ASSERT_TRUE(r) << c.v;
-    EXPECT_EQ(*r, c.r) << c.v;
+    const auto r = Round(c.V);
+    ASSERT_TRUE(r) << c.V;
+    EXPECT_EQ(*r, c.R) << c.V;
   }
 }
 
@@ -45,8 +45,8 @@ TEST(SkyScale, SmallerRatioWins) {
 }
 
 struct StarCase {
-  double ra, dec, magnitude;
-  int x, y, r;
+  double Ra, Dec, Magnitude;
+  int x, y, R;
 };
 
 class ExampleStars : public ::testing::TestWithParam<StarCase> {};
@@ -54,11 +54,11 @@ class ExampleStars : public ::testing::TestWithParam<StarCase> {};
 TEST_P(ExampleStars, LandOnTheirPixels) {
   const StarCase& c = GetParam();
   const double scale = SkyScale(kMaxX, kMaxY, kExampleField);
-  const auto disc = ProjectStar(TStar(c.ra, c.dec, 0, c.magnitude), kExampleField, scale, kMaxY);
+  const auto disc = ProjectStar(TStar(c.Ra, c.Dec, 0, c.Magnitude), kExampleField, scale, kMaxY);
   ASSERT_TRUE(disc);
   EXPECT_EQ(disc->x, c.x);
   EXPECT_EQ(disc->y, c.y);
-  EXPECT_EQ(disc->R, c.r);
+  EXPECT_EQ(disc->R, c.R);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,14 +83,14 @@ TEST(Projection, GreenImageOffsets) {
   const double scale = SkyScale(kMaxX, kMaxY, kExampleField);
   const TStar star(20, 0, 12.6, 3.5);
   struct Case {
-    double depth;
+    double Depth;
     int x;
   };
   for (const Case c : {Case{1.0, 333}, Case{1.5, 339}, Case{1.5 * 1.5, 348}, Case{1 / 1.5, 328}}) {
-    const auto x = GreenX(star, kExampleField, scale, c.depth);
+    const auto x = GreenX(star, kExampleField, scale, c.Depth);
     ASSERT_TRUE(x);
-    EXPECT_EQ(*x, c.x) << c.depth;
-    const auto green = ProjectGreenStar(star, kExampleField, scale, kMaxY, c.depth);
+    EXPECT_EQ(*x, c.x) << c.Depth;
+    const auto green = ProjectGreenStar(star, kExampleField, scale, kMaxY, c.Depth);
     ASSERT_TRUE(green);
     EXPECT_EQ(green->x, c.x);
     EXPECT_EQ(green->y, 319);
@@ -112,17 +112,17 @@ TEST(Projection, GreenOffsetsRoundEachTermByItself) {
 
 TEST(Projection, UndrawableFields) {
   struct Case {
-    FieldOfView fov;
-    bool drawable;
+    FieldOfView Fov;
+    bool Drawable;
   };
   for (const Case& c :
        {Case{kExampleField, true}, Case{{10, 10, -5, 5, 6}, false}, Case{{30, 10, -5, 5, 6}, false},
         Case{{10, 30, 5, 5, 6}, false}, Case{{10, 30, 5, -5, 6}, false},
         Case{{kNaN, 30, -5, 5, 6}, false}, Case{{10, 30, -5, kNaN, 6}, false},
         Case{{-kInf, 30, -5, 5, 6}, false}, Case{{0, 1e-310, 0, 1e-310, 6}, false}}) {
-    const double scale = SkyScale(kMaxX, kMaxY, c.fov);
-    EXPECT_EQ(ViewDrawable(c.fov, scale), c.drawable)
-        << c.fov.RAMin << " " << c.fov.RAMax << " " << c.fov.DecMin << " " << c.fov.DecMax;
+    const double scale = SkyScale(kMaxX, kMaxY, c.Fov);
+    EXPECT_EQ(ViewDrawable(c.Fov, scale), c.Drawable)
+        << c.Fov.RAMin << " " << c.Fov.RAMax << " " << c.Fov.DecMin << " " << c.Fov.DecMax;
   }
 }
 

@@ -72,9 +72,9 @@ TEST(StarFileFormat, AllZeroReservedStaysNull) {
 }
 
 struct ShortBlock {
-  std::size_t length;
-  double ra, dec, parallax, magnitude;
-  bool reserved;  // non-null
+  std::size_t Length;
+  double Ra, Dec, Parallax, Magnitude;
+  bool Reserved;  // non-null
 };
 
 class ShortBlocks : public ::testing::TestWithParam<ShortBlock> {};
@@ -87,14 +87,14 @@ TEST_P(ShortBlocks, FillOnlyWhatTheyReach) {
   std::uint8_t block[kBlockSize];
   EncodeBlock(full, block);
   const ShortBlock& c = GetParam();
-  const TStar star = DecodeBlock({block, c.length});
-  EXPECT_EQ(star.RA, c.ra);
-  EXPECT_EQ(star.Dec, c.dec);
-  EXPECT_EQ(star.Parallax, c.parallax);
-  EXPECT_EQ(star.Magnitude, c.magnitude);
-  ASSERT_EQ(static_cast<bool>(star.Reserved), c.reserved);
+  const TStar star = DecodeBlock({block, c.Length});
+  EXPECT_EQ(star.RA, c.Ra);
+  EXPECT_EQ(star.Dec, c.Dec);
+  EXPECT_EQ(star.Parallax, c.Parallax);
+  EXPECT_EQ(star.Magnitude, c.Magnitude);
+  ASSERT_EQ(static_cast<bool>(star.Reserved), c.Reserved);
   if (star.Reserved) {
-    const std::size_t covered = c.length - 24;
+    const std::size_t covered = c.Length - 24;
     for (std::size_t i = 0; i < 256; ++i)
       ASSERT_EQ((*star.Reserved)[i], i < covered ? 0x5A : 0) << i;
   }
@@ -117,8 +117,8 @@ TEST(StarFileFormat, ShortHeaderKeepsTheFormerBytesOfEachValue) {
   // 90 (87 .. 34), 10 (84 .. 20).
   const auto file = EncodeHeader(FieldOfView{1.0, 20, -2, 1.5, 0.1});
   struct Case {
-    std::size_t length;
-    FieldOfView expected;
+    std::size_t Length;
+    FieldOfView Expected;
   };
   const double limit29 = DecodeFloat48(Float48Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x20});
   const double limit30 = DecodeFloat48(Float48Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C});
@@ -131,16 +131,16 @@ TEST(StarFileFormat, ShortHeaderKeepsTheFormerBytesOfEachValue) {
       {40, {1.0, 20, -2, 1.5, limit30}},  // bytes past the header are not looked at
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.Length);
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
-    bytes.resize(std::max<std::size_t>(c.length, 30), 0xFF);
+    bytes.resize(std::max<std::size_t>(c.Length, 30), 0xFF);
     FieldOfView fov = kDefaultField;
-    ApplyHeaderBytes(fov, {bytes.data(), c.length});
-    EXPECT_EQ(fov.RAMin, c.expected.RAMin);
-    EXPECT_EQ(fov.RAMax, c.expected.RAMax);
-    EXPECT_EQ(fov.DecMin, c.expected.DecMin);
-    EXPECT_EQ(fov.DecMax, c.expected.DecMax);
-    EXPECT_EQ(fov.LimitMag, c.expected.LimitMag);
+    ApplyHeaderBytes(fov, {bytes.data(), c.Length});
+    EXPECT_EQ(fov.RAMin, c.Expected.RAMin);
+    EXPECT_EQ(fov.RAMax, c.Expected.RAMax);
+    EXPECT_EQ(fov.DecMin, c.Expected.DecMin);
+    EXPECT_EQ(fov.DecMax, c.Expected.DecMax);
+    EXPECT_EQ(fov.LimitMag, c.Expected.LimitMag);
   }
   EXPECT_NE(limit29, limit30);
 }

@@ -157,10 +157,10 @@ TEST(StarFileRoundTrip, SaveLoadSaveIsIdenticalByteForByte) {
 // Loads of files cut at every kind of place: before, inside and after the header, at block
 // boundaries and inside the last block.
 struct LoadCase {
-  const char* name;
-  std::size_t size;
-  std::uint64_t records;
-  FieldOfView field;  // what the field of view is afterwards; it starts as {7, 7, 7, 7, 7}
+  const char* Name;
+  std::size_t Size;
+  std::uint64_t Records;
+  FieldOfView Field;  // what the field of view is afterwards; it starts as {7, 7, 7, 7, 7}
 };
 
 class LoadedFileSizes : public ::testing::TestWithParam<LoadCase> {};
@@ -179,7 +179,7 @@ TEST_P(LoadedFileSizes, GiveTheFieldAndTheRecords) {
   }
   file.push_back(0x83);  // a fourth block begins: RA 4 would be 83 00 00 00 00 00
   file.resize(std::max<std::size_t>(file.size(), 30 + 4 * 280), 0);
-  file.resize(c.size);
+  file.resize(c.Size);
 
   ScratchDir dir;
   const fs::path path = dir.Path() / "cut.slx";
@@ -189,17 +189,17 @@ TEST_P(LoadedFileSizes, GiveTheFieldAndTheRecords) {
   list.BeginStarList();
   const ReadResult r = ReadStarFile(path.string(), field, list, kPlentyOfRoom);
   EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
-  EXPECT_EQ(r.Records, c.records);
-  EXPECT_EQ(list.Size(), c.records);
-  EXPECT_EQ(field.RAMin, c.field.RAMin);
-  EXPECT_EQ(field.RAMax, c.field.RAMax);
-  EXPECT_EQ(field.DecMin, c.field.DecMin);
-  EXPECT_EQ(field.DecMax, c.field.DecMax);
-  EXPECT_EQ(field.LimitMag, c.field.LimitMag);
+  EXPECT_EQ(r.Records, c.Records);
+  EXPECT_EQ(list.Size(), c.Records);
+  EXPECT_EQ(field.RAMin, c.Field.RAMin);
+  EXPECT_EQ(field.RAMax, c.Field.RAMax);
+  EXPECT_EQ(field.DecMin, c.Field.DecMin);
+  EXPECT_EQ(field.DecMax, c.Field.DecMax);
+  EXPECT_EQ(field.LimitMag, c.Field.LimitMag);
   std::vector<double> ra;
   list.ForEach([&](const TStar& s) { ra.push_back(s.RA); });
   for (std::size_t i = 0; i < ra.size() && i < 3; ++i) EXPECT_EQ(ra[i], i + 1.0) << i;
-  if (c.records == 4) {
+  if (c.Records == 4) {
     EXPECT_EQ(ra[3], 4.0) << "a final short block is still a record";
   }
 }
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"ThreeBlocks", 30 + 3 * 280, 3, {1, 2, 3, 4, 5}},
                       LoadCase{"ThreeBlocksAndOneByte", 30 + 3 * 280 + 1, 4, {1, 2, 3, 4, 5}},
                       LoadCase{"ThreeBlocksAnd279Bytes", 30 + 3 * 280 + 279, 4, {1, 2, 3, 4, 5}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ReadStarFile, KeepsReserved) {
   std::vector<TStar> stars(5, TStar(10, 20, 0.5, 6));
@@ -237,11 +237,11 @@ TEST(ReadStarFile, KeepsReserved) {
 // The memory test before each record, against a budget with room for `fit` more records while
 // the header alone is held: the load keeps the first `fit` and stops when the file has more.
 struct MemoryCase {
-  const char* name;
-  std::uint64_t records;  // in the file (the last one 100 bytes short)
-  std::uint64_t fit;
-  std::uint64_t loaded;
-  ReadOutcome outcome;
+  const char* Name;
+  std::uint64_t Records;  // in the file (the last one 100 bytes short)
+  std::uint64_t Fit;
+  std::uint64_t Loaded;
+  ReadOutcome Outcome;
 };
 
 // Each case read from memory as a stream, and from a file (large ones in parallel pieces).
@@ -252,16 +252,16 @@ TEST_P(MemoryStops, AtTheFirstRecordThatDoesNotFit) {
   const bool from_file = std::get<1>(GetParam());
   Bytes bytes = FromHex(
       "81 00 00 00 00 00 82 00 00 00 00 00 82 00 00 00 00 40 83 00 00 00 00 00 83 00 00 00 00 20");
-  for (std::uint64_t i = 0; i < c.records; ++i) {
+  for (std::uint64_t i = 0; i < c.Records; ++i) {
     const auto ra = EncodeFloat48(static_cast<double>(i));
     bytes.insert(bytes.end(), ra.begin(), ra.end());
     bytes.resize(bytes.size() + kBlockSize - 6, 0);
   }
-  if (c.records > 0) bytes.resize(bytes.size() - 100);
+  if (c.Records > 0) bytes.resize(bytes.size() - 100);
   // The test before a record asks for two records' worth beyond those held: with the header and
   // `fit` - 1 records held that is (fit + 2) records.
-  const MemoryBudget budget((c.fit + 2) * kRecordCost);
-  ASSERT_EQ(budget.RecordsThatFit(1), c.fit);
+  const MemoryBudget budget((c.Fit + 2) * kRecordCost);
+  ASSERT_EQ(budget.RecordsThatFit(1), c.Fit);
   FieldOfView field;
   TStarList list;
   list.BeginStarList();
@@ -274,9 +274,9 @@ TEST_P(MemoryStops, AtTheFirstRecordThatDoesNotFit) {
     MemorySource source(bytes, 100000);  // pieces that do not fall on block boundaries
     r = ReadStarFile(source, field, list, budget);
   }
-  EXPECT_EQ(r.Outcome, c.outcome);
-  EXPECT_EQ(r.Records, c.loaded);
-  ASSERT_EQ(list.Size(), c.loaded);
+  EXPECT_EQ(r.Outcome, c.Outcome);
+  EXPECT_EQ(r.Records, c.Loaded);
+  ASSERT_EQ(list.Size(), c.Loaded);
   EXPECT_EQ(field.LimitMag, 5) << "the header is applied before the records";
   std::uint64_t i = 0;
   list.ForEach([&](const TStar& s) { EXPECT_EQ(s.RA, static_cast<double>(i++)); });
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
             MemoryCase{"ManyExactlyEnough", 20000, 20000, 20000, ReadOutcome::Complete}),
         ::testing::Bool()),
     [](const auto& p) {
-      return std::string(std::get<0>(p.param).name) +
+      return std::string(std::get<0>(p.param).Name) +
              (std::get<1>(p.param) ? "FromFile" : "FromMemory");
     });
 
@@ -327,18 +327,18 @@ TEST(OpenStarFile, RefusesWhatIsNoReadableFile) {
   WriteAll(dir.Path() / "plain.slx", FromHex(kWorkedHeader));
   fs::create_directory(dir.Path() / "sub.slx");
   struct Case {
-    std::string name;
-    int err;
+    std::string Name;
+    int Err;
   };
   for (const Case& c : {Case{"missing.slx", ENOENT}, Case{"sub.slx", EISDIR},
                         Case{"plain.slx/inner", ENOTDIR}, Case{"", ENOENT}}) {
-    SCOPED_TRACE(c.name);
-    const std::string path = c.name.empty() ? "" : (dir.Path() / c.name).string();
+    SCOPED_TRACE(c.Name);
+    const std::string path = c.Name.empty() ? "" : (dir.Path() / c.Name).string();
     try {
       const UniqueFd fd = OpenStarFile(path);
       ADD_FAILURE() << "opened";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.Errno, c.err);
+      EXPECT_EQ(e.Errno, c.Err);
     }
   }
 }
@@ -393,22 +393,22 @@ TEST(FailureFromErrno, NamesTheKind) {
 
 // A scratch directory holding "old.slx" (the worked header), for saves that must fail.
 struct SaveRig {
-  ScratchDir dir;
-  fs::path old = dir.Path() / "old.slx";
-  Bytes old_bytes = FromHex(kWorkedHeader);
-  TStarList stars = ListOf(std::vector<TStar>(4000, TStar(1, 2, 3, 4)));  // two write buffers
+  ScratchDir Dir;
+  fs::path Old = Dir.Path() / "old.slx";
+  Bytes OldBytes = FromHex(kWorkedHeader);
+  TStarList Stars = ListOf(std::vector<TStar>(4000, TStar(1, 2, 3, 4)));  // two write buffers
 
-  SaveRig() { WriteAll(old, old_bytes); }
+  SaveRig() { WriteAll(Old, OldBytes); }
   void ExpectUntouched(const std::vector<std::string>& listing) {
-    EXPECT_EQ(ReadAll(old), old_bytes) << "the old file was damaged";
-    EXPECT_EQ(Listing(dir.Path()), listing) << "something was created or left behind";
+    EXPECT_EQ(ReadAll(Old), OldBytes) << "the old file was damaged";
+    EXPECT_EQ(Listing(Dir.Path()), listing) << "something was created or left behind";
   }
 };
 
 TEST(WriteStarFile, RefusesNamesBeforeCreatingAnything) {
   struct Case {
-    std::string name;  // in the scratch directory; "" stays empty
-    FileFailure failure;
+    std::string Name;  // in the scratch directory; "" stays empty
+    FileFailure Failure;
   };
   const Case cases[] = {{"", FileFailure::InvalidName},
                         {"*.SLX", FileFailure::InvalidName},
@@ -422,36 +422,36 @@ TEST(WriteStarFile, RefusesNamesBeforeCreatingAnything) {
                         {"pipe", FileFailure::NotRegularFile},
                         {std::string(300, 'n'), FileFailure::InvalidName}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SaveRig rig;
-    fs::create_directory(rig.dir.Path() / "sub");
-    ASSERT_EQ(::mkfifo((rig.dir.Path() / "pipe").c_str(), 0600), 0);
-    const auto before = Listing(rig.dir.Path());
-    const std::string path = c.name.empty() ? "" : (rig.dir.Path() / c.name).string();
-    const WriteResult r = WriteStarFile(path, kDefaultField, rig.stars);
-    EXPECT_EQ(r.Failure, c.failure);
+    fs::create_directory(rig.Dir.Path() / "sub");
+    ASSERT_EQ(::mkfifo((rig.Dir.Path() / "pipe").c_str(), 0600), 0);
+    const auto before = Listing(rig.Dir.Path());
+    const std::string path = c.Name.empty() ? "" : (rig.Dir.Path() / c.Name).string();
+    const WriteResult r = WriteStarFile(path, kDefaultField, rig.Stars);
+    EXPECT_EQ(r.Failure, c.Failure);
     EXPECT_NE(r.Errno, 0);
     rig.ExpectUntouched(before);
-    EXPECT_TRUE(fs::is_fifo(rig.dir.Path() / "pipe"));
+    EXPECT_TRUE(fs::is_fifo(rig.Dir.Path() / "pipe"));
   }
 }
 
 // Failing system calls: whatever fails, the old file survives and no temporary file is left.
 struct FailCase {
-  const char* name;
-  std::function<void(FileWriteOps&)> spoil;
-  FileFailure failure;
+  const char* Name;
+  std::function<void(FileWriteOps&)> Spoil;
+  FileFailure Failure;
 };
 
 class FailingSave : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(FailingSave, LeavesTheOldFileAndNoTemporary) {
   SaveRig rig;
-  const auto before = Listing(rig.dir.Path());
+  const auto before = Listing(rig.Dir.Path());
   FileWriteOps ops = FileWriteOps::System();
-  GetParam().spoil(ops);
-  const WriteResult r = WriteStarFile(rig.old.string(), kDefaultField, rig.stars, ops);
-  EXPECT_EQ(r.Failure, GetParam().failure);
+  GetParam().Spoil(ops);
+  const WriteResult r = WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars, ops);
+  EXPECT_EQ(r.Failure, GetParam().Failure);
   rig.ExpectUntouched(before);
 }
 
@@ -525,15 +525,15 @@ INSTANTIATE_TEST_SUITE_P(
                    };
                  },
                  FileFailure::AccessDenied}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(WriteStarFile, AnInterruptedWriteIsRetried) {
   SaveRig rig;
   FileWriteOps ops = FileWriteOps::System();
   ops.Write = WriteFailsOnCall(1, EINTR);
-  ASSERT_TRUE(WriteStarFile(rig.old.string(), kDefaultField, rig.stars, ops).Ok());
-  EXPECT_EQ(fs::file_size(rig.old), 30u + 4000 * 280);
-  EXPECT_EQ(Listing(rig.dir.Path()), std::vector<std::string>{"old.slx"});
+  ASSERT_TRUE(WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars, ops).Ok());
+  EXPECT_EQ(fs::file_size(rig.Old), 30u + 4000 * 280);
+  EXPECT_EQ(Listing(rig.Dir.Path()), std::vector<std::string>{"old.slx"});
 }
 
 TEST(WriteStarFile, ReplacingKeepsThePermissionsAndFollowsALink) {
@@ -555,9 +555,9 @@ TEST(WriteStarFile, ReplacingKeepsThePermissionsAndFollowsALink) {
 TEST(WriteStarFile, AFileThatMayNotBeWrittenIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write every file: the refusal cannot show";
   SaveRig rig;
-  ASSERT_EQ(::chmod(rig.old.c_str(), 0444), 0);
-  const auto before = Listing(rig.dir.Path());
-  EXPECT_EQ(WriteStarFile(rig.old.string(), kDefaultField, rig.stars).Failure,
+  ASSERT_EQ(::chmod(rig.Old.c_str(), 0444), 0);
+  const auto before = Listing(rig.Dir.Path());
+  EXPECT_EQ(WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars).Failure,
             FileFailure::AccessDenied);
   rig.ExpectUntouched(before);
 }
@@ -621,7 +621,7 @@ TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
   {
     SaveRig rig;
     ASSERT_TRUE(
-        WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(), [calls] {
+        WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars, FileWriteOps::System(), [calls] {
           ++*calls;
           return false;
         }).Ok());
@@ -630,8 +630,8 @@ TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
   for (int n = 1; n <= *calls; ++n) {
     SCOPED_TRACE(n);
     SaveRig rig;
-    const auto before = Listing(rig.dir.Path());
-    const WriteResult r = WriteStarFile(rig.old.string(), kDefaultField, rig.stars,
+    const auto before = Listing(rig.Dir.Path());
+    const WriteResult r = WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars,
                                         FileWriteOps::System(), StopOnCall(n));
     EXPECT_EQ(r.Failure, FileFailure::Stopped);
     EXPECT_FALSE(r.Ok());
@@ -643,21 +643,21 @@ TEST(WriteStarFile, AStopRequestAbandonsTheSaveAtEveryStep) {
 // replacing it would lose the link. Neither happens.
 TEST(WriteStarFile, ADanglingLinkIsRefusedAndStaysAsItIs) {
   struct Case {
-    const char* name;
-    const char* points_to;
+    const char* Name;
+    const char* PointsTo;
   };
   for (const Case& c : {Case{"gone.slx", "nowhere.slx"}, Case{"deep.slx", "nodir/x.slx"},
                         Case{"loop.slx", "loop.slx"}, Case{"through.slx", "old.slx/x"}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SaveRig rig;
-    const fs::path link = rig.dir.Path() / c.name;
-    fs::create_symlink(c.points_to, link);
-    const auto before = Listing(rig.dir.Path());
-    const WriteResult r = WriteStarFile(link.string(), kDefaultField, rig.stars);
+    const fs::path link = rig.Dir.Path() / c.Name;
+    fs::create_symlink(c.PointsTo, link);
+    const auto before = Listing(rig.Dir.Path());
+    const WriteResult r = WriteStarFile(link.string(), kDefaultField, rig.Stars);
     EXPECT_EQ(r.Failure, FileFailure::DanglingLink);
     EXPECT_NE(r.Errno, 0);
     ASSERT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link), c.points_to);
+    EXPECT_EQ(fs::read_symlink(link), c.PointsTo);
     rig.ExpectUntouched(before);
   }
 }
@@ -707,10 +707,10 @@ TEST(WriteStarFile, AFileWithHardLinksIsOverwrittenInPlaceAndKeepsThem) {
 // bytes, size and links as they were. The stop check is heard up to that point, and not after.
 TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
   struct Case {
-    const char* name;
-    std::function<void(FileWriteOps&)> spoil;
-    StopCheck stop;
-    FileFailure failure;
+    const char* Name;
+    std::function<void(FileWriteOps&)> Spoil;
+    StopCheck Stop;
+    FileFailure Failure;
   };
   const Case cases[] = {
       {"NoSpace",
@@ -744,24 +744,24 @@ TEST(WriteStarFile, ASaveInPlaceFailsOrStopsBeforeItOverwrites) {
       {"StopBeforeAll", [](FileWriteOps&) {}, StopOnCall(1), FileFailure::Stopped},
       {"StopOnceReserved", [](FileWriteOps&) {}, StopOnCall(2), FileFailure::Stopped}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SaveRig rig;
-    fs::create_hard_link(rig.old, rig.dir.Path() / "link.slx");
-    const auto before = Listing(rig.dir.Path());
+    fs::create_hard_link(rig.Old, rig.Dir.Path() / "link.slx");
+    const auto before = Listing(rig.Dir.Path());
     FileWriteOps ops = FileWriteOps::System();
-    c.spoil(ops);
-    const WriteResult r = WriteStarFile(rig.old.string(), kDefaultField, rig.stars, ops, c.stop);
-    EXPECT_EQ(r.Failure, c.failure);
+    c.Spoil(ops);
+    const WriteResult r = WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars, ops, c.Stop);
+    EXPECT_EQ(r.Failure, c.Failure);
     rig.ExpectUntouched(before);
-    EXPECT_EQ(StatOf(rig.old).st_nlink, 2u);
+    EXPECT_EQ(StatOf(rig.Old).st_nlink, 2u);
   }
   // From the third question on, the old bytes are being overwritten: no more questions.
   SaveRig rig;
-  fs::create_hard_link(rig.old, rig.dir.Path() / "link.slx");
-  EXPECT_TRUE(WriteStarFile(rig.old.string(), kDefaultField, rig.stars, FileWriteOps::System(),
+  fs::create_hard_link(rig.Old, rig.Dir.Path() / "link.slx");
+  EXPECT_TRUE(WriteStarFile(rig.Old.string(), kDefaultField, rig.Stars, FileWriteOps::System(),
                             StopOnCall(3))
                   .Ok());
-  EXPECT_EQ(fs::file_size(rig.dir.Path() / "link.slx"), 30u + 4000 * 280);
+  EXPECT_EQ(fs::file_size(rig.Dir.Path() / "link.slx"), 30u + 4000 * 280);
 }
 
 TEST(ReadStarFile, AStopRequestEndsTheLoad) {

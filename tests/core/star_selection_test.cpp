@@ -15,20 +15,20 @@ using testing::MakeLine;
 const FieldOfView kDefaultField{0, 360, -90, 90, 10};
 
 struct ValuesCase {
-  std::string name;
-  LineFields fields;
-  double ra, dec, parallax, magnitude;
+  std::string Name;
+  LineFields Fields;
+  double Ra, Dec, Parallax, Magnitude;
 };
 
 class LineValues : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(LineValues, ReadFromTheirPositions) {
   const ValuesCase& c = GetParam();
-  const TStar star = ReadLineValues(MakeLine(c.fields));
-  EXPECT_EQ(star.RA, c.ra);
-  EXPECT_EQ(star.Dec, c.dec);
-  EXPECT_EQ(star.Parallax, c.parallax);
-  EXPECT_EQ(star.Magnitude, c.magnitude);
+  const TStar star = ReadLineValues(MakeLine(c.Fields));
+  EXPECT_EQ(star.RA, c.Ra);
+  EXPECT_EQ(star.Dec, c.Dec);
+  EXPECT_EQ(star.Parallax, c.Parallax);
+  EXPECT_EQ(star.Magnitude, c.Magnitude);
   EXPECT_FALSE(star.Reserved);
 }
 
@@ -76,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                    7.739},
         ValuesCase{"BadDecIsZero", With([](LineFields& f) { f.dec = "+1O.00000000"; }), 180, 0, 4.1,
                    7.739}),
-    [](const auto& p) { return p.param.name; });
+    [](const auto& p) { return p.param.Name; });
 
 TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
   const std::string full = MakeLine({});
   struct Case {
-    std::size_t length;
-    double ra, dec, parallax, magnitude;
+    std::size_t Length;
+    double Ra, Dec, Parallax, Magnitude;
   };
   for (const Case c : {
            Case{236, 180, 10, 4.1, 7.739},  // reaches the last position read
@@ -94,20 +94,20 @@ TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
            Case{44, 0, 0, 0, 0},            // " 6" + blanks: fails
            Case{0, 0, 0, 0, 0},
        }) {
-    SCOPED_TRACE(c.length);
-    const TStar star = ReadLineValues(std::string_view(full).substr(0, c.length));
-    EXPECT_EQ(star.RA, c.ra);
-    EXPECT_EQ(star.Dec, c.dec);
-    EXPECT_EQ(star.Parallax, c.parallax);
-    EXPECT_EQ(star.Magnitude, c.magnitude);
+    SCOPED_TRACE(c.Length);
+    const TStar star = ReadLineValues(std::string_view(full).substr(0, c.Length));
+    EXPECT_EQ(star.RA, c.Ra);
+    EXPECT_EQ(star.Dec, c.Dec);
+    EXPECT_EQ(star.Parallax, c.Parallax);
+    EXPECT_EQ(star.Magnitude, c.Magnitude);
   }
 }
 
 struct KeepCase {
-  std::string name;
-  FieldOfView fov;
-  std::string ra, dec, vt;
-  bool kept;
+  std::string Name;
+  FieldOfView Fov;
+  std::string Ra, Dec, Vt;
+  bool Kept;
 };
 
 class KeepRule : public ::testing::TestWithParam<KeepCase> {};
@@ -115,13 +115,13 @@ class KeepRule : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(KeepRule, StrictInsideFieldAndBrighter) {
   const KeepCase& c = GetParam();
   LineFields f;
-  f.ra = c.ra;
-  f.dec = c.dec;
-  f.vt = c.vt;
+  f.ra = c.Ra;
+  f.dec = c.Dec;
+  f.vt = c.Vt;
   const std::string line = MakeLine(f);
-  const auto star = SelectStar(line, c.fov);
-  EXPECT_EQ(star.has_value(), c.kept);
-  EXPECT_EQ(InsideField(ReadLineValues(line), c.fov), c.kept) << "both paths agree";
+  const auto star = SelectStar(line, c.Fov);
+  EXPECT_EQ(star.has_value(), c.Kept);
+  EXPECT_EQ(InsideField(ReadLineValues(line), c.Fov), c.Kept) << "both paths agree";
   if (star) {
     const TStar all = ReadLineValues(line);
     EXPECT_EQ(star->RA, all.RA);
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"NarrowDecMin", kNarrow, "020.00000000", "-05.00000000", " 3.500", false},
         KeepCase{"NarrowDecMax", kNarrow, "020.00000000", "+05.00000000", " 3.500", false},
         KeepCase{"NarrowTooFaint", kNarrow, "020.00000000", "+00.00000000", " 6.000", false}),
-    [](const auto& p) { return p.param.name; });
+    [](const auto& p) { return p.param.Name; });
 
 TEST(KeepRule, VMagnitudeFallbackDecidesTheLimit) {
   LineFields f;

@@ -77,11 +77,11 @@ TEST(CgroupCpuQuota, ReadsVersionTwoAndOneWithTheirAncestors) {
       "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n"
       "40 36 0:36 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
   struct Case {
-    const char* name;
-    std::string mountinfo;
-    std::string cgroup;
-    std::vector<std::pair<std::string, std::string>> files;
-    double quota;
+    const char* Name;
+    std::string Mountinfo;
+    std::string Cgroup;
+    std::vector<std::pair<std::string, std::string>> Files;
+    double Quota;
   };
   const Case cases[] = {
       {"V2None", v2_mount, "0::/app\n", {{"sys/fs/cgroup/app/cpu.max", "max 100000\n"}}, 0},
@@ -117,12 +117,12 @@ TEST(CgroupCpuQuota, ReadsVersionTwoAndOneWithTheirAncestors) {
       {"NoCgroupFiles", "", "", {}, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     CgroupTree tree;
-    tree.Put("proc/self/mountinfo", c.mountinfo);
-    tree.Put("proc/self/cgroup", c.cgroup);
-    for (const auto& [path, text] : c.files) tree.Put(path, text);
-    EXPECT_DOUBLE_EQ(CgroupCpuQuota(tree.Root()), c.quota);
+    tree.Put("proc/self/mountinfo", c.Mountinfo);
+    tree.Put("proc/self/cgroup", c.Cgroup);
+    for (const auto& [path, text] : c.Files) tree.Put(path, text);
+    EXPECT_DOUBLE_EQ(CgroupCpuQuota(tree.Root()), c.Quota);
   }
 }
 

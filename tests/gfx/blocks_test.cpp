@@ -20,10 +20,10 @@ namespace {
 class CellScreen {
  public:
   struct Cell {
-    std::string ch = " ";
-    TRgb fg{};
-    TRgb bg{};
-    bool written = false;
+    std::string Ch = " ";
+    TRgb Fg{};
+    TRgb Bg{};
+    bool Written = false;
   };
 
   CellScreen(int cols, int rows)
@@ -107,8 +107,8 @@ class CellScreen {
 
 TEST(BlocksLayout, KeepsTheFourByThreeShapeCentred) {
   struct Case {
-    TTermSize size;
-    TBlocksLayout expected;
+    TTermSize Size;
+    TBlocksLayout Expected;
   };
   for (const Case& c : {
            Case{{80, 24, 0, 0}, {.Left = 8, .Top = 0, .Cols = 64, .Rows = 24}},
@@ -120,11 +120,11 @@ TEST(BlocksLayout, KeepsTheFourByThreeShapeCentred) {
            // Cells of 8x24: half cells 1.5 times taller than wide, so two columns per half row.
            Case{{150, 20, 1200, 480}, {.Left = 35, .Top = 0, .Cols = 80, .Rows = 20}},
        }) {
-    const TBlocksLayout got = BlocksLayout(c.size);
-    EXPECT_EQ(got.Left, c.expected.Left) << c.size.Cols << "x" << c.size.Rows;
-    EXPECT_EQ(got.Top, c.expected.Top) << c.size.Cols << "x" << c.size.Rows;
-    EXPECT_EQ(got.Cols, c.expected.Cols) << c.size.Cols << "x" << c.size.Rows;
-    EXPECT_EQ(got.Rows, c.expected.Rows) << c.size.Cols << "x" << c.size.Rows;
+    const TBlocksLayout got = BlocksLayout(c.Size);
+    EXPECT_EQ(got.Left, c.Expected.Left) << c.Size.Cols << "x" << c.Size.Rows;
+    EXPECT_EQ(got.Top, c.Expected.Top) << c.Size.Cols << "x" << c.Size.Rows;
+    EXPECT_EQ(got.Cols, c.Expected.Cols) << c.Size.Cols << "x" << c.Size.Rows;
+    EXPECT_EQ(got.Rows, c.Expected.Rows) << c.Size.Cols << "x" << c.Size.Rows;
   }
   EXPECT_EQ(BlocksLayout({0, 0, 0, 0}).Cols, 0);
 }
@@ -132,7 +132,7 @@ TEST(BlocksLayout, KeepsTheFourByThreeShapeCentred) {
 struct StarCase {
   int x;
   int y;
-  std::uint8_t color;
+  std::uint8_t Color;
 };
 
 class OnePixelStar : public ::testing::TestWithParam<StarCase> {};
@@ -140,7 +140,7 @@ class OnePixelStar : public ::testing::TestWithParam<StarCase> {};
 TEST_P(OnePixelStar, StaysVisibleInItsCell) {
   const StarCase& star = GetParam();
   TFrameBuffer frame;
-  frame.Set(star.x, star.y, star.color);
+  frame.Set(star.x, star.y, star.Color);
   const TBlocksLayout layout = BlocksLayout({80, 24, 0, 0});
   const TIndexImage image = BlocksImage(frame, layout);
   ASSERT_EQ(image.Width, 64);
@@ -149,17 +149,17 @@ TEST_P(OnePixelStar, StaysVisibleInItsCell) {
   const int cy = star.y * image.Height / TFrameBuffer::kHeight;
   for (int y = 0; y < image.Height; ++y)
     for (int x = 0; x < image.Width; ++x)
-      ASSERT_EQ(image.At(x, y), (x == cx && y == cy) ? star.color : std::uint8_t{Black})
+      ASSERT_EQ(image.At(x, y), (x == cx && y == cy) ? star.Color : std::uint8_t{Black})
           << x << "," << y;
 
   // The same star through the bytes of a frame.
   CellScreen screen(80, 24);
   screen.Feed(EncodeBlocks(frame, {80, 24, 0, 0}, true));
   const CellScreen::Cell& cell = screen.At(layout.Left + cx, layout.Top + cy / 2);
-  const TRgb rgb = kDefaultPalette[star.color];
-  EXPECT_EQ(cell.ch, "\u2580");
-  EXPECT_EQ(cy % 2 == 0 ? cell.fg : cell.bg, rgb);
-  EXPECT_EQ(cy % 2 == 0 ? cell.bg : cell.fg, (TRgb{0, 0, 0}));
+  const TRgb rgb = kDefaultPalette[star.Color];
+  EXPECT_EQ(cell.Ch, "\u2580");
+  EXPECT_EQ(cy % 2 == 0 ? cell.Fg : cell.Bg, rgb);
+  EXPECT_EQ(cy % 2 == 0 ? cell.Bg : cell.Fg, (TRgb{0, 0, 0}));
 
   // Without UTF-8 the cell is a space whose background is the star, and every byte is ASCII.
   const std::string ascii = EncodeBlocks(frame, {80, 24, 0, 0}, true, TBlockGlyphs::Spaces);
@@ -168,8 +168,8 @@ TEST_P(OnePixelStar, StaysVisibleInItsCell) {
   CellScreen plain(80, 24);
   plain.Feed(ascii);
   const CellScreen::Cell& merged = plain.At(layout.Left + cx, layout.Top + cy / 2);
-  EXPECT_EQ(merged.ch, " ");
-  EXPECT_EQ(merged.bg, rgb);
+  EXPECT_EQ(merged.Ch, " ");
+  EXPECT_EQ(merged.Bg, rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OnePixelStar,
@@ -212,10 +212,10 @@ TEST(EncodeBlocks, OneSynchronizedFramePositionedRowByRow) {
   const TBlocksLayout layout = BlocksLayout({80, 24, 0, 0});
   for (int col = 0; col < 80; ++col) {
     const bool inside = col >= layout.Left && col < layout.Left + layout.Cols;
-    EXPECT_EQ(screen.At(col, 0).written, inside) << col;
+    EXPECT_EQ(screen.At(col, 0).Written, inside) << col;
     if (inside) {
-      EXPECT_EQ(screen.At(col, 0).fg, kDefaultPalette[Yellow]) << col;
-      EXPECT_EQ(screen.At(col, 1).ch, " ") << col;
+      EXPECT_EQ(screen.At(col, 0).Fg, kDefaultPalette[Yellow]) << col;
+      EXPECT_EQ(screen.At(col, 1).Ch, " ") << col;
     }
   }
   EXPECT_TRUE(EncodeBlocks(frame, {80, 24, 0, 0}, true).find("\x1b[2J") != std::string::npos);
@@ -228,34 +228,34 @@ constexpr TBlocksLayout kPatchLayout{.Left = 0, .Top = 0, .Cols = 64, .Rows = 20
 struct Drawn {
   int x;
   int y;
-  int r;  // -1: the text below instead of a disc
-  std::uint8_t color;
-  const char* text = "";
+  int R;  // -1: the text below instead of a disc
+  std::uint8_t Color;
+  const char* Text = "";
 };
 
 struct ExpectedCell {
-  int col;
-  int row;
-  char32_t glyph;
-  std::uint8_t fg;
-  std::uint8_t bg;
+  int Col;
+  int Row;
+  char32_t Glyph;
+  std::uint8_t Fg;
+  std::uint8_t Bg;
 };
 
 struct PatchCase {
-  const char* name;
-  TBlockGlyphs glyphs;
-  std::vector<Drawn> drawn;
-  std::vector<ExpectedCell> cells;  // every other cell is a black blank
+  const char* Name;
+  TBlockGlyphs Glyphs;
+  std::vector<Drawn> Draws;
+  std::vector<ExpectedCell> Cells;  // every other cell is a black blank
 };
 
 TFrameBuffer Patch(const std::vector<Drawn>& drawn) {
   TFrameBuffer frame;
   for (const Drawn& d : drawn) {
-    if (d.r >= 0) {
-      FillDisc(frame, d.x, d.y, d.r, {.Pattern = kSolidPattern, .Color = d.color}, d.color);
+    if (d.R >= 0) {
+      FillDisc(frame, d.x, d.y, d.R, {.Pattern = kSolidPattern, .Color = d.Color}, d.Color);
     } else {
-      DrawText(frame, d.x, d.y, d.text, d.color);
-      frame.AddText(d.x, d.y, d.text, d.color);
+      DrawText(frame, d.x, d.y, d.Text, d.Color);
+      frame.AddText(d.x, d.y, d.Text, d.Color);
     }
   }
   return frame;
@@ -265,13 +265,13 @@ class FramePatch : public ::testing::TestWithParam<PatchCase> {};
 
 TEST_P(FramePatch, GivesTheExpectedCells) {
   const PatchCase& c = GetParam();
-  const TCellPicture picture = BlocksCells(Patch(c.drawn), kPatchLayout, c.glyphs);
+  const TCellPicture picture = BlocksCells(Patch(c.Draws), kPatchLayout, c.Glyphs);
   ASSERT_EQ(picture.Cells.size(), 64u * 20u);
   for (int row = 0; row < kPatchLayout.Rows; ++row) {
     for (int col = 0; col < kPatchLayout.Cols; ++col) {
       TCell want{};
-      for (const ExpectedCell& e : c.cells)
-        if (e.col == col && e.row == row) want = {e.glyph, e.fg, e.bg};
+      for (const ExpectedCell& e : c.Cells)
+        if (e.Col == col && e.Row == row) want = {e.Glyph, e.Fg, e.Bg};
       const TCell& got = picture.At(col, row);
       EXPECT_EQ(static_cast<std::uint32_t>(got.Glyph), static_cast<std::uint32_t>(want.Glyph))
           << "cell " << col << "," << row;
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
             TBlockGlyphs::Spaces,
             {{12, 5, 0, Red}, {22, 15, 0, Green}, {32, 5, 0, Red}, {32, 15, 0, White}},
             {{1, 0, U' ', Red, Red}, {2, 0, U' ', Green, Green}, {3, 0, U' ', White, White}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // Glyph and sub-pixel mask agree both ways for every mask of every set.
 TEST(GlyphSubPixels, InvertsTheGlyphOfEveryMask) {

@@ -9,17 +9,17 @@ namespace {
 constexpr TKeyEvent Ch(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
 
 struct ScriptCase {
-  const char* name;
-  std::string script;
-  std::vector<TKeyEvent> keys;
+  const char* Name;
+  std::string Script;
+  std::vector<TKeyEvent> Keys;
 };
 
 class KeyScriptTable : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(KeyScriptTable, Parses) {
-  const TKeyScript parsed = ParseKeyScript(GetParam().script);
+  const TKeyScript parsed = ParseKeyScript(GetParam().Script);
   EXPECT_EQ(parsed.Error, "");
-  EXPECT_EQ(parsed.Keys, GetParam().keys);
+  EXPECT_EQ(parsed.Keys, GetParam().Keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,19 +44,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"tab_space_backspace", "<Tab><Space><Backspace>", {Ch(9), Ch(' '), Ch(8)}},
         ScriptCase{"non_ascii_is_one_key", "\xc4\x8d+", {Ch('?'), Ch('+')}},
         ScriptCase{"mixed", "++<Left>-<Esc>", {Ch('+'), Ch('+'), ScanKey(75), Ch('-'), kEscKey}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(KeyScript, WrongScriptsAreReportedWithThePlace) {
   struct Case {
-    std::string script;
-    std::string in_error;
+    std::string Script;
+    std::string InError;
   };
   for (const Case& c :
        {Case{"ab<Foo>", "<Foo>"}, Case{"<F13>", "<F13>"}, Case{"<F0>", "<F0>"},
         Case{"<Alt+>", "<Alt+>"}, Case{"<>", "<>"}, Case{"a<Esc", "2"}, Case{"x<", "2"}}) {
-    const TKeyScript parsed = ParseKeyScript(c.script);
-    EXPECT_NE(parsed.Error, "") << c.script;
-    EXPECT_NE(parsed.Error.find(c.in_error), std::string::npos) << c.script << ": " << parsed.Error;
+    const TKeyScript parsed = ParseKeyScript(c.Script);
+    EXPECT_NE(parsed.Error, "") << c.Script;
+    EXPECT_NE(parsed.Error.find(c.InError), std::string::npos) << c.Script << ": " << parsed.Error;
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 struct Disc {
   int x;
   int y;
-  int r;
+  int R;
 };
 
 const std::vector<Disc> kDiscs = {
@@ -50,21 +50,21 @@ TEST(FillDiscRows, BandByBandIsTheWholeDisc) {
     for (const Disc& d : kDiscs) {
       for (const std::vector<int>& starts : cuts) {
         SCOPED_TRACE("disc " + std::to_string(d.x) + "," + std::to_string(d.y) + " r " +
-                     std::to_string(d.r));
+                     std::to_string(d.R));
         TFrameBuffer want;
         want.Fill(DarkGray);
         TFrameBuffer got = want;
-        FillDisc(want, d.x, d.y, d.r, fill, Red);
+        FillDisc(want, d.x, d.y, d.R, fill, Red);
         for (std::size_t i = 0; i < starts.size(); ++i) {
           const int first = starts[i];
           const int last = i + 1 < starts.size() ? starts[i + 1] - 1 : TFrameBuffer::kHeight - 1;
           // Whether a band stays in its rows is checked where there are few bands.
           if (starts.size() > 100) {
-            FillDiscRows(got, d.x, d.y, d.r, fill, Red, first, last);
+            FillDiscRows(got, d.x, d.y, d.R, fill, Red, first, last);
             continue;
           }
           TFrameBuffer band = got;
-          FillDiscRows(band, d.x, d.y, d.r, fill, Red, first, last);
+          FillDiscRows(band, d.x, d.y, d.R, fill, Red, first, last);
           for (int y = 0; y < TFrameBuffer::kHeight; ++y) {
             if (y >= first && y <= last) continue;
             ASSERT_EQ(std::memcmp(band.Row(y), got.Row(y), TFrameBuffer::kWidth), 0)
@@ -98,8 +98,8 @@ TEST(TDiscRowsPainter, PaintsWhatFillDiscRowsPaints) {
     for (const int y : {100 - r - 1, 100 - r, 100 + r, 130 - r, 130 - r + 1, 131 + r})
       for (const int x : {r - 1, r, 320, 639 - r, 640 - r}) discs.push_back({x, y, r});
   struct Band {
-    int first;
-    int last;
+    int First;
+    int Last;
   };
   for (const TFill& fill : {kPatterned, kOneColour}) {
     for (const std::uint8_t outline : {Red, Green}) {  // Green with kOneColour: not one colour
@@ -107,12 +107,12 @@ TEST(TDiscRowsPainter, PaintsWhatFillDiscRowsPaints) {
         TFrameBuffer want;
         want.Fill(DarkGray);
         TFrameBuffer got = want;
-        const TDiscRowsPainter painter(got, fill, outline, band.first, band.last);
+        const TDiscRowsPainter painter(got, fill, outline, band.First, band.Last);
         for (const Disc& d : discs) {
-          FillDiscRows(want, d.x, d.y, d.r, fill, outline, band.first, band.last);
-          painter.Paint(d.x, d.y, d.r);
+          FillDiscRows(want, d.x, d.y, d.R, fill, outline, band.First, band.Last);
+          painter.Paint(d.x, d.y, d.R);
         }
-        EXPECT_TRUE(got == want) << "band " << band.first << ".." << band.last << ", outline "
+        EXPECT_TRUE(got == want) << "band " << band.First << ".." << band.Last << ", outline "
                                  << int{outline};
       }
     }

@@ -17,8 +17,8 @@ using test::GraphSession;
 using test::Rows;
 
 struct DiscCase {
-  int r;
-  std::vector<std::string> rows;  // the disc's box plus one pixel around it
+  int R;
+  std::vector<std::string> Rows;  // the disc's box plus one pixel around it
 };
 
 class DiscPixels : public ::testing::TestWithParam<DiscCase> {};
@@ -26,9 +26,9 @@ class DiscPixels : public ::testing::TestWithParam<DiscCase> {};
 TEST_P(DiscPixels, SolidDiscCoversTheDocumentedPixels) {
   const DiscCase& c = GetParam();
   GraphSession s;
-  s.graph.PieSlice(20, 20, 0, 360, c.r);
-  const int side = 2 * c.r + 3;
-  EXPECT_EQ(Rows(s.graph.FrameBuffer(), 20 - c.r - 1, 20 - c.r - 1, side, side), c.rows);
+  s.graph.PieSlice(20, 20, 0, 360, c.R);
+  const int side = 2 * c.R + 3;
+  EXPECT_EQ(Rows(s.graph.FrameBuffer(), 20 - c.R - 1, 20 - c.R - 1, side, side), c.Rows);
   EXPECT_EQ(s.graph.GraphResult(), grOk);
 }
 
@@ -170,10 +170,10 @@ TEST(Disc, HalfWidthIsTheLargestDxInside) {
 }
 
 struct ClipCase {
-  const char* name;
+  const char* Name;
   int x;
   int y;
-  int r;
+  int R;
 };
 
 class DiscClipping : public ::testing::TestWithParam<ClipCase> {};
@@ -182,19 +182,19 @@ class DiscClipping : public ::testing::TestWithParam<ClipCase> {};
 TEST_P(DiscClipping, PaintsExactlyTheDiscPixelsOnScreen) {
   const ClipCase& c = GetParam();
   GraphSession s;
-  s.graph.PieSlice(c.x, c.y, 0, 360, c.r);
+  s.graph.PieSlice(c.x, c.y, 0, 360, c.R);
   const TFrameBuffer& f = s.graph.FrameBuffer();
-  const long long limit = 1LL * c.r * c.r + c.r;
+  const long long limit = 1LL * c.R * c.R + c.R;
   long long expected_count = 0;
   for (int y = 0; y < TFrameBuffer::kHeight; ++y)
     for (int x = 0; x < TFrameBuffer::kWidth; ++x) {
       const long long dx = x - static_cast<long long>(c.x);
       const long long dy = y - static_cast<long long>(c.y);
       // Far pixels first: their squares could overflow even 64 bits.
-      const bool near = c.r >= 0 && dx >= -c.r && dx <= c.r && dy >= -c.r && dy <= c.r;
+      const bool near = c.R >= 0 && dx >= -c.R && dx <= c.R && dy >= -c.R && dy <= c.R;
       const bool inside = near && dx * dx + dy * dy <= limit;
       expected_count += inside;
-      ASSERT_EQ(f.At(x, y), inside ? White : Black) << c.name << " x=" << x << " y=" << y;
+      ASSERT_EQ(f.At(x, y), inside ? White : Black) << c.Name << " x=" << x << " y=" << y;
     }
   EXPECT_EQ(CountNonBlack(f), expected_count);
 }
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"far_away_small", 20000, -20000, 8},
                       ClipCase{"int_limits", INT_MAX, INT_MIN, 8},
                       ClipCase{"huge_radius", INT_MIN, 240, INT_MAX}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(PieSlice, QuarterCoversOnlyItsQuadrant) {
   GraphSession s;

@@ -17,14 +17,14 @@ namespace {
 using std::chrono::milliseconds;
 
 struct Step {
-  std::string bytes;
-  int elapsed_ms;  // since the previous step
+  std::string Bytes;
+  int ElapsedMs;  // since the previous step
 };
 
 struct DecodeCase {
-  const char* name;
-  std::vector<Step> steps;
-  std::vector<TKeyEvent> keys;
+  const char* Name;
+  std::vector<Step> Steps;
+  std::vector<TKeyEvent> Keys;
 };
 
 constexpr TKeyEvent Ch(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
@@ -40,10 +40,10 @@ TEST_P(KeyDecoderTable, Decodes) {
   const DecodeCase& c = GetParam();
   TInputDecoder decoder;
   std::vector<TKeyEvent> keys;
-  for (const Step& step : c.steps)
-    for (const TTermInput& input : decoder.Feed(step.bytes, milliseconds(step.elapsed_ms)))
+  for (const Step& step : c.Steps)
+    for (const TTermInput& input : decoder.Feed(step.Bytes, milliseconds(step.ElapsedMs)))
       AppendKeyEvents(input, keys);
-  EXPECT_EQ(keys, c.keys);
+  EXPECT_EQ(keys, c.Keys);
 }
 
 const DecodeCase kCases[] = {
@@ -119,7 +119,7 @@ const DecodeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.Name); });
 
 }  // namespace
 }  // namespace slx

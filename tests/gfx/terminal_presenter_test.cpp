@@ -123,29 +123,29 @@ constexpr std::string_view kSixelAnswer = "\x1b[?62;4;22c";
 constexpr std::string_view kPlainAnswer = "\x1b[?1;2c";
 
 struct DetectCase {
-  const char* name;
-  std::string_view reply;
-  const char* kind;
-  const char* chosen;  // presenter name, or null when the start must fail
-  const char* in_reason;
+  const char* Name;
+  std::string_view Reply;
+  const char* Kind;
+  const char* Chosen;  // presenter name, or null when the start must fail
+  const char* InReason;
 };
 
 class Detection : public ::testing::TestWithParam<DetectCase> {};
 
 TEST_P(Detection, FollowsTheTerminalsAnswer) {
   const DetectCase& c = GetParam();
-  FakeTerminal terminal{std::string(c.reply)};
-  TGraphConfig config = OnTerminal(terminal, c.kind);
-  if (c.reply.empty()) config.ProbeTimeout = 100ms;  // a terminal that never answers
+  FakeTerminal terminal{std::string(c.Reply)};
+  TGraphConfig config = OnTerminal(terminal, c.Kind);
+  if (c.Reply.empty()) config.ProbeTimeout = 100ms;  // a terminal that never answers
   const TPresenterStart start = StartPresenter(config);
-  if (c.chosen) {
+  if (c.Chosen) {
     ASSERT_NE(start.Presenter, nullptr) << start.Reason;
-    EXPECT_EQ(start.Presenter->Name(), c.chosen);
+    EXPECT_EQ(start.Presenter->Name(), c.Chosen);
   } else {
     EXPECT_EQ(start.Presenter, nullptr);
-    EXPECT_NE(start.Reason.find(c.in_reason), std::string::npos) << start.Reason;
+    EXPECT_NE(start.Reason.find(c.InReason), std::string::npos) << start.Reason;
   }
-  if (std::string_view(c.kind) != "blocks") {
+  if (std::string_view(c.Kind) != "blocks") {
     EXPECT_NE(terminal.Output().find(kProbeQuery), std::string::npos);
   }
 }
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"sixel_forced_and_there", kSixelAnswer, "sixel", "sixel", ""},
                       DetectCase{"sixel_forced_missing", kPlainAnswer, "sixel", nullptr, "sixel"},
                       DetectCase{"blocks_forced", kKittyAnswer, "blocks", "blocks", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Detection, NoColourTerminalHasNoPresenter) {
   FakeTerminal terminal;
@@ -317,18 +317,18 @@ std::string OneFrame(FakeTerminal& terminal, TGraphConfig config,
 
 TEST_F(BlocksSession, TheGlyphsAreChosenByTheEnvironmentValue) {
   struct Case {
-    const char* blocks;
-    const char* glyph;  // of a one-pixel star at the top left of its cell
+    const char* Blocks;
+    const char* Glyph;  // of a one-pixel star at the top left of its cell
   };
   for (const Case& c :
        {Case{"", "\U0001FB00"}, Case{"sextants", "\U0001FB00"}, Case{"quadrants", "\u2598"},
         Case{"braille", "\u2801"}, Case{"HALF", "\u2580"}}) {
     FakeTerminal terminal;
     TGraphConfig config = OnTerminal(terminal, "blocks");
-    config.Blocks = c.blocks;
+    config.Blocks = c.Blocks;
     const std::string out =
         OneFrame(terminal, config, [](TGraph& graph) { graph.PieSlice(320, 240, 0, 360, 0); });
-    EXPECT_NE(out.find(c.glyph), std::string::npos) << c.blocks;
+    EXPECT_NE(out.find(c.Glyph), std::string::npos) << c.Blocks;
   }
   FakeTerminal terminal;
   TGraphConfig config = OnTerminal(terminal, "blocks");
@@ -447,23 +447,23 @@ TEST(GlassesPixels, RedCyanReachesTheKittyAndSixelPictures) {
 
 TEST(PixelSessions, SixelAndKittyFramesReachTheTerminal) {
   struct Case {
-    std::string_view reply;
-    const char* kind;
-    const char* marker;
+    std::string_view Reply;
+    const char* Kind;
+    const char* Marker;
   };
   // Sixel frames may come from libsixel, whose DCS parameters differ from ours.
   for (const Case& c :
        {Case{kSixelAnswer, "sixel", "\x1bP"}, Case{kKittyAnswer, "kitty", "\x1b_Ga=T,f=100"}}) {
-    FakeTerminal terminal{std::string(c.reply), {24, 80, 800, 480}};
+    FakeTerminal terminal{std::string(c.Reply), {24, 80, 800, 480}};
     TKeyboard keyboard;
-    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, c.kind)));
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, c.Kind)));
     int driver = Detect;
     int mode = 0;
     graph.InitGraph(driver, mode, "");
-    ASSERT_EQ(graph.PresenterName(), c.kind) << graph.ErrorText();
+    ASSERT_EQ(graph.PresenterName(), c.Kind) << graph.ErrorText();
     terminal.Type("q");
     EXPECT_EQ(graph.ReadKey(), 'q');
-    EXPECT_TRUE(terminal.Saw(c.marker)) << c.kind;
+    EXPECT_TRUE(terminal.Saw(c.Marker)) << c.Kind;
     graph.CloseGraph();
     EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
   }
@@ -489,12 +489,12 @@ class FakeTmux {
 // Inside tmux: the terminal answers as tmux itself does (no pixels), and, when asked through the
 // passthrough, as the terminal outside.
 struct TmuxCase {
-  const char* name;
-  const char* kind;
-  const char* passthrough;  // what tmux says of allow-passthrough ("" for a tmux without it)
-  std::string_view outer;   // the answer from outside; empty: silence
-  const char* chosen;       // presenter name, or null when the start must fail
-  bool asked_outside;
+  const char* Name;
+  const char* Kind;
+  const char* Passthrough;  // what tmux says of allow-passthrough ("" for a tmux without it)
+  std::string_view Outer;   // the answer from outside; empty: silence
+  const char* Chosen;       // presenter name, or null when the start must fail
+  bool AskedOutside;
 };
 
 class InTmux : public ::testing::TestWithParam<TmuxCase> {};
@@ -502,16 +502,16 @@ class InTmux : public ::testing::TestWithParam<TmuxCase> {};
 TEST_P(InTmux, UsesThePassthroughWhenTmuxAllowsAndTheOutsideAnswers) {
   const TmuxCase& c = GetParam();
   FakeTerminal terminal{"\x1b[?1;2c", {24, 80, 800, 480}};
-  if (!c.outer.empty()) terminal.AnswerThroughTmux(std::string(c.outer));
-  FakeTmux tmux(std::string(c.passthrough) + " 0 0 on bottom");
-  TGraphConfig config = OnTerminal(terminal, c.kind);
+  if (!c.Outer.empty()) terminal.AnswerThroughTmux(std::string(c.Outer));
+  FakeTmux tmux(std::string(c.Passthrough) + " 0 0 on bottom");
+  TGraphConfig config = OnTerminal(terminal, c.Kind);
   config.Tmux = "/tmp/tmux-1000/default,1,0";
   config.TmuxProgram = tmux.Program();
   config.ProbeTimeout = 300ms;
   const TPresenterStart start = StartPresenter(config);
-  if (c.chosen) {
+  if (c.Chosen) {
     ASSERT_NE(start.Presenter, nullptr) << start.Reason;
-    EXPECT_EQ(start.Presenter->Name(), c.chosen);
+    EXPECT_EQ(start.Presenter->Name(), c.Chosen);
   } else {
     EXPECT_EQ(start.Presenter, nullptr);
     EXPECT_NE(start.Reason.find("allow-passthrough"), std::string::npos) << start.Reason;
@@ -519,7 +519,7 @@ TEST_P(InTmux, UsesThePassthroughWhenTmuxAllowsAndTheOutsideAnswers) {
   const std::string out = terminal.Output();
   EXPECT_EQ(out.find(kProbeQuery), std::string::npos) << "tmux would take it for a title";
   EXPECT_NE(out.find(kAttributesQuery), std::string::npos) << "tmux itself is asked first";
-  EXPECT_EQ(out.find(TmuxProbeQuery()) != std::string::npos, c.asked_outside);
+  EXPECT_EQ(out.find(TmuxProbeQuery()) != std::string::npos, c.AskedOutside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TmuxCase{"kitty_off", "kitty", "off", kKittyAnswer, nullptr, false},
                       TmuxCase{"sixel_on", "sixel", "1", kSixelAnswer, "sixel", true},
                       TmuxCase{"sixel_on_silent", "sixel", "1", "", nullptr, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // The frames of a pixel presenter through tmux: tmux sees the pane cleared, the picture goes out
 // wrapped, placed at the pane's cell on the outer screen, and is taken away at the end.
@@ -587,11 +587,11 @@ TEST(InTmuxSessions, FramesGoThroughThePassthrough) {
 
 TEST(ProbeReply, ReadsTheAnswers) {
   struct Case {
-    std::string bytes;
-    bool answered;
-    bool kitty;
-    bool sixel;
-    std::string rest;
+    std::string Bytes;
+    bool Answered;
+    bool Kitty;
+    bool Sixel;
+    std::string Rest;
   };
   for (const Case& c : {
            Case{"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true, false, ""},
@@ -605,11 +605,11 @@ TEST(ProbeReply, ReadsTheAnswers) {
            Case{"\x1b[?62;4", false, false, false, "\x1b[?62;4"},
            Case{"", false, false, false, ""},
        }) {
-    const TProbeReply reply = ParseProbeReply(c.bytes);
-    EXPECT_EQ(reply.Answered, c.answered) << c.bytes;
-    EXPECT_EQ(reply.Kitty, c.kitty) << c.bytes;
-    EXPECT_EQ(reply.Sixel, c.sixel) << c.bytes;
-    EXPECT_EQ(reply.Rest, c.rest) << c.bytes;
+    const TProbeReply reply = ParseProbeReply(c.Bytes);
+    EXPECT_EQ(reply.Answered, c.Answered) << c.Bytes;
+    EXPECT_EQ(reply.Kitty, c.Kitty) << c.Bytes;
+    EXPECT_EQ(reply.Sixel, c.Sixel) << c.Bytes;
+    EXPECT_EQ(reply.Rest, c.Rest) << c.Bytes;
   }
 }
 

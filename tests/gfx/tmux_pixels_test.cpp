@@ -90,27 +90,27 @@ TIndexImage PasteStrips(const test::TmuxStream& stream, int top, int left, int c
 TEST(SixelThroughTmux, OnePassthroughWhenItFitsStripsOfWholeRowsWhenNot) {
   const TIndexImage image = Noise(TFrameBuffer::kWidth, TFrameBuffer::kHeight, 5);
   struct Case {
-    std::size_t limit;
-    int cell_height;
-    std::size_t at_least;  // passthroughs
+    std::size_t Limit;
+    int CellHeight;
+    std::size_t AtLeast;  // passthroughs
   };
   for (const Case& c : {Case{kTmuxPassthroughLimit * 4, 20, 1}, Case{200000, 20, 2},
                         Case{60000, 20, 6}, Case{60000, 17, 6}}) {
-    const std::string out = EncodeSixelThroughTmux(image.View(), 2, 3, c.cell_height, c.limit);
+    const std::string out = EncodeSixelThroughTmux(image.View(), 2, 3, c.CellHeight, c.Limit);
     const test::TmuxStream stream = test::SplitTmux(out);
     EXPECT_EQ(stream.tmux, "");
-    ASSERT_GE(stream.passthroughs.size(), c.at_least) << c.limit;
+    ASSERT_GE(stream.passthroughs.size(), c.AtLeast) << c.Limit;
     std::size_t at = 0;
     for (const std::string& body : stream.passthroughs) {
       const std::size_t end = out.find("\x1bPtmux;", at + 1);
-      EXPECT_LE((end == std::string::npos ? out.size() : end) - at, c.limit) << c.limit;
+      EXPECT_LE((end == std::string::npos ? out.size() : end) - at, c.Limit) << c.Limit;
       at = end;
       EXPECT_EQ(body.find("\x1bP", 1), body.find("\x1bP")) << "one sixel picture each";
     }
-    const TIndexImage back = PasteStrips(stream, 2, 3, c.cell_height, image.Width, image.Height);
+    const TIndexImage back = PasteStrips(stream, 2, 3, c.CellHeight, image.Width, image.Height);
     const auto differ = std::mismatch(back.Pixels.begin(), back.Pixels.end(), image.Pixels.begin());
     EXPECT_EQ(differ.first, back.Pixels.end())
-        << "limit " << c.limit << ", cells " << c.cell_height << ": first wrong pixel at "
+        << "limit " << c.Limit << ", cells " << c.CellHeight << ": first wrong pixel at "
         << (differ.first - back.Pixels.begin()) % image.Width << ","
         << (differ.first - back.Pixels.begin()) / image.Width;
   }

@@ -133,9 +133,9 @@ std::vector<int> ReadKeys(TWindowKeys& keys, int count) {
 }
 
 struct TypedCase {
-  const char* name;
-  std::string bytes;
-  std::vector<int> read;  // what ReadKey gives, in order
+  const char* Name;
+  std::string Bytes;
+  std::vector<int> Read;  // what ReadKey gives, in order
 };
 
 class TypedInTerminal : public ::testing::TestWithParam<TypedCase> {};
@@ -147,8 +147,8 @@ TEST_P(TypedInTerminal, ReachTheViewAsReadKeyPairs) {
   FakeWindow window;
   TWindowKeys keys(window, pty.Terminal(), "");
   keys.Open();
-  pty.Type(c.bytes);
-  EXPECT_EQ(ReadKeys(keys, static_cast<int>(c.read.size())), c.read);
+  pty.Type(c.Bytes);
+  EXPECT_EQ(ReadKeys(keys, static_cast<int>(c.Read.size())), c.Read);
   keys.Close();
 }
 
@@ -161,7 +161,7 @@ const TypedCase kTyped[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowKeys, TypedInTerminal, ::testing::ValuesIn(kTyped),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.Name); });
 
 TEST(WindowKeys, TakesTheWindowsAndTheTerminalsKeysAlike) {
   Pty pty;

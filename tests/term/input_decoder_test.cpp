@@ -23,14 +23,14 @@ namespace {
 using std::chrono::milliseconds;
 
 struct Step {
-  std::string bytes;
-  int elapsed_ms = 0;  // since the previous step
+  std::string Bytes;
+  int ElapsedMs = 0;  // since the previous step
 };
 
 struct Case {
-  const char* name;
-  std::vector<Step> steps;
-  std::vector<TTermInput> expected;
+  const char* Name;
+  std::vector<Step> Steps;
+  std::vector<TTermInput> Expected;
 };
 
 constexpr int kLater = static_cast<int>(kEscTimeout.count());
@@ -45,7 +45,7 @@ std::vector<TTermInput> DecodeAll(const std::vector<Step>& steps) {
   TInputDecoder decoder;
   std::vector<TTermInput> got;
   for (const Step& s : steps) {
-    const auto out = decoder.Feed(s.bytes, milliseconds(s.elapsed_ms));
+    const auto out = decoder.Feed(s.Bytes, milliseconds(s.ElapsedMs));
     got.insert(got.end(), out.begin(), out.end());
   }
   return got;
@@ -108,16 +108,16 @@ const Case kCases[] = {
 
 class DecoderTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DecoderTable, Decodes) { EXPECT_EQ(DecodeAll(GetParam().steps), GetParam().expected); }
+TEST_P(DecoderTable, Decodes) { EXPECT_EQ(DecodeAll(GetParam().Steps), GetParam().Expected); }
 
 // Every case sent in two reads split at each byte, or one byte per read, gives the same values
 // (the bytes coming within the timeout of each other).
 TEST_P(DecoderTable, SplittingTheBytesChangesNothing) {
   const Case& c = GetParam();
   std::string all;
-  for (const Step& s : c.steps) {
-    if (s.elapsed_ms > 0) return;  // the timeout belongs to the case
-    all += s.bytes;
+  for (const Step& s : c.Steps) {
+    if (s.ElapsedMs > 0) return;  // the timeout belongs to the case
+    all += s.Bytes;
   }
   const auto whole = DecodeAll({{all}, {"", kLater}});
   for (std::size_t cut = 1; cut < all.size(); ++cut) {
@@ -131,7 +131,7 @@ TEST_P(DecoderTable, SplittingTheBytesChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecoderTable, ::testing::ValuesIn(kCases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.Name); });
 
 TEST(InputDecoder, TimeLeftTellsHowLongToWait) {
   TInputDecoder decoder;

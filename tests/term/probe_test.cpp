@@ -56,8 +56,8 @@ std::string Unwrap(std::string_view bytes, bool& ok) {
 
 TEST(WrapForTmux, DoublesEveryEscAndEndsWithTheOnlySingleOne) {
   struct Case {
-    std::string sequences;
-    std::string wrapped;
+    std::string Sequences;
+    std::string Wrapped;
   };
   for (const Case& c : {
            Case{"", "\x1bPtmux;\x1b\\"},
@@ -66,7 +66,7 @@ TEST(WrapForTmux, DoublesEveryEscAndEndsWithTheOnlySingleOne) {
            Case{"\x1b\x1b", "\x1bPtmux;\x1b\x1b\x1b\x1b\x1b\\"},
            Case{"a\\b", "\x1bPtmux;a\\b\x1b\\"},
        }) {
-    EXPECT_EQ(WrapForTmux(c.sequences), c.wrapped);
+    EXPECT_EQ(WrapForTmux(c.Sequences), c.Wrapped);
   }
   // Any bytes come out of tmux as they went in, backslashes after escapes included.
   std::mt19937 random(7);
@@ -80,10 +80,10 @@ TEST(WrapForTmux, DoublesEveryEscAndEndsWithTheOnlySingleOne) {
 
 TEST(TmuxPane, ReadsTheAnswerOfDisplayMessage) {
   struct Case {
-    const char* answer;
-    TPassthrough passthrough;
-    int top;
-    int left;
+    const char* Answer;
+    TPassthrough Passthrough;
+    int Top;
+    int Left;
   };
   for (const Case& c : {
            Case{"1 0 0 on bottom\n", TPassthrough::On, 0, 0},
@@ -99,10 +99,10 @@ TEST(TmuxPane, ReadsTheAnswerOfDisplayMessage) {
            Case{"no server running", TPassthrough::Unknown, 0, 0},
            Case{"1 -4 0 on top", TPassthrough::On, 0, 0},
        }) {
-    const TTmuxPane pane = ParseTmuxPane(c.answer);
-    EXPECT_EQ(pane.Passthrough, c.passthrough) << c.answer;
-    EXPECT_EQ(pane.Top, c.top) << c.answer;
-    EXPECT_EQ(pane.Left, c.left) << c.answer;
+    const TTmuxPane pane = ParseTmuxPane(c.Answer);
+    EXPECT_EQ(pane.Passthrough, c.Passthrough) << c.Answer;
+    EXPECT_EQ(pane.Top, c.Top) << c.Answer;
+    EXPECT_EQ(pane.Left, c.Left) << c.Answer;
   }
 }
 
@@ -174,15 +174,15 @@ TEST(GraphicsChoice, FollowsTmuxAndBothAnswers) {
   const TProbeReply both = ParseProbeReply("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
   const TProbeReply silence;
   struct Case {
-    const char* name;
-    bool in_tmux;
-    TPassthrough passthrough;
-    TProbeReply direct;
-    TProbeReply outer;  // what the terminal outside would say, if asked
-    bool asks_outside;
-    bool kitty;
-    bool sixel;
-    bool through_tmux;
+    const char* Name;
+    bool InTmux;
+    TPassthrough Passthrough;
+    TProbeReply Direct;
+    TProbeReply Outer;  // what the terminal outside would say, if asked
+    bool AsksOutside;
+    bool Kitty;
+    bool Sixel;
+    bool ThroughTmux;
   };
   using P = TPassthrough;
   for (const Case& c : {
@@ -201,17 +201,17 @@ TEST(GraphicsChoice, FollowsTmuxAndBothAnswers) {
            Case{"old tmux, silent", true, P::Unknown, plain, silence, true, false, false, false},
            Case{"tmux with sixel", true, P::On, sixel, kitty, false, false, true, false},
        }) {
-    const bool asks = ShouldProbeThroughTmux(c.in_tmux, c.passthrough, c.direct);
-    EXPECT_EQ(asks, c.asks_outside) << c.name;
-    const TTmuxPane pane{.Passthrough = c.passthrough, .Top = 1, .Left = 2};
+    const bool asks = ShouldProbeThroughTmux(c.InTmux, c.Passthrough, c.Direct);
+    EXPECT_EQ(asks, c.AsksOutside) << c.Name;
+    const TTmuxPane pane{.Passthrough = c.Passthrough, .Top = 1, .Left = 2};
     const TGraphicsChoice choice =
-        ChooseGraphics(c.direct, pane, asks ? std::optional(c.outer) : std::nullopt);
-    EXPECT_EQ(choice.Kitty, c.kitty) << c.name;
-    EXPECT_EQ(choice.Sixel, c.sixel) << c.name;
-    ASSERT_EQ(choice.Tmux.has_value(), c.through_tmux) << c.name;
+        ChooseGraphics(c.Direct, pane, asks ? std::optional(c.Outer) : std::nullopt);
+    EXPECT_EQ(choice.Kitty, c.Kitty) << c.Name;
+    EXPECT_EQ(choice.Sixel, c.Sixel) << c.Name;
+    ASSERT_EQ(choice.Tmux.has_value(), c.ThroughTmux) << c.Name;
     if (choice.Tmux) {
-      EXPECT_EQ(choice.Tmux->Top, 1) << c.name;
-      EXPECT_EQ(choice.Tmux->Left, 2) << c.name;
+      EXPECT_EQ(choice.Tmux->Top, 1) << c.Name;
+      EXPECT_EQ(choice.Tmux->Left, 2) << c.Name;
     }
   }
 }

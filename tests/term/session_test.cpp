@@ -80,8 +80,8 @@ class Pty {
 // A child in a process group of its own (so a stop signal really stops it) that holds the
 // terminal as a view does, writes "ready" and then runs `body`; it reports on `report` (a pipe).
 struct Child {
-  pid_t pid = -1;
-  int report = -1;  // the parent's read end
+  pid_t Pid = -1;
+  int Report = -1;  // the parent's read end
 };
 
 Child Spawn(Pty& pty, const std::function<void(TTerminal&, int report)>& body) {
@@ -108,15 +108,15 @@ Child Spawn(Pty& pty, const std::function<void(TTerminal&, int report)>& body) {
 
 // Reads one byte from the child's report pipe (waits up to 5 s); 0 when none came.
 char Report(const Child& child) {
-  pollfd pfd{child.report, POLLIN, 0};
+  pollfd pfd{child.Report, POLLIN, 0};
   char c = 0;
-  if (poll(&pfd, 1, 5000) == 1 && read(child.report, &c, 1) == 1) return c;
+  if (poll(&pfd, 1, 5000) == 1 && read(child.Report, &c, 1) == 1) return c;
   return 0;
 }
 
 int WaitFor(const Child& child, int options = 0) {
   int status = 0;
-  EXPECT_EQ(waitpid(child.pid, &status, options), child.pid);
+  EXPECT_EQ(waitpid(child.Pid, &status, options), child.Pid);
   return status;
 }
 
@@ -208,13 +208,13 @@ TEST_P(FatalSignal, RestoresThenEndsByTheSignal) {
   pty.ReadUntil("ready");
   pty.Forget();
   ASSERT_FALSE(pty.Cooked());
-  kill(child.pid, GetParam());
+  kill(child.Pid, GetParam());
   const int status = WaitFor(child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), GetParam());
   EXPECT_NE(pty.ReadUntil(kPictureLeave).find(kPictureLeave), std::string::npos);
   EXPECT_TRUE(pty.Cooked());
-  close(child.report);
+  close(child.Report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
@@ -236,28 +236,28 @@ TEST(Session, TerminationIsARequestThatWakesTheWait) {
   });
   pty.ReadUntil("ready");
   const auto start = std::chrono::steady_clock::now();
-  kill(child.pid, SIGHUP);
+  kill(child.Pid, SIGHUP);
   EXPECT_EQ(Report(child), SIGHUP);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   const int status = WaitFor(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_TRUE(pty.Cooked());
-  close(child.report);
+  close(child.Report);
 }
 
 TEST(Session, ASecondTerminationSignalEndsAtOnce) {
   Pty pty;
   const Child child = Spawn(pty, Idle);  // never looks at the request
   pty.ReadUntil("ready");
-  kill(child.pid, SIGTERM);
+  kill(child.Pid, SIGTERM);
   std::this_thread::sleep_for(100ms);
-  kill(child.pid, SIGTERM);
+  kill(child.Pid, SIGTERM);
   const int status = WaitFor(child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(pty.Cooked());
-  close(child.report);
+  close(child.Report);
 }
 
 TEST(Session, StopGivesACleanShellAndContinueTakesTheTerminalAgain) {
@@ -275,19 +275,19 @@ TEST(Session, StopGivesACleanShellAndContinueTakesTheTerminalAgain) {
   });
   pty.ReadUntil("ready");
   pty.Forget();
-  kill(child.pid, SIGTSTP);
+  kill(child.Pid, SIGTSTP);
   const int stopped = WaitFor(child, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(stopped)) << "status " << stopped;
   EXPECT_EQ(pty.ReadUntil(kPictureLeave), kPictureLeave);
   EXPECT_TRUE(pty.Cooked());
   pty.Forget();
-  kill(child.pid, SIGCONT);
+  kill(child.Pid, SIGCONT);
   EXPECT_EQ(Report(child), 'C');  // the holder learns of it and repaints
   EXPECT_EQ(pty.ReadUntil(kPictureEnter), kPictureEnter);
   EXPECT_FALSE(pty.Cooked());
-  kill(child.pid, SIGKILL);
+  kill(child.Pid, SIGKILL);
   WaitFor(child);
-  close(child.report);
+  close(child.Report);
 }
 
 }  // namespace

@@ -24,16 +24,16 @@ TEST(Application, QuitEndsRunAndIdleRunsBeforeEachWait) {
     using TApplication::TApplication;
     void Idle() override {
       TApplication::Idle();
-      ++idles;
+      ++Idles;
     }
-    int idles = 0;
+    int Idles = 0;
   };
   THeadlessBackend backend;
   Counting app(backend);
   app.Init();
   backend.Type("abc").Key(kbAltX);
   app.Run();
-  EXPECT_EQ(app.idles, 4);
+  EXPECT_EQ(app.Idles, 4);
   EXPECT_EQ(backend.StepsLeft(), 0u);
 }
 

@@ -17,29 +17,28 @@ namespace {
 // A dialog shaped like the catalogue dialog: radio buttons with a label, an input line with a
 // label, OK and a cancel button, and a static text that takes no focus.
 struct CatalogueLike {
-  std::unique_ptr<TDialog> d = std::make_unique<TDialog>(TRect(15, 6, 63, 17), "Volba katalogu");
-  TDialog* raw = d.get();  // for checkpoints: `d` is empty while ExecView runs the dialog
-  TRadioButtons* radio;
-  TLabel* radio_label;
-  TInputLine* drive;
-  TLabel* drive_label;
-  TButton* ok;
-  TButton* cancel;
+  std::unique_ptr<TDialog> D = std::make_unique<TDialog>(TRect(15, 6, 63, 17), "Volba katalogu");
+  TDialog* Raw = D.get();  // for checkpoints: `d` is empty while ExecView runs the dialog
+  TRadioButtons* Radio;
+  TLabel* RadioLabel;
+  TInputLine* Drive;
+  TLabel* DriveLabel;
+  TButton* Ok;
+  TButton* Cancel;
 
   CatalogueLike() {
-    d->Insert(std::make_unique<TStaticText>(TRect(1, 1, 4, 2), "ST"));
-    radio = d->Insert(std::make_unique<TRadioButtons>(TRect(15, 3, 30, 5),
+    D->Insert(std::make_unique<TStaticText>(TRect(1, 1, 4, 2), "ST"));
+    Radio = D->Insert(std::make_unique<TRadioButtons>(TRect(15, 3, 30, 5),
                                                       NewSItem("HIPPARCOS", NewSItem("TYCHO"))));
-    radio_label = d->Insert(std::make_unique<TLabel>(
-        TRect(5, 2, 43, 3), "Zvolte katalog, který chcete používat", radio));
-    drive = d->Insert(std::make_unique<TInputLine>(TRect(28, 6, 31, 7), 1));
-    drive_label =
-        d->Insert(std::make_unique<TLabel>(TRect(12, 6, 28, 7), "~Z~drojový disk", drive));
-    ok = d->Insert(std::make_unique<TButton>(TRect(9, 8, 21, 10), "~O~K", cmOK, bfDefault));
-    cancel =
-        d->Insert(std::make_unique<TButton>(TRect(27, 8, 39, 10), "~Z~rušit", cmCancel, bfNormal));
-    d->SelectNext(false);
-    d->SetData(TDataRecord{std::uint16_t{0}, std::string("D")});
+    RadioLabel = D->Insert(std::make_unique<TLabel>(
+        TRect(5, 2, 43, 3), "Zvolte katalog, který chcete používat", Radio));
+    Drive = D->Insert(std::make_unique<TInputLine>(TRect(28, 6, 31, 7), 1));
+    DriveLabel = D->Insert(std::make_unique<TLabel>(TRect(12, 6, 28, 7), "~Z~drojový disk", Drive));
+    Ok = D->Insert(std::make_unique<TButton>(TRect(9, 8, 21, 10), "~O~K", cmOK, bfDefault));
+    Cancel =
+        D->Insert(std::make_unique<TButton>(TRect(27, 8, 39, 10), "~Z~rušit", cmCancel, bfNormal));
+    D->SelectNext(false);
+    D->SetData(TDataRecord{std::uint16_t{0}, std::string("D")});
   }
   // Screen position of a point in dialog coordinates (the desktop starts on row 1).
   static TPoint At(int x, int y) { return {15 + x, 6 + 1 + y}; }
@@ -48,9 +47,9 @@ struct CatalogueLike {
 TEST(Dialog, SelectNextFalseFocusesTheFirstSelectableAndTabRunsInInsertionOrder) {
   testing::TuiRig rig;
   CatalogueLike c;
-  EXPECT_EQ(c.raw->Current(), c.radio);
+  EXPECT_EQ(c.Raw->Current(), c.Radio);
   std::vector<TView*> seen;
-  const auto note = [&] { seen.push_back(c.raw->Current()); };
+  const auto note = [&] { seen.push_back(c.Raw->Current()); };
   rig.Backend()
       .Key(kbTab)
       .Checkpoint(note)
@@ -63,8 +62,8 @@ TEST(Dialog, SelectNextFalseFocusesTheFirstSelectableAndTabRunsInInsertionOrder)
       .Key(kbShiftTab)
       .Checkpoint(note)
       .Key(kbEsc);
-  rig.Exec(c.d);
-  EXPECT_EQ(seen, (std::vector<TView*>{c.drive, c.ok, c.cancel, c.radio, c.cancel}));
+  rig.Exec(c.D);
+  EXPECT_EQ(seen, (std::vector<TView*>{c.Drive, c.Ok, c.Cancel, c.Radio, c.Cancel}));
 }
 
 TEST(Dialog, FrameTitleAndCloseIconAsDrawn) {
@@ -86,7 +85,7 @@ TEST(Dialog, FrameTitleAndCloseIconAsDrawn) {
         EXPECT_EQ(rig.backend.AttrAt(63, 8), palette::kShadow);  // the dialog's shadow
       })
       .Key(kbEsc);
-  rig.Exec(c.d);
+  rig.Exec(c.D);
 }
 
 TEST(Dialog, LabelHotKeyWithAltAlwaysAndAloneWhenTheFocusTakesNoText) {
@@ -94,51 +93,51 @@ TEST(Dialog, LabelHotKeyWithAltAlwaysAndAloneWhenTheFocusTakesNoText) {
   CatalogueLike c;
   rig.Backend()
       .Type("z")  // radio buttons focused: they take no text, so 'z' alone goes to the label
-      .Checkpoint([&] { EXPECT_EQ(c.raw->Current(), c.drive); })
+      .Checkpoint([&] { EXPECT_EQ(c.Raw->Current(), c.Drive); })
       .Type("z")  // now the line takes it as text
       .Checkpoint([&] {
-        EXPECT_EQ(c.raw->Current(), c.drive);
-        EXPECT_EQ(c.drive->Text(), "z");
+        EXPECT_EQ(c.Raw->Current(), c.Drive);
+        EXPECT_EQ(c.Drive->Text(), "z");
       })
       .Key(kbShiftTab)
       .Key(kbAltZ)  // the label comes before the button with the same letter
-      .Checkpoint([&] { EXPECT_EQ(c.raw->Current(), c.drive); })
+      .Checkpoint([&] { EXPECT_EQ(c.Raw->Current(), c.Drive); })
       .Key(kbEsc);
-  EXPECT_EQ(rig.Exec(c.d), cmCancel);
+  EXPECT_EQ(rig.Exec(c.D), cmCancel);
 }
 
 TEST(Dialog, LabelClickFocusesItsControlAndALabelWithoutTildesHasNoHotKey) {
   testing::TuiRig rig;
   CatalogueLike c;
-  c.drive->Select();
+  c.Drive->Select();
   rig.Backend()
       .Click(CatalogueLike::At(8, 2))  // "Zvolte katalog..."
-      .Checkpoint([&] { EXPECT_EQ(c.raw->Current(), c.radio); })
+      .Checkpoint([&] { EXPECT_EQ(c.Raw->Current(), c.Radio); })
       .Click(CatalogueLike::At(14, 6))  // "Zdrojový disk"
-      .Checkpoint([&] { EXPECT_EQ(c.raw->Current(), c.drive); })
+      .Checkpoint([&] { EXPECT_EQ(c.Raw->Current(), c.Drive); })
       .Key(kbShiftTab)
       .Type("v")  // 'v' is in the first label's text but not marked
-      .Checkpoint([&] { EXPECT_EQ(c.raw->Current(), c.radio); })
+      .Checkpoint([&] { EXPECT_EQ(c.Raw->Current(), c.Radio); })
       .Key(kbEsc);
-  rig.Exec(c.d);
+  rig.Exec(c.D);
 }
 
 TEST(Dialog, DataRecordInInsertionOrderTypeChecked) {
   CatalogueLike c;
-  EXPECT_EQ(c.d->GetData(), (TDataRecord{std::uint16_t{0}, std::string("D")}));
-  c.d->SetData(TDataRecord{std::uint16_t{1}, std::string("EFG")});  // clipped to MaxLen 1
-  EXPECT_EQ(c.d->GetData(), (TDataRecord{std::uint16_t{1}, std::string("E")}));
-  EXPECT_THROW(c.d->SetData(TDataRecord{std::string("E"), std::uint16_t{1}}),
+  EXPECT_EQ(c.D->GetData(), (TDataRecord{std::uint16_t{0}, std::string("D")}));
+  c.D->SetData(TDataRecord{std::uint16_t{1}, std::string("EFG")});  // clipped to MaxLen 1
+  EXPECT_EQ(c.D->GetData(), (TDataRecord{std::uint16_t{1}, std::string("E")}));
+  EXPECT_THROW(c.D->SetData(TDataRecord{std::string("E"), std::uint16_t{1}}),
                std::invalid_argument);
-  EXPECT_THROW(c.d->SetData(TDataRecord{std::uint16_t{1}}), std::invalid_argument);
-  EXPECT_THROW(c.d->SetData(TDataRecord{std::uint16_t{1}, std::string("E"), std::string("x")}),
+  EXPECT_THROW(c.D->SetData(TDataRecord{std::uint16_t{1}}), std::invalid_argument);
+  EXPECT_THROW(c.D->SetData(TDataRecord{std::uint16_t{1}, std::string("E"), std::string("x")}),
                std::invalid_argument);
 }
 
 struct CloseCase {
-  const char* name;
-  std::function<void(THeadlessBackend&, CatalogueLike&)> script;
-  std::uint16_t result;
+  const char* Name;
+  std::function<void(THeadlessBackend&, CatalogueLike&)> Script;
+  std::uint16_t Result;
 };
 
 class DialogCloses : public ::testing::TestWithParam<CloseCase> {};
@@ -146,10 +145,10 @@ class DialogCloses : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(DialogCloses, WithTheCommand) {
   testing::TuiRig rig;
   CatalogueLike c;
-  GetParam().script(rig.backend, c);
-  EXPECT_EQ(rig.Exec(c.d), GetParam().result);
-  EXPECT_FALSE(rig.app.Desktop()->IsChild(c.d.get()));
-  ASSERT_NE(c.d, nullptr);  // handed back to the caller
+  GetParam().Script(rig.backend, c);
+  EXPECT_EQ(rig.Exec(c.D), GetParam().Result);
+  EXPECT_FALSE(rig.app.Desktop()->IsChild(c.D.get()));
+  ASSERT_NE(c.D, nullptr);  // handed back to the caller
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                   cmCancel},
         CloseCase{"StatusKeysAreDropped",
                   [](auto& b, auto&) { b.Key(kbAltX).Key(kbF10).Key(kbEsc); }, cmCancel}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Dialog, AnyOwnButtonEndsItWithItsCommand) {
   testing::TuiRig rig;

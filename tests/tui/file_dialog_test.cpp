@@ -73,18 +73,18 @@ std::vector<std::string> Names(const std::vector<TFileEntry>& entries) {
 // screen (14, 2); the name line starts at screen (17, 5), the list's rows are screen rows 8..18
 // with the text from column 18, the directory line is screen row 20.
 struct DialogRig {
-  testing::TuiRig rig;
-  std::unique_ptr<TFileDialog> d;
-  TFileDialog* raw;
+  testing::TuiRig Rig;
+  std::unique_ptr<TFileDialog> D;
+  TFileDialog* Raw;
 
   explicit DialogRig(const std::string& dir, std::string wildcard = "*.SLX")
-      : d(std::make_unique<TFileDialog>(std::move(wildcard), "Otevři soubor", "~J~méno", fdOKButton,
+      : D(std::make_unique<TFileDialog>(std::move(wildcard), "Otevři soubor", "~J~méno", fdOKButton,
                                         100, dir)),
-        raw(d.get()) {}
-  THeadlessBackend& B() { return rig.Backend(); }
-  std::uint16_t Exec() { return rig.Exec(d); }
-  std::string Row(int entry) const { return rig.Text(18, 8 + entry, 20); }
-  std::string NameShown() const { return rig.Text(18, 5, 30); }
+        Raw(D.get()) {}
+  THeadlessBackend& B() { return Rig.Backend(); }
+  std::uint16_t Exec() { return Rig.Exec(D); }
+  std::string Row(int entry) const { return Rig.Text(18, 8 + entry, 20); }
+  std::string NameShown() const { return Rig.Text(18, 5, 30); }
   static constexpr TPoint kEntry0{20, 8};
   static constexpr TPoint kCancel{56, 8};
   static constexpr TPoint kCloseIcon{17, 2};
@@ -98,9 +98,9 @@ std::string Trim(std::string s) {
 
 TEST(FileDialogNames, WildcardsMatchWholeNamesIgnoringCase) {
   struct Case {
-    const char* pattern;
-    const char* name;
-    bool match;
+    const char* Pattern;
+    const char* Name;
+    bool Match;
   };
   for (const Case& c :
        {Case{"*.SLX", "a.slx", true}, Case{"*.SLX", "A.SLX", true},
@@ -109,7 +109,7 @@ TEST(FileDialogNames, WildcardsMatchWholeNamesIgnoringCase) {
         Case{"*", "anything", true}, Case{"a*b*c", "aXXbYYc", true}, Case{"a*b*c", "aXXbYY", false},
         Case{"HVĚZDY.*", "hvězdy.dat", true}, Case{"ŘÍŠE*", "říše1", true},
         Case{"*.txt", "notes.TXT", true}, Case{"", "", true}, Case{"", "x", false}}) {
-    EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    EXPECT_EQ(MatchesWildcard(c.Pattern, c.Name), c.Match) << c.Pattern << " / " << c.Name;
   }
   EXPECT_EQ(EncodeUtf8(FoldCase(DecodeUtf8("ŽLUŤOUČKÝ Kůň ÀÉ"))), "žluťoučký kůň àé");
 }
@@ -134,20 +134,20 @@ TEST(FileDialog, ShowsTheNameLineTheListAndTheDirectory) {
   Tree t;
   Standard(t);
   DialogRig r(t.Path());
-  EXPECT_EQ(r.raw->Directory(), t.Path());
+  EXPECT_EQ(r.Raw->Directory(), t.Path());
   r.B()
       .Checkpoint([&] {
-        EXPECT_NE(r.rig.Text(14, 2, 52).find(" Otevři soubor "), std::string::npos) << r.rig.Dump();
-        EXPECT_EQ(r.rig.Text(16, 4, 6), " Jméno");
+        EXPECT_NE(r.Rig.Text(14, 2, 52).find(" Otevři soubor "), std::string::npos) << r.Rig.Dump();
+        EXPECT_EQ(r.Rig.Text(16, 4, 6), " Jméno");
         EXPECT_EQ(Trim(r.NameShown()), "*.SLX");
-        EXPECT_EQ(r.rig.Text(49, 5, 3), "▐↓▌");
-        EXPECT_NE(r.rig.Text(53, 5, 10).find("OK"), std::string::npos);
-        EXPECT_NE(r.rig.Text(53, 8, 10).find("Cancel"), std::string::npos);
+        EXPECT_EQ(r.Rig.Text(49, 5, 3), "▐↓▌");
+        EXPECT_NE(r.Rig.Text(53, 5, 10).find("OK"), std::string::npos);
+        EXPECT_NE(r.Rig.Text(53, 8, 10).find("Cancel"), std::string::npos);
         const std::vector<std::string> want = {"../", "sub/", "Zeta/", "A.SLX", "b.slx", "c.Slx"};
         for (std::size_t i = 0; i < want.size(); ++i)
           EXPECT_EQ(Trim(r.Row(static_cast<int>(i))), want[i]) << i;
         EXPECT_EQ(Trim(r.Row(6)), "");
-        EXPECT_EQ(Trim(r.rig.Text(17, 20, 47)), t.Path() + "/*.SLX");
+        EXPECT_EQ(Trim(r.Rig.Text(17, 20, 47)), t.Path() + "/*.SLX");
       })
       .Key(kbEsc);
   EXPECT_EQ(r.Exec(), cmCancel);
@@ -160,8 +160,8 @@ TEST(FileDialog, ShowsTheNameLineTheListAndTheDirectory) {
       .Checkpoint([&] {
         const std::string full = t.Path(deep) + "/*.SLX";  // ASCII: one column per byte
         ASSERT_GT(full.size(), 47u);
-        EXPECT_EQ(long_dir.rig.Text(17, 20, 47), "…" + full.substr(full.size() - 46))
-            << long_dir.rig.Dump();
+        EXPECT_EQ(long_dir.Rig.Text(17, 20, 47), "…" + full.substr(full.size() - 46))
+            << long_dir.Rig.Dump();
       })
       .Key(kbEsc);
   long_dir.Exec();
@@ -169,8 +169,8 @@ TEST(FileDialog, ShowsTheNameLineTheListAndTheDirectory) {
 
 TEST(FileDialog, CancelLeavesWithCmCancel) {
   struct Case {
-    const char* name;
-    std::function<void(THeadlessBackend&)> act;
+    const char* Name;
+    std::function<void(THeadlessBackend&)> Act;
   };
   for (const Case& c :
        {Case{"Esc", [](THeadlessBackend& b) { b.Key(kbEsc); }},
@@ -178,14 +178,14 @@ TEST(FileDialog, CancelLeavesWithCmCancel) {
         Case{"CloseIcon", [](THeadlessBackend& b) { b.Click(DialogRig::kCloseIcon); }},
         Case{"TabToCancelAndSpace",
              [](THeadlessBackend& b) { b.Key(kbTab).Key(kbTab).Key(kbTab).Type(" "); }}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Tree t;
     Standard(t);
     DialogRig r(t.Path());
     r.B().Type("a.slx");
-    c.act(r.B());
+    c.Act(r.B());
     EXPECT_EQ(r.Exec(), cmCancel);
-    EXPECT_TRUE(r.rig.app.History().Entries(100).empty()) << "a cancelled name is not kept";
+    EXPECT_TRUE(r.Rig.app.History().Entries(100).empty()) << "a cancelled name is not kept";
   }
 }
 
@@ -197,18 +197,18 @@ TEST(FileDialog, AWildcardReReadsTheListAndKeepsTheDialogOpen) {
       .Type("*.TXT")
       .Key(kbEnter)
       .Checkpoint([&] {
-        EXPECT_EQ(Names(r.raw->Entries()),
+        EXPECT_EQ(Names(r.Raw->Entries()),
                   (std::vector<std::string>{"../", "sub/", "Zeta/", "notes.txt"}));
-        EXPECT_EQ(r.raw->Wildcard(), "*.TXT");
+        EXPECT_EQ(r.Raw->Wildcard(), "*.TXT");
         EXPECT_EQ(Trim(r.Row(3)), "notes.txt");
         EXPECT_EQ(Trim(r.NameShown()), "*.TXT");
-        EXPECT_EQ(r.raw->Directory(), t.Path());
+        EXPECT_EQ(r.Raw->Directory(), t.Path());
       })
       .Type("sub/*.s?x")
       .Key(kbEnter)
       .Checkpoint([&] {
-        EXPECT_EQ(r.raw->Directory(), t.Path("sub"));
-        EXPECT_EQ(Names(r.raw->Entries()), (std::vector<std::string>{"../", "inner.slx"}));
+        EXPECT_EQ(r.Raw->Directory(), t.Path("sub"));
+        EXPECT_EQ(Names(r.Raw->Entries()), (std::vector<std::string>{"../", "inner.slx"}));
       })
       .Key(kbEsc);
   EXPECT_EQ(r.Exec(), cmCancel);
@@ -220,7 +220,7 @@ TEST(FileDialog, DirectoryNamesChangeIntoThemWithoutTouchingTheProcess) {
   const fs::path cwd = fs::current_path();
   DialogRig r(t.Path());
   std::vector<std::string> seen;
-  const auto note = [&] { seen.push_back(r.raw->Directory()); };
+  const auto note = [&] { seen.push_back(r.Raw->Directory()); };
   r.B()
       .Type("sub")
       .Key(kbEnter)
@@ -250,10 +250,10 @@ TEST(FileDialog, TheListIsDrivenByKeysAndCopiesTheFocusedEntry) {
   Standard(t);
   DialogRig r(t.Path());
   std::vector<std::string> names;
-  const auto note = [&] { names.push_back(r.raw->NameLine()->Text()); };
+  const auto note = [&] { names.push_back(r.Raw->NameLine()->Text()); };
   r.B()
       .Key(kbTab)  // to the list: its focused entry is copied at once
-      .Checkpoint([&] { EXPECT_EQ(r.raw->Current(), r.raw->FileList()); })
+      .Checkpoint([&] { EXPECT_EQ(r.Raw->Current(), r.Raw->FileList()); })
       .Checkpoint(note)
       .Key(kbDown)
       .Checkpoint(note)
@@ -270,8 +270,8 @@ TEST(FileDialog, TheListIsDrivenByKeysAndCopiesTheFocusedEntry) {
       .Checkpoint(note)
       .Key(kbEnter)  // "sub/": changes into it, the list keeps the focus
       .Checkpoint([&] {
-        EXPECT_EQ(r.raw->Directory(), t.Path("sub"));
-        EXPECT_EQ(r.raw->Current(), r.raw->FileList());
+        EXPECT_EQ(r.Raw->Directory(), t.Path("sub"));
+        EXPECT_EQ(r.Raw->Current(), r.Raw->FileList());
       })
       .Checkpoint(note)
       .Key(kbDown)
@@ -280,7 +280,7 @@ TEST(FileDialog, TheListIsDrivenByKeysAndCopiesTheFocusedEntry) {
   EXPECT_EQ(r.Exec(), cmFileOpen);
   EXPECT_EQ(names, (std::vector<std::string>{"../", "sub/", "c.Slx", "../", "c.Slx", "sub/", "../",
                                              "inner.slx"}));
-  EXPECT_EQ(r.d->GetFileName(), t.Path("sub/inner.slx"));
+  EXPECT_EQ(r.D->GetFileName(), t.Path("sub/inner.slx"));
 }
 
 TEST(FileDialog, TabRunsThroughNameListAndButtons) {
@@ -288,8 +288,8 @@ TEST(FileDialog, TabRunsThroughNameListAndButtons) {
   DialogRig r(t.Path());
   std::vector<std::string> seen;
   const auto note = [&] {
-    TView* v = r.raw->Current();
-    seen.push_back(v == r.raw->NameLine() ? "name" : v == r.raw->FileList() ? "list" : "button");
+    TView* v = r.Raw->Current();
+    seen.push_back(v == r.Raw->NameLine() ? "name" : v == r.Raw->FileList() ? "list" : "button");
   };
   r.B().Checkpoint(note);
   for (int i = 0; i < 4; ++i) r.B().Key(kbTab).Checkpoint(note);
@@ -306,14 +306,14 @@ TEST(FileDialog, MouseClickPicksAndDoubleClickOpens) {
     r.B()
         .Click({DialogRig::kEntry0.x, DialogRig::kEntry0.y + 4})  // b.slx
         .Checkpoint([&] {
-          EXPECT_EQ(r.raw->NameLine()->Text(), "b.slx");
+          EXPECT_EQ(r.Raw->NameLine()->Text(), "b.slx");
           EXPECT_EQ(Trim(r.NameShown()), "b.slx");
         })
         .DoubleClick({DialogRig::kEntry0.x, DialogRig::kEntry0.y + 1})  // sub/
-        .Checkpoint([&] { EXPECT_EQ(r.raw->Directory(), t.Path("sub")); })
+        .Checkpoint([&] { EXPECT_EQ(r.Raw->Directory(), t.Path("sub")); })
         .DoubleClick({DialogRig::kEntry0.x, DialogRig::kEntry0.y + 1});  // inner.slx
     EXPECT_EQ(r.Exec(), cmFileOpen);
-    EXPECT_EQ(r.d->GetFileName(), t.Path("sub/inner.slx"));
+    EXPECT_EQ(r.D->GetFileName(), t.Path("sub/inner.slx"));
   }
 }
 
@@ -328,11 +328,11 @@ TEST(FileDialog, AnEntryPickedFromTheListIsTakenAsItStands) {
       r.B().DoubleClick({DialogRig::kEntry0.x, DialogRig::kEntry0.y + 1});
     } else {
       r.B().Key(kbTab).Key(kbDown).Checkpoint(
-          [&] { EXPECT_EQ(r.raw->NameLine()->Text(), "STARS"); });
+          [&] { EXPECT_EQ(r.Raw->NameLine()->Text(), "STARS"); });
       r.B().Key(kbEnter);
     }
-    ASSERT_EQ(r.Exec(), cmFileOpen) << r.rig.Dump();
-    EXPECT_EQ(r.d->GetFileName(), t.Path("STARS")) << (by_mouse ? "mouse" : "keys");
+    ASSERT_EQ(r.Exec(), cmFileOpen) << r.Rig.Dump();
+    EXPECT_EQ(r.D->GetFileName(), t.Path("STARS")) << (by_mouse ? "mouse" : "keys");
   }
 }
 
@@ -340,10 +340,10 @@ TEST(FileDialog, AnEntryPickedFromTheListIsTakenAsItStands) {
 // extension for a name without one (none for a name ending in a dot), and a unique match
 // ignoring case when the exact file is not there.
 struct NameCase {
-  const char* name;
-  std::vector<std::string> files;  // present in the directory
-  std::string typed;
-  std::string expected;  // relative to the directory, or absolute when it starts with '/'
+  const char* Name;
+  std::vector<std::string> Files;  // present in the directory
+  std::string Typed;
+  std::string Expected;  // relative to the directory, or absolute when it starts with '/'
 };
 
 class GetFileNameRules : public ::testing::TestWithParam<NameCase> {};
@@ -352,12 +352,12 @@ TEST_P(GetFileNameRules, GiveTheFullPath) {
   const NameCase& c = GetParam();
   Tree t;
   t.Dir("sub");
-  for (const std::string& f : c.files) t.File(f);
+  for (const std::string& f : c.Files) t.File(f);
   DialogRig r(t.Path());
-  r.B().Type(c.typed).Key(kbEnter);
-  ASSERT_EQ(r.Exec(), cmFileOpen) << r.rig.Dump();
-  const std::string want = c.expected.front() == '/' ? c.expected : t.Path(c.expected);
-  EXPECT_EQ(r.d->GetFileName(), want);
+  r.B().Type(c.Typed).Key(kbEnter);
+  ASSERT_EQ(r.Exec(), cmFileOpen) << r.Rig.Dump();
+  const std::string want = c.Expected.front() == '/' ? c.Expected : t.Path(c.Expected);
+  EXPECT_EQ(r.D->GetFileName(), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,12 +378,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ParentOfASubdirectory", {}, "sub/../up", "up.SLX"},
         NameCase{"Absolute", {}, "/tmp/elsewhere.dat", "/tmp/elsewhere.dat"},
         NameCase{"NotExistingIsFine", {}, "new.slx", "new.slx"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(FileDialog, AnInvalidNameIsToldAndTheDialogStays) {
   struct Case {
-    const char* name;
-    std::string text;  // put into the name line before the dialog runs
+    const char* Name;
+    std::string Text;  // put into the name line before the dialog runs
   };
   for (const Case& c :
        {Case{"Empty", ""}, Case{"MissingDirectory", "nodir/x.slx"},
@@ -392,22 +392,22 @@ TEST(FileDialog, AnInvalidNameIsToldAndTheDialogStays) {
              "a\x01"
              "b.slx"},
         Case{"Escape", "\x1b[2J.slx"}, Case{"NoUtf8", "caf\xE9.slx"}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Tree t;
     t.File("a.slx").Dir("sub");
     DialogRig r(t.Path());
-    r.raw->NameLine()->SetText(c.text);
+    r.Raw->NameLine()->SetText(c.Text);
     r.B()
         .Key(kbEnter)
         .Checkpoint([&] {
-          EXPECT_TRUE(r.rig.Shows("Invalid file name.")) << r.rig.Dump();
-          EXPECT_TRUE(r.rig.Shows("Error"));
+          EXPECT_TRUE(r.Rig.Shows("Invalid file name.")) << r.Rig.Dump();
+          EXPECT_TRUE(r.Rig.Shows("Error"));
         })
         .Key(kbEnter)  // closes the box
         .Checkpoint([&] {
-          EXPECT_FALSE(r.rig.Shows("Invalid file name."));
-          EXPECT_EQ(r.raw->Current(), r.raw->NameLine());
-          EXPECT_EQ(r.raw->Directory(), t.Path());
+          EXPECT_FALSE(r.Rig.Shows("Invalid file name."));
+          EXPECT_EQ(r.Raw->Current(), r.Raw->NameLine());
+          EXPECT_EQ(r.Raw->Directory(), t.Path());
         })
         .Key(kbEsc);
     EXPECT_EQ(r.Exec(), cmCancel);
@@ -423,7 +423,7 @@ TEST(FileDialog, NamesFromTheListingNeverReachTheScreenRaw) {
   t.File(evil).File(latin1).File(latin1_twin);
   DialogRig r(t.Path());
   const auto no_control_cells = [&] {
-    const TScreen& s = r.rig.backend.Screen();
+    const TScreen& s = r.Rig.backend.Screen();
     for (int y = 0; y < s.Height(); ++y)
       for (int x = 0; x < s.Width(); ++x) ASSERT_GE(s.At(x, y).Ch, 0x20u) << x << "," << y;
   };
@@ -444,13 +444,13 @@ TEST(FileDialog, NamesFromTheListingNeverReachTheScreenRaw) {
       })
       .Key(kbEnter);
   ASSERT_EQ(r.Exec(), cmFileOpen);
-  EXPECT_EQ(r.d->GetFileName(), t.Path(evil)) << "a picked entry opens under its own bytes";
+  EXPECT_EQ(r.D->GetFileName(), t.Path(evil)) << "a picked entry opens under its own bytes";
 
   DialogRig again(t.Path());
   again.B().Key(kbTab).Key(kbDown).Key(kbDown).Key(kbEnter);
   ASSERT_EQ(again.Exec(), cmFileOpen);
-  EXPECT_EQ(again.d->GetFileName(), t.Path(latin1));
-  EXPECT_TRUE(fs::exists(again.d->GetFileName()));
+  EXPECT_EQ(again.D->GetFileName(), t.Path(latin1));
+  EXPECT_TRUE(fs::exists(again.D->GetFileName()));
 }
 
 TEST(FileDialog, HistoryOffersTheNamesOfEarlierRuns) {
@@ -462,32 +462,32 @@ TEST(FileDialog, HistoryOffersTheNamesOfEarlierRuns) {
     auto earlier = std::make_unique<TFileDialog>("*.SLX", "Otevři soubor", "~J~méno", fdOKButton,
                                                  100, t.Path());
     r.B().Type("first.slx").Key(kbEnter);
-    ASSERT_EQ(r.rig.Exec(earlier), cmFileOpen);
+    ASSERT_EQ(r.Rig.Exec(earlier), cmFileOpen);
     auto other_id = std::make_unique<TFileDialog>("*.SLX", "x", "~J~méno", fdOKButton, 7, t.Path());
     r.B().Type("other.slx").Key(kbEnter);
-    ASSERT_EQ(r.rig.Exec(other_id), cmFileOpen);
+    ASSERT_EQ(r.Rig.Exec(other_id), cmFileOpen);
   }
-  r.rig.app.History().Add(100, "second.slx");
+  r.Rig.app.History().Add(100, "second.slx");
   r.B()
       .Key(kbDown)  // opens the list below the name line
       .Checkpoint([&] {
-        EXPECT_EQ(Trim(r.rig.Text(18, 7, 30)), "second.slx") << r.rig.Dump();
-        EXPECT_EQ(Trim(r.rig.Text(18, 8, 30)), "first.slx");
-        EXPECT_FALSE(r.rig.Shows("other.slx")) << "another history id";
+        EXPECT_EQ(Trim(r.Rig.Text(18, 7, 30)), "second.slx") << r.Rig.Dump();
+        EXPECT_EQ(Trim(r.Rig.Text(18, 8, 30)), "first.slx");
+        EXPECT_FALSE(r.Rig.Shows("other.slx")) << "another history id";
       })
       .Key(kbDown)
       .Key(kbEnter)
       .Checkpoint([&] {
-        EXPECT_EQ(r.raw->NameLine()->Text(), "first.slx");
-        EXPECT_EQ(r.raw->Current(), r.raw->NameLine());
+        EXPECT_EQ(r.Raw->NameLine()->Text(), "first.slx");
+        EXPECT_EQ(r.Raw->Current(), r.Raw->NameLine());
       })
       .Click(DialogRig::kHistoryButton)
       .Key(kbEsc)  // leaves the list; the line keeps its text
-      .Checkpoint([&] { EXPECT_EQ(r.raw->NameLine()->Text(), "first.slx"); })
+      .Checkpoint([&] { EXPECT_EQ(r.Raw->NameLine()->Text(), "first.slx"); })
       .Key(kbEnter);
   ASSERT_EQ(r.Exec(), cmFileOpen);
-  EXPECT_EQ(r.d->GetFileName(), t.Path("first.slx"));
-  EXPECT_EQ(r.rig.app.History().Entries(100),
+  EXPECT_EQ(r.D->GetFileName(), t.Path("first.slx"));
+  EXPECT_EQ(r.Rig.app.History().Entries(100),
             (std::vector<std::string>{"first.slx", "second.slx"}));
 }
 

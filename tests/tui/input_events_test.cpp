@@ -12,8 +12,8 @@ namespace slx {
 namespace {
 
 struct Chunk {
-  std::string bytes;
-  int elapsed_ms = 0;
+  std::string Bytes;
+  int ElapsedMs = 0;
 };
 
 std::string Describe(const TEvent& e) {
@@ -62,9 +62,9 @@ TEvent Wheel(int x, int y, int dir) {
 }
 
 struct Case {
-  const char* name;
-  std::vector<Chunk> input;
-  std::vector<TEvent> expected;
+  const char* Name;
+  std::vector<Chunk> Input;
+  std::vector<TEvent> Expected;
 };
 
 constexpr int kLater = static_cast<int>(kEscTimeout.count());
@@ -144,18 +144,18 @@ class Translator : public ::testing::TestWithParam<Case> {};
 TEST_P(Translator, DecodesInput) {
   TInputEvents t;
   std::vector<TEvent> got;
-  for (const Chunk& c : GetParam().input) {
-    auto events = t.Feed(c.bytes, std::chrono::milliseconds(c.elapsed_ms));
+  for (const Chunk& c : GetParam().Input) {
+    auto events = t.Feed(c.Bytes, std::chrono::milliseconds(c.ElapsedMs));
     got.insert(got.end(), events.begin(), events.end());
   }
   std::vector<std::string> got_s, want_s;
   for (const TEvent& e : got) got_s.push_back(Describe(e));
-  for (const TEvent& e : GetParam().expected) want_s.push_back(Describe(e));
+  for (const TEvent& e : GetParam().Expected) want_s.push_back(Describe(e));
   EXPECT_EQ(got_s, want_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Translator, ::testing::ValuesIn(kCases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.Name); });
 
 }  // namespace
 }  // namespace slx

@@ -11,9 +11,9 @@ namespace slx {
 namespace {
 
 struct EditResult {
-  std::string text;
-  int cursor;
-  int first;
+  std::string Text;
+  int Cursor;
+  int First;
 };
 
 // Opens a dialog with one input line holding `initial`, sends the keys, and reads the line.
@@ -51,22 +51,22 @@ std::vector<TEvent> operator+(std::vector<TEvent> a, const std::vector<TEvent>& 
 }
 
 struct EditCase {
-  const char* name;
-  std::string initial;
-  int max_len;
-  int width;
-  std::vector<TEvent> keys;
-  EditResult expected;
+  const char* Name;
+  std::string Initial;
+  int MaxLen;
+  int Width;
+  std::vector<TEvent> Keys;
+  EditResult Expected;
 };
 
 class InputLineEditing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(InputLineEditing, GivesTextAndCursor) {
   const EditCase& c = GetParam();
-  const EditResult r = Edit(c.initial, c.max_len, c.width, c.keys);
-  EXPECT_EQ(r.text, c.expected.text);
-  EXPECT_EQ(r.cursor, c.expected.cursor);
-  EXPECT_EQ(r.first, c.expected.first);
+  const EditResult r = Edit(c.Initial, c.MaxLen, c.Width, c.Keys);
+  EXPECT_EQ(r.Text, c.Expected.Text);
+  EXPECT_EQ(r.Cursor, c.Expected.Cursor);
+  EXPECT_EQ(r.First, c.Expected.First);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Keys({kbEnd, kbLeft, kbLeft, kbLeft, kbLeft, kbLeft}),
                  {"abcdefgh", 3, 3}},
         EditCase{"AltKeysAreNotText", "ab", 12, 14, Keys({kbEnd, kbAltX}), {"ab", 2, 0}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(InputLine, SetDataClipsToMaxLenAndTakesOnlyStrings) {
   TInputLine line(TRect(0, 0, 10, 1), 5);

@@ -20,47 +20,47 @@ std::vector<std::string> Names(int n) {
 // A dialog at desktop (0, 0) (screen row 1) holding a 4-row list at dialog (2, 2): the list's
 // rows are screen rows 3..6, its columns 2..15, the scroll bar column 15.
 struct ListRig {
-  testing::TuiRig rig;
-  std::unique_ptr<TDialog> d = std::make_unique<TDialog>(TRect(0, 0, 40, 10), "");
-  TListBox* list;
-  int focus_changes = 0;
-  int selections = 0;
+  testing::TuiRig Rig;
+  std::unique_ptr<TDialog> D = std::make_unique<TDialog>(TRect(0, 0, 40, 10), "");
+  TListBox* List;
+  int FocusChanges = 0;
+  int Selections = 0;
 
   explicit ListRig(int items) {
     // A group that counts what the list tells it.
     struct Counter : TView {
-      ListRig& r;
-      explicit Counter(ListRig& rig) : TView(TRect(0, 0, 0, 0)), r(rig) {}
+      ListRig& R;
+      explicit Counter(ListRig& rig) : TView(TRect(0, 0, 0, 0)), R(rig) {}
       void HandleEvent(TEvent& e) override {
         if (e.What != evBroadcast) return;
-        if (e.Command == cmListFocusChanged) ++r.focus_changes;
-        if (e.Command == cmListItemSelected) ++r.selections;
+        if (e.Command == cmListFocusChanged) ++R.FocusChanges;
+        if (e.Command == cmListItemSelected) ++R.Selections;
       }
     };
-    list = d->Insert(std::make_unique<TListBox>(TRect(2, 2, 16, 6), Names(items)));
-    d->Insert(std::make_unique<Counter>(*this));
-    d->Insert(std::make_unique<TButton>(TRect(20, 7, 30, 9), "O~K~", cmOK, bfDefault));
-    d->SelectNext(false);
+    List = D->Insert(std::make_unique<TListBox>(TRect(2, 2, 16, 6), Names(items)));
+    D->Insert(std::make_unique<Counter>(*this));
+    D->Insert(std::make_unique<TButton>(TRect(20, 7, 30, 9), "O~K~", cmOK, bfDefault));
+    D->SelectNext(false);
   }
 };
 
 struct KeyCase {
-  const char* name;
-  int items;
-  std::vector<TKey> keys;
-  int focused;
-  int top;
+  const char* Name;
+  int Items;
+  std::vector<TKey> Keys;
+  int Focused;
+  int Top;
 };
 
 class ListBoxKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ListBoxKeys, MoveTheFocusAndScroll) {
-  ListRig r(GetParam().items);
-  for (TKey k : GetParam().keys) r.rig.Backend().Key(k);
-  r.rig.Backend().Key(kbEsc);
-  r.rig.Exec(r.d);
-  EXPECT_EQ(r.list->FocusedItem(), GetParam().focused);
-  EXPECT_EQ(r.list->TopItem(), GetParam().top);
+  ListRig r(GetParam().Items);
+  for (TKey k : GetParam().Keys) r.Rig.Backend().Key(k);
+  r.Rig.Backend().Key(kbEsc);
+  r.Rig.Exec(r.D);
+  EXPECT_EQ(r.List->FocusedItem(), GetParam().Focused);
+  EXPECT_EQ(r.List->TopItem(), GetParam().Top);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,56 +73,56 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"PgDnTwiceStopsAtLast", 10, {kbPgDn, kbPgDn, kbPgDn}, 9, 6},
                       KeyCase{"PgUpFromEnd", 10, {kbEnd, kbPgUp}, 5, 5},
                       KeyCase{"EmptyListIgnoresKeys", 0, {kbDown, kbEnd}, -1, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ListBox, DrawsItemsFocusAndScrollBar) {
   ListRig r(10);
-  r.rig.Backend()
+  r.Rig.Backend()
       .Key(kbDown)
       .Checkpoint([&] {
-        EXPECT_EQ(r.rig.Text(2, 3, 14), " file0.SLX   ▲");
-        EXPECT_EQ(r.rig.Text(2, 4, 14), " file1.SLX   ■");
-        EXPECT_EQ(r.rig.Text(2, 6, 14), " file3.SLX   ▼");
-        EXPECT_EQ(r.rig.backend.AttrAt(3, 4), palette::kListFocused);
-        EXPECT_EQ(r.rig.backend.AttrAt(3, 3), palette::kListNormal);
+        EXPECT_EQ(r.Rig.Text(2, 3, 14), " file0.SLX   ▲");
+        EXPECT_EQ(r.Rig.Text(2, 4, 14), " file1.SLX   ■");
+        EXPECT_EQ(r.Rig.Text(2, 6, 14), " file3.SLX   ▼");
+        EXPECT_EQ(r.Rig.backend.AttrAt(3, 4), palette::kListFocused);
+        EXPECT_EQ(r.Rig.backend.AttrAt(3, 3), palette::kListNormal);
       })
       .Key(kbTab)  // the focus leaves: the focused item keeps a mark of its own
-      .Checkpoint([&] { EXPECT_EQ(r.rig.backend.AttrAt(3, 4), palette::kListSelected); })
+      .Checkpoint([&] { EXPECT_EQ(r.Rig.backend.AttrAt(3, 4), palette::kListSelected); })
       .Key(kbEsc);
-  r.rig.Exec(r.d);
-  EXPECT_EQ(r.focus_changes, 1);
+  r.Rig.Exec(r.D);
+  EXPECT_EQ(r.FocusChanges, 1);
 }
 
 TEST(ListBox, MouseFocusesScrollsAndDoubleClickSelects) {
   ListRig r(10);
-  r.rig.Backend()
+  r.Rig.Backend()
       .Click({5, 5})  // third row
-      .Checkpoint([&] { EXPECT_EQ(r.list->FocusedItem(), 2); })
+      .Checkpoint([&] { EXPECT_EQ(r.List->FocusedItem(), 2); })
       .Click({15, 6})  // the scroll bar's down arrow
       .Click({15, 6})
-      .Checkpoint([&] { EXPECT_EQ(r.list->TopItem(), 2); })
+      .Checkpoint([&] { EXPECT_EQ(r.List->TopItem(), 2); })
       .Event([] {
         TEvent e = MouseEvent(evMouseWheel, {5, 4}, 0);
         e.Wheel = 1;
         return e;
       }())
-      .Checkpoint([&] { EXPECT_EQ(r.list->TopItem(), 5); })
+      .Checkpoint([&] { EXPECT_EQ(r.List->TopItem(), 5); })
       .DoubleClick({5, 3})  // top row: item 5
       .Key(kbEnter);        // left to the default button
-  EXPECT_EQ(r.rig.Exec(r.d), cmOK);
-  EXPECT_EQ(r.list->FocusedItem(), 5);
-  EXPECT_EQ(r.selections, 1);
+  EXPECT_EQ(r.Rig.Exec(r.D), cmOK);
+  EXPECT_EQ(r.List->FocusedItem(), 5);
+  EXPECT_EQ(r.Selections, 1);
 }
 
 TEST(ListBox, ItemNamesAreDrawnWithoutControlCharacters) {
   ListRig r(0);
-  r.list->SetItems(
+  r.List->SetItems(
       {"a\x1b]0;x\x07"
        "b"});
-  r.rig.Backend()
-      .Checkpoint([&] { EXPECT_EQ(r.rig.Text(3, 3, 7), "a\uFFFD]0;x\uFFFD"); })
+  r.Rig.Backend()
+      .Checkpoint([&] { EXPECT_EQ(r.Rig.Text(3, 3, 7), "a\uFFFD]0;x\uFFFD"); })
       .Key(kbEsc);
-  r.rig.Exec(r.d);
+  r.Rig.Exec(r.D);
 }
 
 TEST(HistoryList, MostRecentFirstWithoutDuplicates) {

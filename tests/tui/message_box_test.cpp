@@ -29,10 +29,10 @@ TEST(MessageBoxLayout, FortyByNineCentredWithButtonsInOrder) {
 
 TEST(MessageBoxLayout, ALongerTextMakesTheBoxTallerUpToTheDesktop) {
   const struct {
-    const char* text;
-    TPoint desktop;
-    TRect bounds;
-    int button_y;
+    const char* Text;
+    TPoint Desktop;
+    TRect Bounds;
+    int ButtonY;
   } cases[] = {
       {"\003a\nb\nc\nd", {80, 23}, TRect(20, 7, 60, 16), 6},  // four lines: the usual 40x9
       {"\003a\nb\nc\nd\ne\nf", {80, 23}, TRect(20, 6, 60, 17), 8},
@@ -43,14 +43,14 @@ TEST(MessageBoxLayout, ALongerTextMakesTheBoxTallerUpToTheDesktop) {
       {"\003a\nb\nc\nd\ne\nf", {80, 5}, TRect(20, 0, 60, 9), 6},  // never below 9
   };
   for (const auto& c : cases) {
-    auto box = MakeMessageBox(c.desktop, c.text, mfError | mfOKButton);
-    EXPECT_EQ(box->GetBounds(), c.bounds) << c.text;
+    auto box = MakeMessageBox(c.Desktop, c.Text, mfError | mfOKButton);
+    EXPECT_EQ(box->GetBounds(), c.Bounds) << c.Text;
     for (const auto& child : box->Children()) {
       if (auto* b = dynamic_cast<TButton*>(child.get())) {
-        EXPECT_EQ(b->GetBounds().a.y, c.button_y) << c.text;
+        EXPECT_EQ(b->GetBounds().a.y, c.ButtonY) << c.Text;
       }
       if (auto* t = dynamic_cast<TStaticText*>(child.get())) {
-        EXPECT_EQ(t->GetBounds(), TRect(3, 2, 38, c.bounds.b.y - c.bounds.a.y - 3)) << c.text;
+        EXPECT_EQ(t->GetBounds(), TRect(3, 2, 38, c.Bounds.b.y - c.Bounds.a.y - 3)) << c.Text;
       }
     }
   }
@@ -86,10 +86,10 @@ TEST(MessageBoxLayout, OnTheScreen) {
 }
 
 struct AnswerCase {
-  const char* name;
-  std::uint16_t options;
-  std::function<void(THeadlessBackend&)> keys;
-  std::uint16_t result;
+  const char* Name;
+  std::uint16_t Options;
+  std::function<void(THeadlessBackend&)> Keys;
+  std::uint16_t Result;
 };
 
 class MessageBoxAnswers : public ::testing::TestWithParam<AnswerCase> {};
@@ -99,12 +99,12 @@ TEST_P(MessageBoxAnswers, GiveTheCommandAndLeaveTheScreenAsBefore) {
   std::string before;
   std::uint16_t got = 0;
   rig.Backend().Checkpoint([&] { before = rig.Dump(); }).Checkpoint([&] {
-    got = MessageBox(rig.app, "\003Question?", GetParam().options);
+    got = MessageBox(rig.app, "\003Question?", GetParam().Options);
   });
-  GetParam().keys(rig.backend);
+  GetParam().Keys(rig.backend);
   rig.Backend().Checkpoint([&] { EXPECT_EQ(rig.Dump(), before) << "box not gone"; }).Key(kbAltX);
   rig.app.Run();
-  EXPECT_EQ(got, GetParam().result);
+  EXPECT_EQ(got, GetParam().Result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"OKByEnter", mfError | mfOKCancel, [](auto& b) { b.Key(kbEnter); }, cmOK},
         AnswerCase{"AltXIgnored", mfError | mfOKButton, [](auto& b) { b.Key(kbAltX).Key(kbEnter); },
                    cmOK}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace slx

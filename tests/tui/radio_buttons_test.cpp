@@ -10,11 +10,11 @@ namespace slx {
 namespace {
 
 struct KeysCase {
-  const char* name;
-  int rows;  // height of the cluster: items fill columns of this many
-  std::uint16_t start;
-  std::vector<TEvent> keys;
-  std::uint16_t expected;
+  const char* Name;
+  int Rows;  // height of the cluster: items fill columns of this many
+  std::uint16_t Start;
+  std::vector<TEvent> Keys;
+  std::uint16_t Expected;
 };
 
 TEvent K(TKey k) { return KeyEvent(k); }
@@ -27,14 +27,14 @@ TEST_P(RadioKeys, MoveTheChoice) {
   testing::TuiRig rig;
   auto d = std::make_unique<TDialog>(TRect(0, 0, 50, 8), "");
   d->Insert(std::make_unique<TRadioButtons>(
-      TRect(2, 2, 40, 2 + c.rows),
+      TRect(2, 2, 40, 2 + c.Rows),
       NewSItem("~A~lfa", NewSItem("~B~eta", NewSItem("Gama", NewSItem("~D~elta"))))));
   d->SelectNext(false);
-  d->SetData(TDataRecord{c.start});
-  for (const TEvent& e : c.keys) rig.Backend().Event(e);
+  d->SetData(TDataRecord{c.Start});
+  for (const TEvent& e : c.Keys) rig.Backend().Event(e);
   rig.Backend().Key(kbEsc);
   rig.Exec(d);
-  EXPECT_EQ(std::get<std::uint16_t>(d->GetData()[0]), c.expected);
+  EXPECT_EQ(std::get<std::uint16_t>(d->GetData()[0]), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RadioKeys,
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RadioKeys,
                                            KeysCase{"HotLetterAlone", 4, 0, {C('d')}, 3},
                                            KeysCase{"HotLetterWithAlt", 4, 3, {K(kbAltB)}, 1},
                                            KeysCase{"NoHotLetterForPlainItem", 4, 0, {C('g')}, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(RadioButtons, DrawnWithMarkerAndChosenByClick) {
   testing::TuiRig rig;

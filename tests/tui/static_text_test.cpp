@@ -9,10 +9,10 @@ namespace slx {
 namespace {
 
 struct WrapCase {
-  std::u32string text;
-  int width;
-  std::vector<std::u32string> lines;
-  bool centred;
+  std::u32string Text;
+  int Width;
+  std::vector<std::u32string> Lines;
+  bool Centred;
 };
 
 TEST(StaticText, WrapsWordsBreaksAtNewlinesAndCentres) {
@@ -32,9 +32,9 @@ TEST(StaticText, WrapsWordsBreaksAtNewlinesAndCentres) {
   };
   for (const WrapCase& c : cases) {
     bool centred = false;
-    EXPECT_EQ(TStaticText::WrapLines(c.text, c.width, &centred), c.lines)
-        << EncodeUtf8(c.text) << " @" << c.width;
-    EXPECT_EQ(centred, c.centred);
+    EXPECT_EQ(TStaticText::WrapLines(c.Text, c.Width, &centred), c.Lines)
+        << EncodeUtf8(c.Text) << " @" << c.Width;
+    EXPECT_EQ(centred, c.Centred);
   }
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(Utf8, DecodesAndReplacesMalformedBytes) {
   struct Case {
-    std::string in;
-    std::u32string out;
+    std::string In;
+    std::u32string Out;
   };
   const Case cases[] = {
       {"abc", U"abc"},
@@ -21,7 +21,7 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
       {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong encoding
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
   };
-  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.In), c.Out) << c.In;
 }
 
 TEST(Utf8, EncodeIsTheInverseForValidText) {

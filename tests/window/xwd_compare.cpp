@@ -15,15 +15,15 @@
 namespace {
 
 struct Rgb {
-  std::uint8_t r, g, b;
+  std::uint8_t R, G, b;
   bool operator==(const Rgb&) const = default;
 };
 
 struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;  // row-major
-  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  int Width = 0;
+  int Height = 0;
+  std::vector<Rgb> Pixels;  // row-major
+  Rgb At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 std::uint32_t Big32(const std::uint8_t* p) {
@@ -63,9 +63,9 @@ bool ReadXwd(const char* path, Picture& out, std::string& why) {
   const std::size_t start = header_size + 12ULL * ncolors;
   if (start + static_cast<std::size_t>(bytes_per_line) * height > data.size())
     return why = "the image data is cut short", false;
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  out.pixels.resize(static_cast<std::size_t>(width) * height);
+  out.Width = static_cast<int>(width);
+  out.Height = static_cast<int>(height);
+  out.Pixels.resize(static_cast<std::size_t>(width) * height);
   const std::size_t step = bits_per_pixel / 8;
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -74,7 +74,7 @@ bool ReadXwd(const char* path, Picture& out, std::string& why) {
       std::uint32_t v = 0;
       for (std::size_t i = 0; i < step; ++i)
         v |= std::uint32_t{p[byte_order == 0 ? i : step - 1 - i]} << (8 * i);
-      out.pixels[static_cast<std::size_t>(y) * width + x] = {Component(v, red), Component(v, green),
+      out.Pixels[static_cast<std::size_t>(y) * width + x] = {Component(v, red), Component(v, green),
                                                              Component(v, blue)};
     }
   return true;
@@ -88,11 +88,11 @@ bool ReadPng(const char* path, Picture& out, std::string& why) {
   std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
     return why = image.message, false;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.pixels.resize(bytes.size() / 3);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i)
-    out.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+  out.Width = static_cast<int>(image.width);
+  out.Height = static_cast<int>(image.height);
+  out.Pixels.resize(bytes.size() / 3);
+  for (std::size_t i = 0; i < out.Pixels.size(); ++i)
+    out.Pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
   return true;
 }
 
@@ -113,26 +113,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xwd_compare: %s: %s\n", argv[2], why.c_str());
     return 2;
   }
-  const int scale = frame.width > 0 ? shot.width / frame.width : 0;
-  if (scale < 1 || shot.width != frame.width * scale || shot.height != frame.height * scale) {
+  const int scale = frame.Width > 0 ? shot.Width / frame.Width : 0;
+  if (scale < 1 || shot.Width != frame.Width * scale || shot.Height != frame.Height * scale) {
     std::fprintf(stderr,
                  "xwd_compare: the window is %dx%d, not a whole multiple of the %dx%d frame\n",
-                 shot.width, shot.height, frame.width, frame.height);
+                 shot.Width, shot.Height, frame.Width, frame.Height);
     return 1;
   }
   long differ = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
+  for (int y = 0; y < shot.Height; ++y)
+    for (int x = 0; x < shot.Width; ++x) {
       const Rgb s = shot.At(x, y), f = frame.At(x / scale, y / scale);
       if (s == f) continue;
       if (++differ <= 5)
         std::fprintf(stderr,
                      "xwd_compare: window (%d,%d) is %02x%02x%02x, frame (%d,%d) is %02x%02x%02x\n",
-                     x, y, s.r, s.g, s.b, x / scale, y / scale, f.r, f.g, f.b);
+                     x, y, s.R, s.G, s.b, x / scale, y / scale, f.R, f.G, f.b);
     }
   long lit = 0;  // pixels of the frame that are not the background, so an empty frame is seen
-  for (const Rgb& p : frame.pixels) lit += p == frame.pixels[0] ? 0 : 1;
+  for (const Rgb& p : frame.Pixels) lit += p == frame.Pixels[0] ? 0 : 1;
   std::printf("window %dx%d = frame %dx%d at scale %d; %ld pixels differ; %ld frame pixels lit\n",
-              shot.width, shot.height, frame.width, frame.height, scale, differ, lit);
+              shot.Width, shot.Height, frame.Width, frame.Height, scale, differ, lit);
   return differ == 0 ? 0 : 1;
 }

@@ -31,24 +31,24 @@ const std::vector<std::string> kDefaultRows = {
 
 // A harness with the test sky open on drive D.
 struct OpenSky {
-  AppHarness h;
-  CatalogDrive d;
+  AppHarness H;
+  CatalogDrive D;
   OpenSky() {
-    d.Put("hip_main.dat", CatalogText(kSky));
-    d.MapTo(h, 'D');
-    h.State().View = kEarlier;
-    OpenWithDefaults(h);
+    D.Put("hip_main.dat", CatalogText(kSky));
+    D.MapTo(H, 'D');
+    H.State().View = kEarlier;
+    OpenWithDefaults(H);
   }
 };
 
 TEST(FieldOfViewDialog, RowsAsDrawn) {
   OpenSky s;
-  s.h.Invoke([](AppContext& c) { ReadCatalog(c); })
+  s.H.Invoke([](AppContext& c) { ReadCatalog(c); })
       .Check(
-          [&] { EXPECT_EQ(BoxRows(s.h, kFieldOfViewDialog, 47, 14), kDefaultRows) << s.h.Dump(); })
+          [&] { EXPECT_EQ(BoxRows(s.H, kFieldOfViewDialog, 47, 14), kDefaultRows) << s.H.Dump(); })
       .Key(kbEsc)
       .Key(kbAltX);
-  s.h.Run();
+  s.H.Run();
 }
 
 TEST(FieldOfViewDialog, FocusStartsOnRAMinAndTabRunsTheSevenControls) {
@@ -64,20 +64,20 @@ TEST(FieldOfViewDialog, FocusStartsOnRAMinAndTabRunsTheSevenControls) {
       TRect(16, 4, 25, 5),    // round again
   };
   std::vector<TRect> seen;
-  s.h.Invoke([](AppContext& c) { ReadCatalog(c); });
+  s.H.Invoke([](AppContext& c) { ReadCatalog(c); });
   for (std::size_t i = 0; i < order.size(); ++i) {
-    s.h.Check([&] { seen.push_back(FocusedBounds(s.h)); });
-    if (i + 1 < order.size()) s.h.Key(kbTab);
+    s.H.Check([&] { seen.push_back(FocusedBounds(s.H)); });
+    if (i + 1 < order.size()) s.H.Key(kbTab);
   }
   // The label "Limitní magnituda" hands the focus to its line when clicked; the static texts
   // "Rektascenze" and "Deklinace" are no labels and do nothing.
-  s.h.Click(kFieldOfViewDialog.x + 5, kFieldOfViewDialog.y + 8)
-      .Check([&] { seen.push_back(FocusedBounds(s.h)); })
+  s.H.Click(kFieldOfViewDialog.x + 5, kFieldOfViewDialog.y + 8)
+      .Check([&] { seen.push_back(FocusedBounds(s.H)); })
       .Click(kFieldOfViewDialog.x + 5, kFieldOfViewDialog.y + 4)
-      .Check([&] { seen.push_back(FocusedBounds(s.h)); })
+      .Check([&] { seen.push_back(FocusedBounds(s.H)); })
       .Key(kbEsc)
       .Key(kbAltX);
-  s.h.Run();
+  s.H.Run();
   std::vector<TRect> want = order;
   want.push_back(TRect(21, 8, 26, 9));
   want.push_back(TRect(21, 8, 26, 9));
@@ -87,12 +87,12 @@ TEST(FieldOfViewDialog, FocusStartsOnRAMinAndTabRunsTheSevenControls) {
 // --- the entries and their outcomes ------------------------------------------------------------
 
 struct Entry {
-  const char* name;
+  const char* Name;
   // What is typed into RAMin, RAMax, DecMin, DecMax, LimitMag: null leaves the default, "" clears
   // the line.
-  std::array<const char*, 5> typed;
-  std::optional<FieldOfView> accepted;  // nullopt: rejected
-  friend void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
+  std::array<const char*, 5> Typed;
+  std::optional<FieldOfView> Accepted;  // nullopt: rejected
+  friend void PrintTo(const Entry& e, std::ostream* os) { *os << e.Name; }
 };
 
 class FieldOfViewEntries : public ::testing::TestWithParam<Entry> {};
@@ -100,22 +100,22 @@ class FieldOfViewEntries : public ::testing::TestWithParam<Entry> {};
 TEST_P(FieldOfViewEntries, AcceptedOrShownAgainWithTheDefaults) {
   const Entry& e = GetParam();
   OpenSky s;
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   h.State().StarCount = 77;
   h.Invoke([](AppContext& c) { ReadCatalog(c); });
-  for (std::size_t i = 0; i < e.typed.size(); ++i) {
-    if (e.typed[i]) {
-      if (*e.typed[i])
-        h.Type(e.typed[i]);
+  for (std::size_t i = 0; i < e.Typed.size(); ++i) {
+    if (e.Typed[i]) {
+      if (*e.Typed[i])
+        h.Type(e.Typed[i]);
       else
         h.Key(kbBack);
     }
-    if (i + 1 < e.typed.size()) h.Key(kbTab);
+    if (i + 1 < e.Typed.size()) h.Key(kbTab);
   }
   h.Key(kbEnter);
   bool rebuilt = false;
   bool scanned = false;
-  if (e.accepted) {
+  if (e.Accepted) {
     h.Check([&] { scanned = h.Shows("Data byla načtena"); }).Key(kbEnter);
   } else {
     // Built anew, with the default texts, without a word.
@@ -130,16 +130,16 @@ TEST_P(FieldOfViewEntries, AcceptedOrShownAgainWithTheDefaults) {
   h.Run();
 
   const FieldOfView& v = h.State().View;
-  const FieldOfView want = e.accepted.value_or(kEarlier);
+  const FieldOfView want = e.Accepted.value_or(kEarlier);
   EXPECT_EQ(v.RAMin, want.RAMin);
   EXPECT_EQ(v.RAMax, want.RAMax);
   EXPECT_EQ(v.DecMin, want.DecMin);
   EXPECT_EQ(v.DecMax, want.DecMax);
   EXPECT_EQ(v.LimitMag, want.LimitMag);
-  EXPECT_EQ(scanned, e.accepted.has_value());
-  EXPECT_EQ(rebuilt, !e.accepted.has_value());
-  EXPECT_EQ(h.State().DataLoaded, e.accepted.has_value());
-  if (!e.accepted) {
+  EXPECT_EQ(scanned, e.Accepted.has_value());
+  EXPECT_EQ(rebuilt, !e.Accepted.has_value());
+  EXPECT_EQ(h.State().DataLoaded, e.Accepted.has_value());
+  if (!e.Accepted) {
     EXPECT_EQ(h.State().StarCount, 77);
   }
   EXPECT_TRUE(h.State().CatalogOpen);
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"1e2", _, _, _, _},
               FieldOfView{12, 360, -90, 90, 10}}),
     [](const auto& p) {
-      std::string n = p.param.name;
+      std::string n = p.param.Name;
       for (char& ch : n)
         if (ch == '.') ch = '_';
       return n;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldOfViewDialog, CharactersOutsideTheFilterAreRefused) {
   OpenSky s;
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   h.Invoke([](AppContext& c) { ReadCatalog(c); })
       // Letters that are hot keys of the buttons (O, Z, K) go to the line, which refuses them.
       .Type("o1z,k2 a")
@@ -218,7 +218,7 @@ TEST(FieldOfViewDialog, CancellingAfterRejectionsKeepsTheEarlierField) {
   };
   for (const auto& cancel : cancels) {
     OpenSky s;
-    AppHarness& h = s.h;
+    AppHarness& h = s.H;
     int shown_again = 0;
     h.Invoke([](AppContext& c) { ReadCatalog(c); })
         .Type("400")  // rejected: RAMin above 360

@@ -100,27 +100,27 @@ TEST(CatalogDialog, ShowsTheDefaultsEveryTime) {
 
 TEST(CatalogPath, DriveTextUnchangedAndTheTailByCatalogue) {
   const struct {
-    CatalogChoice choice;
-    const char* want;
+    CatalogChoice Choice;
+    const char* Want;
   } cases[] = {
       {{0, "D"}, R"(D:\CATS\hip_main.dat)"}, {{1, "E"}, R"(E:\CATS\tyc_main.dat)"},
       {{7, "E"}, R"(E:\CATS\tyc_main.dat)"},  // any value but 0 is TYCHO
       {{0, "d"}, R"(d:\CATS\hip_main.dat)"}, {{0, ""}, R"(:\CATS\hip_main.dat)"},
       {{1, "č"}, "č:\\CATS\\tyc_main.dat"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CatalogPath(c.choice), c.want) << c.want;
+  for (const auto& c : cases) EXPECT_EQ(CatalogPath(c.Choice), c.Want) << c.Want;
 }
 
 // --- outcomes ----------------------------------------------------------------------------------
 
 struct OpenCase {
-  const char* name;
-  std::function<void(AppHarness&)> answer;  // keys given to the dialog
-  const char* catalog_name;                 // CatalogName afterwards ("" when it fails)
-  const char* linux_tail;  // the opened file below the directory of CatalogName's drive, or ""
-  const char* error;       // the reason shown in the error box, or ""
-  bool cancelled = false;
-  friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::function<void(AppHarness&)> Answer;  // keys given to the dialog
+  const char* CatalogName;                  // CatalogName afterwards ("" when it fails)
+  const char* LinuxTail;  // the opened file below the directory of CatalogName's drive, or ""
+  const char* Error;      // the reason shown in the error box, or ""
+  bool Cancelled = false;
+  friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class OpenCatalogOutcomes : public ::testing::TestWithParam<OpenCase> {};
@@ -145,12 +145,12 @@ TEST_P(OpenCatalogOutcomes, OpensOrLeavesEverythingAsItWas) {
   h.State().CatalogName = "earlier";
 
   h.Key(kbAltK).Type("o");
-  c.answer(h);
-  if (*c.error) {
+  c.Answer(h);
+  if (*c.Error) {
     h.Check([&] {
       EXPECT_TRUE(h.Shows("╔═[■]═══════════ Error ════════════════╗")) << h.Dump();
       EXPECT_TRUE(h.Shows("Soubor nelze otevřít:")) << h.Dump();
-      EXPECT_TRUE(h.Shows(c.error)) << h.Dump();
+      EXPECT_TRUE(h.Shows(c.Error)) << h.Dump();
       EXPECT_FALSE(h.Shows("Volba katalogu"));  // the dialog is gone before the box
     });
     h.Key(kbEnter).Check([&] { EXPECT_FALSE(h.Shows("Error")); });
@@ -164,17 +164,17 @@ TEST_P(OpenCatalogOutcomes, OpensOrLeavesEverythingAsItWas) {
    }).Key(kbAltX);
   h.Run();
 
-  const bool opened = !c.cancelled && !*c.error;
+  const bool opened = !c.Cancelled && !*c.Error;
   EXPECT_EQ(h.State().CatalogOpen, opened);
   EXPECT_EQ(h.State().CatalogFile != nullptr, opened);
-  EXPECT_EQ(h.State().CatalogName, opened ? c.catalog_name : "earlier");
+  EXPECT_EQ(h.State().CatalogName, opened ? c.CatalogName : "earlier");
   EXPECT_EQ(h.State().StarList.State(), opened ? ListState::HeaderOnly : ListState::Empty);
   EXPECT_FALSE(h.State().DataLoaded);
   if (opened) {
-    const DriveMapping* drive = h.Context().Drives.Find(c.catalog_name[0]);
+    const DriveMapping* drive = h.Context().Drives.Find(c.CatalogName[0]);
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(h.State().CatalogFile->Path(),
-              (std::filesystem::path(drive->Directory) / c.linux_tail).string());
+              (std::filesystem::path(drive->Directory) / c.LinuxTail).string());
   }
 }
 
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "je to adresář"},
         OpenCase{"AFifo", [](AppHarness& h) { h.Key(kbTab).Type("F").Key(kbEnter); }, "", "",
                  "není to obyčejný soubor"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(OpenCatalog, TheErrorBoxNamesTheDosAndTheWholeLinuxPath) {
   // A drive directory five levels below the scratch directory: its path takes several lines.

@@ -46,20 +46,20 @@ std::string Centred(const std::string& text, int width = 35) {
 }
 
 struct Sky {
-  AppHarness h;
-  CatalogDrive d;
+  AppHarness H;
+  CatalogDrive D;
   explicit Sky(std::string_view catalog, std::uint64_t memory = std::uint64_t{1} << 30,
                const char* file = "hip_main.dat")
-      : h(memory) {
-    d.Put(file, catalog);
-    d.MapTo(h, 'D');
-    OpenWithDefaults(h);
+      : H(memory) {
+    D.Put(file, catalog);
+    D.MapTo(H, 'D');
+    OpenWithDefaults(H);
   }
 };
 
 TEST(ScanCatalog, KeepsTheStarsInsideAndReportsTheirCount) {
   Sky s(CatalogText(kSky));
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h)
       .Check([&] {
         EXPECT_EQ(BoxRows(h, kMessageBox, 40, 1)[0], "╔═[■]════════ Information ═════════════╗")
@@ -92,7 +92,7 @@ TEST(ScanCatalog, KeepsTheStarsInsideAndReportsTheirCount) {
 
 TEST(ScanCatalog, ClosingTheCatalogueAfterAReadKeepsTheData) {
   Sky s(CatalogText(kSky));
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h)
       .Key(kbEnter)
       .Key(kbAltK)
@@ -108,7 +108,7 @@ TEST(ScanCatalog, ClosingTheCatalogueAfterAReadKeepsTheData) {
 
 TEST(ScanCatalog, AFieldWithNoStarStillLoadsTheData) {
   Sky s(CatalogText(kSky));
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   h.Invoke([](AppContext& c) { ReadCatalog(c); })
       .Type("20")
       .Key(kbTab)
@@ -133,7 +133,7 @@ TEST(ScanCatalog, AFieldWithNoStarStillLoadsTheData) {
 TEST(ScanCatalog, TheProgressBoxStandsBehindTheMemoryMessage) {
   // 10 records' worth: the header and 8 stars fit, the 9th kept star finds no room.
   Sky s(ManyKeptText(20), 10 * kRecordCost);
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h)
       .Check([&] {
         EXPECT_EQ(MessageLines(h)[0], Centred("Málo paměti, zmenšete zorné pole")) << h.Dump();
@@ -161,7 +161,7 @@ TEST(ScanCatalog, TheProgressBoxStandsBehindTheMemoryMessage) {
 
 TEST(ScanCatalog, AReadAfterAMemoryStopStartsFromTheFirstLine) {
   Sky s(ManyKeptText(20), 10 * kRecordCost);
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h).Key(kbEnter).Check([&] {
     ASSERT_EQ(h.State().StarList.State(), ListState::Empty);
     h.State().Budget = MemoryBudget(std::uint64_t{1} << 30);
@@ -178,7 +178,7 @@ TEST(ScanCatalog, AReadAfterAMemoryStopStartsFromTheFirstLine) {
 
 TEST(ScanCatalog, ASecondReadAfterClearingFindsTheSameStars) {
   Sky s(CatalogText(kSky));
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   std::vector<double> first;
   ReadWithDefaults(h)
       .Key(kbEnter)
@@ -219,7 +219,7 @@ TEST(ScanCatalog, ACompressedCopyReadsLikeThePlainFile) {
 TEST(ScanCatalog, APlainCatalogueThatBeginsWithTheGzipMagicIsReadAsText) {
   // Bytes 1F 8B open the first line (a damaged record); the stars after it are kept.
   Sky s("\x1f\x8b damaged line\r\n" + CatalogText(kSky));
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h)
       .Check([&] {
         EXPECT_FALSE(h.State().CatalogFile->IsGzip());
@@ -276,7 +276,7 @@ TEST(ScanCatalog, AReadErrorKeepsNothingOfTheScan) {
 TEST(ScanCatalog, CountsAreSixtyFourBit) {
   // More stars than a 16-bit count holds.
   Sky s(ManyKeptText(40000), std::uint64_t{1} << 30);
-  AppHarness& h = s.h;
+  AppHarness& h = s.H;
   ReadWithDefaults(h)
       .Check([&] { EXPECT_TRUE(h.Shows("nalezeno 40000")) << h.Dump(); })
       .Key(kbEnter)
@@ -290,12 +290,12 @@ TEST(ScanCatalog, CountsAreSixtyFourBit) {
 TEST(ProgressBox, IsEmptyUntilTheScanHasReadSomething) {
   const std::string text = ManyKeptText(20);
   const struct {
-    const char* file;
-    std::string content;
+    const char* File;
+    std::string Content;
   } cases[] = {{"hip_main.dat", text}, {"hip_main.dat.gz", Gzip(text)}};
   for (const auto& c : cases) {
     CatalogDrive d;
-    d.Put(c.file, c.content);
+    d.Put(c.File, c.Content);
     AppHarness h;
     d.MapTo(h, 'D');
     OpenWithDefaults(h);
@@ -307,11 +307,11 @@ TEST(ProgressBox, IsEmptyUntilTheScanHasReadSomething) {
     });
     ReadWithDefaults(h).Key(kbEnter).Key(kbAltX);
     h.Run();
-    ASSERT_FALSE(bars.empty()) << c.file;
+    ASSERT_FALSE(bars.empty()) << c.File;
     std::string empty;
     for (int i = 0; i < 44; ++i) empty += "░";
-    EXPECT_EQ(bars.front(), empty) << c.file;
-    EXPECT_EQ(h.State().StarCount, 20) << c.file;
+    EXPECT_EQ(bars.front(), empty) << c.File;
+    EXPECT_EQ(h.State().StarCount, 20) << c.File;
   }
 }
 
@@ -338,8 +338,8 @@ TEST(ProgressBox, LayoutAsDrawnOnTheDesktop) {
 TEST(ProgressBar, FillsWithTheBytesRead) {
   EXPECT_EQ(TProgressBar(TRect(0, 0, 44, 1)).FilledCells(), 0) << "nothing read yet";
   const struct {
-    std::uint64_t done, total;
-    int filled;
+    std::uint64_t Done, Total;
+    int Filled;
   } cases[] = {
       {0, 1000, 0},
       {1, 1000, 0},
@@ -352,13 +352,13 @@ TEST(ProgressBar, FillsWithTheBytesRead) {
   };
   for (const auto& c : cases) {
     TProgressBar bar(TRect(0, 0, 44, 1));
-    bar.SetProgress(c.done, c.total);
-    EXPECT_EQ(bar.FilledCells(), c.filled) << c.done << "/" << c.total;
+    bar.SetProgress(c.Done, c.Total);
+    EXPECT_EQ(bar.FilledCells(), c.Filled) << c.Done << "/" << c.Total;
     TScreen screen(44, 1);
     TCanvas canvas(screen, {0, 0}, screen.Extent());
     bar.Draw(canvas);
     std::string want;
-    for (int x = 0; x < 44; ++x) want += x < c.filled ? "█" : "░";
+    for (int x = 0; x < 44; ++x) want += x < c.Filled ? "█" : "░";
     EXPECT_EQ(screen.RowText(0), want);
     EXPECT_EQ(screen.At(0, 0).Attr, palette::kStaticText);
   }

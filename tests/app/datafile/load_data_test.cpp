@@ -111,10 +111,10 @@ TEST(LoadData, CancelChangesNothing) {
 
 // Files of every length, loaded through the dialog.
 struct LengthCase {
-  const char* name;
-  std::size_t size;  // of a 4-record file cut to this length
-  std::uint64_t count;
-  bool field_from_file;
+  const char* Name;
+  std::size_t Size;  // of a 4-record file cut to this length
+  std::uint64_t Count;
+  bool FieldFromFile;
 };
 
 class LoadedLengths : public ::testing::TestWithParam<LengthCase> {};
@@ -124,7 +124,7 @@ TEST_P(LoadedLengths, ReportTheCountAndLoadTheData) {
   WorkDir dir;
   MakeStarFile(dir.Path("full.slx"), 4);
   Bytes bytes = ReadBytes(dir.Path("full.slx"));
-  bytes.resize(c.size);
+  bytes.resize(c.Size);
   WriteBytes(dir.Path("cut.slx"), bytes);
   AppHarness h;
   PrepareEmpty(h);
@@ -136,7 +136,7 @@ TEST_P(LoadedLengths, ReportTheCountAndLoadTheData) {
         EXPECT_TRUE(h.Shows("Information")) << h.Dump();
         EXPECT_EQ(
             BoxLine(h, 0) + " " + BoxLine(h, 1),
-            "Data byla načtena, nalezeno " + std::to_string(c.count) + " vyhovujících položek");
+            "Data byla načtena, nalezeno " + std::to_string(c.Count) + " vyhovujících položek");
         EXPECT_FALSE(h.State().DataLoaded) << "set when the box has been closed";
       })
       .Key(kbEnter)
@@ -150,9 +150,9 @@ TEST_P(LoadedLengths, ReportTheCountAndLoadTheData) {
   h.Run();
   EXPECT_TRUE(h.State().DataLoaded);
   EXPECT_EQ(h.State().StarList.State(), ListState::Stars);
-  EXPECT_EQ(h.State().StarList.Size(), c.count);
-  EXPECT_EQ(h.State().View.RAMin, c.field_from_file ? 10 : kBefore.RAMin);
-  EXPECT_EQ(h.State().View.LimitMag, c.field_from_file ? 6 : kBefore.LimitMag);
+  EXPECT_EQ(h.State().StarList.Size(), c.Count);
+  EXPECT_EQ(h.State().View.RAMin, c.FieldFromFile ? 10 : kBefore.RAMin);
+  EXPECT_EQ(h.State().View.LimitMag, c.FieldFromFile ? 6 : kBefore.LimitMag);
   std::vector<double> ra;
   h.State().StarList.ForEach([&](const TStar& s) { ra.push_back(s.RA); });
   for (std::size_t i = 0; i < ra.size(); ++i) EXPECT_EQ(ra[i], 100.0 + i) << "file order";
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"TwoBlocks", 30 + 2 * 280, 2, true},
                       LengthCase{"FourBlocks", 30 + 4 * 280, 4, true},
                       LengthCase{"TwoBlocksAndAPiece", 30 + 2 * 280 + 7, 3, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(LoadData, ANameWithoutExtensionGetsSlxAndCaseIsForgiven) {
   WorkDir dir;
@@ -233,11 +233,11 @@ TEST(LoadData, KeepsReservedSoASaveGivesTheSameFile) {
 
 // Files that cannot be loaded: the box names the file and the reason, nothing changes.
 struct FailCase {
-  const char* name;
-  std::function<std::string(WorkDir&)> prepare;  // gives the text to type
-  const char* file;                              // the name the box shows, in the directory
-  const char* heading;
-  const char* reason;
+  const char* Name;
+  std::function<std::string(WorkDir&)> Prepare;  // gives the text to type
+  const char* File;                              // the name the box shows, in the directory
+  const char* Heading;
+  const char* Reason;
 };
 
 class UnloadableFiles : public ::testing::TestWithParam<FailCase> {};
@@ -245,7 +245,7 @@ class UnloadableFiles : public ::testing::TestWithParam<FailCase> {};
 TEST_P(UnloadableFiles, ShowWhyAndChangeNothing) {
   const FailCase& c = GetParam();
   WorkDir dir;
-  const std::string typed = c.prepare(dir);
+  const std::string typed = c.Prepare(dir);
   if (typed.empty()) GTEST_SKIP() << "this system cannot produce the failure";
   AppHarness h;
   PrepareEmpty(h);
@@ -256,11 +256,11 @@ TEST_P(UnloadableFiles, ShowWhyAndChangeNothing) {
         EXPECT_TRUE(h.Shows("Error")) << h.Dump();
         const std::vector<std::string> lines = h.MessageBoxLines();
         ASSERT_GE(lines.size(), 3u) << h.Dump();
-        EXPECT_EQ(lines.front(), c.heading);
-        EXPECT_EQ(lines.back(), c.reason);
+        EXPECT_EQ(lines.front(), c.Heading);
+        EXPECT_EQ(lines.back(), c.Reason);
         std::string shown;
         for (std::size_t i = 1; i + 1 < lines.size(); ++i) shown += lines[i];
-        EXPECT_EQ(shown, (dir.Path() / c.file).string());
+        EXPECT_EQ(shown, (dir.Path() / c.File).string());
       })
       .Key(kbEnter)
       .Key(kbAltX);
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return std::string("mem.slx");
                                },
                                "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(LoadData, ALongPathIsShownWholeInATallerBox) {
   WorkDir dir;

@@ -67,10 +67,10 @@ TEST(SaveData, DialogProposesTheWildcardSelected) {
 }
 
 struct OutcomeCase {
-  const char* name;
-  std::function<void(AppHarness&)> answer;
-  SaveOutcome outcome;
-  const char* file;  // the only file afterwards; null for none
+  const char* Name;
+  std::function<void(AppHarness&)> Answer;
+  SaveOutcome Outcome;
+  const char* File;  // the only file afterwards; null for none
 };
 
 class SaveOutcomes : public ::testing::TestWithParam<OutcomeCase> {};
@@ -80,10 +80,10 @@ TEST_P(SaveOutcomes, WriteTheNameAsTypedOrNothing) {
   WorkDir dir;
   AppHarness h;
   PrepareData(h, 3);
-  EXPECT_EQ(RunSave(h, c.answer), c.outcome);
-  if (c.file) {
-    EXPECT_EQ(dir.Listing(), std::vector<std::string>{c.file});
-    const Bytes bytes = ReadBytes(dir.Path(c.file));
+  EXPECT_EQ(RunSave(h, c.Answer), c.Outcome);
+  if (c.File) {
+    EXPECT_EQ(dir.Listing(), std::vector<std::string>{c.File});
+    const Bytes bytes = ReadBytes(dir.Path(c.File));
     ASSERT_EQ(bytes.size(), 30u + 3 * 280);
     EXPECT_TRUE(std::equal(kProposedHeader.begin(), kProposedHeader.end(), bytes.begin()));
   } else {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"TwelveCharactersAtMost",
                     [](AppHarness& h) { h.Type("ABCDEFGH.SLXYZ").Key(kbEnter); },
                     SaveOutcome::Written, "ABCDEFGH.SLX"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SaveData, TheSameNameTwiceKeepsTheSecondFileOnly) {
   WorkDir dir;
@@ -149,10 +149,10 @@ TEST(SaveData, TheSameNameTwiceKeepsTheSecondFileOnly) {
 // Names that cannot take the file: the box names the file and the reason; the old file, the
 // directory and the data in memory stay as they were.
 struct RefusedCase {
-  const char* name;
-  std::function<void(AppHarness&)> type;
-  const char* shown;  // the name line of the box
-  const char* reason;
+  const char* Name;
+  std::function<void(AppHarness&)> Type;
+  const char* Shown;  // the name line of the box
+  const char* Reason;
 };
 
 class RefusedNames : public ::testing::TestWithParam<RefusedCase> {};
@@ -166,12 +166,12 @@ TEST_P(RefusedNames, ShowWhyAndDestroyNothing) {
   AppHarness h;
   PrepareData(h, 2);
   const SaveOutcome outcome = RunSave(h, [&](AppHarness& hh) {
-    c.type(hh);
+    c.Type(hh);
     hh.Key(kbEnter).Check([&] {
       EXPECT_EQ(h.Text(20, 8, 40), "╔═[■]═══════════ Error ════════════════╗") << h.Dump();
       EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y, kBoxTextWidth)), "Soubor nelze uložit:");
-      EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 1, kBoxTextWidth)), c.shown);
-      EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 2, kBoxTextWidth)), c.reason);
+      EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 1, kBoxTextWidth)), c.Shown);
+      EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 2, kBoxTextWidth)), c.Reason);
     });
     hh.Key(kbEnter).Check([&] { EXPECT_FALSE(h.Shows("Error")); });
   });
@@ -195,13 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "adresář neexistuje"},
         RefusedCase{"FileAsDirectory", [](AppHarness& h) { h.Type("old.slx/x"); }, "old.slx/x",
                     "adresář neexistuje"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // Disks that fail under the save, imitated through the system calls.
 struct DiskCase {
-  const char* name;
-  std::function<void(FileWriteOps&)> spoil;
-  const char* reason;
+  const char* Name;
+  std::function<void(FileWriteOps&)> Spoil;
+  const char* Reason;
 };
 
 class FailingDisks : public ::testing::TestWithParam<DiskCase> {};
@@ -212,13 +212,13 @@ TEST_P(FailingDisks, KeepTheOldFileAndTheData) {
   AppHarness h;
   PrepareData(h, 4000);
   FileWriteOps ops = FileWriteOps::System();
-  GetParam().spoil(ops);
+  GetParam().Spoil(ops);
   const SaveOutcome outcome = RunSave(
       h,
       [&](AppHarness& hh) {
         hh.Type("old.slx").Key(kbEnter).Check([&] {
           EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 1, kBoxTextWidth)), "old.slx");
-          EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 2, kBoxTextWidth)), GetParam().reason)
+          EXPECT_EQ(Trim(h.Text(kBoxText.x, kBoxText.y + 2, kBoxTextWidth)), GetParam().Reason)
               << h.Dump();
         });
         hh.Key(kbEnter);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  };
                                },
                                "chyba vstupu/výstupu"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SaveData, AFullTmpfsIsReported) {
   WorkDir dir;
@@ -281,8 +281,8 @@ TEST(SaveData, AFullTmpfsIsReported) {
   if (::mount("tmpfs", dir.Path("small").c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    std::string Path;
+    ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
   } unmount{dir.Path("small").string()};
   WriteBytes(dir.Path("small/x.slx"), kProposedHeader);
   AppHarness h;

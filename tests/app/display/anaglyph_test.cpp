@@ -23,11 +23,11 @@ std::string ExpectedImages(int xg) {
 }
 
 struct OffsetCase {
-  const char* name;
-  double parallax;
-  const char* keys;    // typed before the Esc that ends the view (an empty device gives Esc)
-  std::size_t frames;  // pictures presented, one per key waited for
-  int green_x;         // the green image's centre in the last picture
+  const char* Name;
+  double Parallax;
+  const char* Keys;    // typed before the Esc that ends the view (an empty device gives Esc)
+  std::size_t Frames;  // pictures presented, one per key waited for
+  int GreenX;          // the green image's centre in the last picture
 };
 
 class AnaglyphOffsets : public ::testing::TestWithParam<OffsetCase> {};
@@ -36,15 +36,15 @@ TEST_P(AnaglyphOffsets, GreenImageIsShiftedByDepthTimesParallax) {
   const OffsetCase& c = GetParam();
   ViewHarness v;
   // x 320, y 319, r 4 (the worked example's star).
-  v.Load(kExampleField, {TStar(20, 0, c.parallax, 3.5)});
-  ASSERT_TRUE(v.device.Type(c.keys));
+  v.Load(kExampleField, {TStar(20, 0, c.Parallax, 3.5)});
+  ASSERT_TRUE(v.device.Type(c.Keys));
   v.RunViews({Show3D});
-  ASSERT_EQ(v.device.Frames.size(), c.frames);
+  ASSERT_EQ(v.device.Frames.size(), c.Frames);
   const TFrameBuffer& f = v.device.Frames.back();
-  EXPECT_EQ(RowSpan(f, 319, 300, 360), ExpectedImages(c.green_x));
+  EXPECT_EQ(RowSpan(f, 319, 300, 360), ExpectedImages(c.GreenX));
   // The same y and radius as the red image: nine pixels tall.
   std::string column;
-  for (int y = 314; y <= 324; ++y) column += RowSpan(f, y, c.green_x, c.green_x);
+  for (int y = 314; y <= 324; ++y) column += RowSpan(f, y, c.GreenX, c.GreenX);
   EXPECT_EQ(column, ".GGGGGGGGG.");
 }
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"AltXRedrawsThenActsAsMinus", 12.6, "<AltX>", 2, 328},
         // Left is 0 and then 75 ("K"): two redraws.
         OffsetCase{"ArrowKeyRedrawsTwice", 12.6, "<Left>", 2, 333}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Anaglyph, PlusThenMinusGivesTheStartingPicture) {
   ViewHarness v;
@@ -95,9 +95,9 @@ TEST(Anaglyph, RedrawWithoutClearingChangesNothing) {
 }
 
 struct OrderCase {
-  const char* name;
-  std::vector<TStar> stars;
-  char centre;  // what (320, 319) shows
+  const char* Name;
+  std::vector<TStar> Stars;
+  char Centre;  // what (320, 319) shows
 };
 
 class AnaglyphOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -105,9 +105,9 @@ class AnaglyphOrder : public ::testing::TestWithParam<OrderCase> {};
 // Each star's green image covers its red one; the next star covers both.
 TEST_P(AnaglyphOrder, LaterStarsCoverEarlierOnes) {
   ViewHarness v;
-  v.Load(kExampleField, GetParam().stars);
+  v.Load(kExampleField, GetParam().Stars);
   v.RunViews({Show3D});
-  EXPECT_EQ(RowSpan(v.Frame(0), 319, 320, 320), std::string(1, GetParam().centre));
+  EXPECT_EQ(RowSpan(v.Frame(0), 319, 320, 320), std::string(1, GetParam().Centre));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OrderCase{"ShiftedStarLast", {TStar(20, 0, 0, 3.5), TStar(20, 0, 20, 3.5)}, 'R'},
         OrderCase{"UnshiftedStarLast", {TStar(20, 0, 20, 3.5), TStar(20, 0, 0, 3.5)}, 'G'}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Anaglyph, EmptyListShowsOnlyTheWhiteCaptionWhateverTheKeys) {
   ViewHarness v;

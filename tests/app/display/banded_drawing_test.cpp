@@ -39,14 +39,14 @@ TStarList MakeList(const std::vector<TStar>& stars) {
 
 // A session in graphics mode on a memory device.
 struct Session {
-  Session() : graph(keyboard, MemoryPresenters(device)) {
+  Session() : Graph(Keyboard, MemoryPresenters(Device)) {
     int driver = Detect;
     int mode = 0;
-    graph.InitGraph(driver, mode, "");
+    Graph.InitGraph(driver, mode, "");
   }
-  TMemoryDevice device;
-  TKeyboard keyboard;
-  TGraph graph;
+  TMemoryDevice Device;
+  TKeyboard Keyboard;
+  TGraph Graph;
 };
 
 // Where two frames first differ, for the failure message; empty when they are the same.
@@ -71,25 +71,25 @@ void ExpectSamePictures(const std::vector<TStar>& stars, const FieldOfView& fov,
     SCOPED_TRACE("threads " + std::to_string(threads));
     Session want;
     Session got;
-    want.graph.SetFillPattern(pattern, White);
-    got.graph.SetFillPattern(pattern, White);
-    const double scale = SkyScale(want.graph.GetMaxX(), want.graph.GetMaxY(), fov);
-    const ProjectedSky sky(list, fov, scale, got.graph.GetMaxY(), threads);
+    want.Graph.SetFillPattern(pattern, White);
+    got.Graph.SetFillPattern(pattern, White);
+    const double scale = SkyScale(want.Graph.GetMaxX(), want.Graph.GetMaxY(), fov);
+    const ProjectedSky sky(list, fov, scale, got.Graph.GetMaxY(), threads);
     for (const double depth : depths) {
       SCOPED_TRACE("depth " + std::to_string(depth));
-      DrawAnaglyphStarByStar(want.graph, list, fov, scale, depth);
-      DrawAnaglyph(got.graph, sky, depth);
-      ASSERT_EQ(FirstDifference(want.graph.FrameBuffer(), got.graph.FrameBuffer()), "");
-      EXPECT_EQ(got.graph.GetColor(), want.graph.GetColor());
-      EXPECT_EQ(got.graph.Fill().Color, want.graph.Fill().Color);
-      EXPECT_EQ(got.graph.GraphResult(), want.graph.GraphResult());
+      DrawAnaglyphStarByStar(want.Graph, list, fov, scale, depth);
+      DrawAnaglyph(got.Graph, sky, depth);
+      ASSERT_EQ(FirstDifference(want.Graph.FrameBuffer(), got.Graph.FrameBuffer()), "");
+      EXPECT_EQ(got.Graph.GetColor(), want.Graph.GetColor());
+      EXPECT_EQ(got.Graph.Fill().Color, want.Graph.Fill().Color);
+      EXPECT_EQ(got.Graph.GraphResult(), want.Graph.GraphResult());
     }
     // The map over the anaglyph, in a colour of its own.
-    want.graph.SetColor(White);
-    got.graph.SetColor(White);
-    DrawSkyMapStarByStar(want.graph, list, fov, scale);
-    DrawSkyMap(got.graph, sky);
-    ASSERT_EQ(FirstDifference(want.graph.FrameBuffer(), got.graph.FrameBuffer()), "");
+    want.Graph.SetColor(White);
+    got.Graph.SetColor(White);
+    DrawSkyMapStarByStar(want.Graph, list, fov, scale);
+    DrawSkyMap(got.Graph, sky);
+    ASSERT_EQ(FirstDifference(want.Graph.FrameBuffer(), got.Graph.FrameBuffer()), "");
   }
 }
 
@@ -99,17 +99,17 @@ std::vector<TStar> GetBigDiscs() {
 }
 
 struct ListCase {
-  const char* name;
-  FieldOfView field;
-  std::vector<TStar> stars;
+  const char* Name;
+  FieldOfView Field;
+  std::vector<TStar> Stars;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.Name; }
 
 class CraftedLists : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(CraftedLists, BandedEqualsStarByStar) {
-  ExpectSamePictures(GetParam().stars, GetParam().field);
+  ExpectSamePictures(GetParam().Stars, GetParam().Field);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"UnprojectableField",
                  {.RAMin = 30, .RAMax = 10, .DecMin = -5, .DecMax = 5, .LimitMag = 6},
                  {TStar(20, 0, 1, 3)}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // A list of many chunks with everything mixed in: ordinary stars, big ones, ones off the screen,
 // and values beyond every limit.
@@ -209,10 +209,10 @@ TEST(BandedDrawing, LaterStarsCoverEarlierOnesAcrossBands) {
     const TStarList list = MakeList(a_first ? std::vector{a, b} : std::vector{b, a});
     for (const unsigned threads : kThreadCounts) {
       Session s;
-      const double scale = SkyScale(s.graph.GetMaxX(), s.graph.GetMaxY(), kExampleField);
-      const ProjectedSky sky(list, kExampleField, scale, s.graph.GetMaxY(), threads);
-      DrawAnaglyph(s.graph, sky, 1.0);
-      const TFrameBuffer& f = s.graph.FrameBuffer();
+      const double scale = SkyScale(s.Graph.GetMaxX(), s.Graph.GetMaxY(), kExampleField);
+      const ProjectedSky sky(list, kExampleField, scale, s.Graph.GetMaxY(), threads);
+      DrawAnaglyph(s.Graph, sky, 1.0);
+      const TFrameBuffer& f = s.Graph.FrameBuffer();
       // Every row of the overlap, whichever band it fell in.
       for (int y = 313; y <= 325; ++y)
         EXPECT_EQ(RowSpan(f, y, 352, 352), a_first ? "R" : "G") << "row " << y;
@@ -263,13 +263,13 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
 TEST(BandedDrawing, OutsideGraphicsModeFailsAsStarByStar) {
   const TStarList list = MakeList({TStar(20, 0, 12.6, 3.5)});
   Session s;
-  s.graph.CloseGraph();
+  s.Graph.CloseGraph();
   const double scale = SkyScale(639, 479, kExampleField);
   const ProjectedSky sky(list, kExampleField, scale, 479);
-  DrawAnaglyph(s.graph, sky, 1.0);
-  EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
-  DrawSkyMap(s.graph, sky);
-  EXPECT_EQ(s.graph.GraphResult(), grNoInitGraph);
+  DrawAnaglyph(s.Graph, sky, 1.0);
+  EXPECT_EQ(s.Graph.GraphResult(), grNoInitGraph);
+  DrawSkyMap(s.Graph, sky);
+  EXPECT_EQ(s.Graph.GraphResult(), grNoInitGraph);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace slx::testing {
 namespace {
 
 struct MenuCase {
-  const char* name;
-  const char* hot_key;  // the item in the "Zobraz" menu
-  const char* keys;     // what the view reads
+  const char* Name;
+  const char* HotKey;  // the item in the "Zobraz" menu
+  const char* Keys;    // what the view reads
 };
 
 class ViewFromTheMenu : public ::testing::TestWithParam<MenuCase> {};
@@ -23,7 +23,7 @@ class ViewFromTheMenu : public ::testing::TestWithParam<MenuCase> {};
 TEST_P(ViewFromTheMenu, TextScreenIsRepaintedExactlyAsBefore) {
   ViewHarness v;
   v.Load(kExampleField, {TStar(20, 0, 12.6, 3.5)});
-  ASSERT_TRUE(v.device.Type(GetParam().keys));
+  ASSERT_TRUE(v.device.Type(GetParam().Keys));
   bool video_during = true;
   bool events_during = true;
   const TPresenterSource memory = MemoryPresenters(v.device);
@@ -39,7 +39,7 @@ TEST_P(ViewFromTheMenu, TextScreenIsRepaintedExactlyAsBefore) {
        flushes_before = v.h.Backend().FlushCount();
      })
       .Key(kbAltZ)
-      .Type(GetParam().hot_key)
+      .Type(GetParam().HotKey)
       .Check([&] {
         EXPECT_EQ(v.device.Opens, 1);
         EXPECT_EQ(v.device.Closes, 1);
@@ -64,14 +64,14 @@ TEST_P(ViewFromTheMenu, TextScreenIsRepaintedExactlyAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Views, ViewFromTheMenu,
                          ::testing::Values(MenuCase{"Map", "2", "a"},
                                            MenuCase{"Anaglyph", "3", "++-<Esc>"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 struct FailureCase {
-  const char* name;
-  ViewOperation view;
-  const char* fail_start;  // the device cannot be found ...
-  const char* fail_open;   // ... or cannot be taken over
-  const char* reason;      // shown in the box
+  const char* Name;
+  ViewOperation View;
+  const char* FailStart;  // the device cannot be found ...
+  const char* FailOpen;   // ... or cannot be taken over
+  const char* Reason;     // shown in the box
 };
 
 class NoGraphics : public ::testing::TestWithParam<FailureCase> {};
@@ -81,17 +81,17 @@ TEST_P(NoGraphics, ErrorBoxAndTheDesktopBackWithTheData) {
   ViewHarness v;
   const std::vector<TStar> stars = {TStar(20, 0, 12.6, 3.5), TStar(11, 1, 2, 4)};
   v.Load(kExampleField, stars);
-  v.device.FailStart = c.fail_start;
-  v.device.FailOpen = c.fail_open;
+  v.device.FailStart = c.FailStart;
+  v.device.FailOpen = c.FailOpen;
   std::vector<std::string> before;
   v.h.Check([&] { before = v.h.Rows(); })
-      .Invoke([&c](AppContext& ctx) { c.view(ctx); })
+      .Invoke([&c](AppContext& ctx) { c.View(ctx); })
       .Check([&] {
         EXPECT_TRUE(v.h.Backend().VideoActive());
         EXPECT_TRUE(v.h.Backend().EventsActive());
         EXPECT_TRUE(v.h.Shows("Error")) << v.h.Dump();
         EXPECT_TRUE(v.h.Shows("Chyba grafiky")) << v.h.Dump();
-        EXPECT_TRUE(v.h.Shows(c.reason)) << v.h.Dump();
+        EXPECT_TRUE(v.h.Shows(c.Reason)) << v.h.Dump();
         EXPECT_TRUE(v.h.Shows("OK"));
       })
       .Key(kbEnter)
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AnaglyphNoDevice", Show3D, "žádný terminál", "", "žádný terminál"},
         FailureCase{"MapCannotOpen", Show2D, "", "okno nejde otevřít", "okno nejde otevřít"},
         FailureCase{"AnaglyphCannotOpen", Show3D, "", "okno nejde otevřít", "okno nejde otevřít"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(NoGraphics, ASourceWithoutReasonStillExplains) {
   ViewHarness v;

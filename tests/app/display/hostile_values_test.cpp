@@ -23,15 +23,15 @@ const std::vector<TStar> kOrdinaryStars = {TStar(20, 0, 12.6, 3.5), TStar(12, -4
                                            TStar(29, 4, 0, 5)};
 
 struct FieldCase {
-  const char* name;
-  FieldOfView field;
+  const char* Name;
+  FieldOfView Field;
 };
 
 class UnprojectableField : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(UnprojectableField, AnaglyphDrawsNoStarsButTheCaptionAndKeysWork) {
   ViewHarness v;
-  v.Load(GetParam().field, kOrdinaryStars);
+  v.Load(GetParam().Field, kOrdinaryStars);
   v.device.Type("+-x");
   v.RunViews({Show3D});
   ASSERT_EQ(v.device.Frames.size(), 4u);
@@ -43,7 +43,7 @@ TEST_P(UnprojectableField, AnaglyphDrawsNoStarsButTheCaptionAndKeysWork) {
 
 TEST_P(UnprojectableField, MapDrawsNoStarsButThePrompt) {
   ViewHarness v;
-  v.Load(GetParam().field, kOrdinaryStars);
+  v.Load(GetParam().Field, kOrdinaryStars);
   v.RunViews({Show2D});
   ASSERT_EQ(v.device.Frames.size(), 1u);
   EXPECT_TRUE(v.Frame(0) == TextOnly(kSkyMapPrompt, Red));
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ranges so narrow that the scale is infinite.
         FieldCase{"ScaleInfinite",
                   {.RAMin = 0, .RAMax = 5e-324, .DecMin = 0, .DecMax = 5e-324, .LimitMag = 6}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // Stars whose place or radius cannot be a screen coordinate: neither image is drawn.
 const std::vector<TStar> kUndrawableStars = {
@@ -144,10 +144,10 @@ class LatestFramePresenter final : public TPresenter {
 };
 
 struct DepthCase {
-  const char* name;
-  int pluses;
-  int minuses;
-  bool minuses_first = false;
+  const char* Name;
+  int Pluses;
+  int Minuses;
+  bool MinusesFirst = false;
 };
 
 class UnboundedDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -165,11 +165,11 @@ TEST_P(UnboundedDepth, OffsetsBeyondTheScreenAreNotDrawn) {
   const auto press = [&device](char key, int times) {
     for (int i = 0; i < times; ++i) device.Keys.push_back(CharKey(static_cast<std::uint8_t>(key)));
   };
-  if (GetParam().minuses_first) press('-', GetParam().minuses);
-  press('+', GetParam().pluses);
-  if (!GetParam().minuses_first) press('-', GetParam().minuses);
+  if (GetParam().MinusesFirst) press('-', GetParam().Minuses);
+  press('+', GetParam().Pluses);
+  if (!GetParam().MinusesFirst) press('-', GetParam().Minuses);
   v.RunViews({Show3D});
-  EXPECT_EQ(device.Frames, GetParam().pluses + GetParam().minuses + 1);
+  EXPECT_EQ(device.Frames, GetParam().Pluses + GetParam().Minuses + 1);
   const TFrameBuffer& f = device.Latest;
   EXPECT_EQ(RowSpan(f, 319, 315, 325), ".GGGGGGGGG.");
   EXPECT_EQ(RowSpan(f, 383, 155, 165), ".RRRRRRRRR.");
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, UnboundedDepth,
                                            // And "+" after so many "-" that the factor is the
                                            // smallest real: 2000 of them lift it to about 2^96.
                                            DepthCase{"BackFromTheSmallestReal", 2000, 3000, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(UnboundedDepth, MinusManyTimesMergesTheImages) {
   ViewHarness v;

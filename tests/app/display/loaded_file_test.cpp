@@ -68,15 +68,15 @@ const std::vector<TStar> kOrdinaryStars = {TStar(20, 0, 12.6, 3.5), TStar(12, -4
                                            TStar(29, 4, 0, 5)};
 
 struct HeaderCase {
-  const char* name;
-  FieldOfView field;
+  const char* Name;
+  FieldOfView Field;
 };
 
 class CraftedHeader : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(CraftedHeader, ViewsShowNoStarsButTheirTexts) {
   const std::vector<TFrameBuffer> frames =
-      LoadAndShow(FileBytes(GetParam().field, kOrdinaryStars), kOrdinaryStars.size());
+      LoadAndShow(FileBytes(GetParam().Field, kOrdinaryStars), kOrdinaryStars.size());
   ASSERT_EQ(frames.size(), 5u);
   EXPECT_TRUE(frames[0] == TextOnly(kSkyMapPrompt, Red));
   for (std::size_t i = 1; i < frames.size(); ++i)
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .DecMin = kHuge,
                     .DecMax = -kHuge,
                     .LimitMag = kHuge}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // Records whose place, radius or offset is far outside any screen, in a sound field, change
 // nothing in either view compared with the same file without them.

@@ -17,10 +17,10 @@ namespace {
 constexpr FieldOfView kTallField{.RAMin = 0, .RAMax = 10, .DecMin = 0, .DecMax = 20, .LimitMag = 6};
 
 struct PlaceCase {
-  const char* name;
-  FieldOfView field;
-  TStar star;
-  int x, y, r;  // the disc expected
+  const char* Name;
+  FieldOfView Field;
+  TStar Star;
+  int x, y, R;  // the disc expected
 };
 
 // Pixels centre-r-1 .. centre+r+1 of a line through a disc (clipped to lo..hi): white within
@@ -47,25 +47,25 @@ class SkyMapPlaces : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(SkyMapPlaces, StarIsAWhiteDiscAtItsProjectedPlace) {
   const PlaceCase& c = GetParam();
   ViewHarness v;
-  v.Load(c.field, {c.star});
+  v.Load(c.Field, {c.Star});
   v.RunViews({Show2D});
   ASSERT_EQ(v.device.Frames.size(), 1u);
   const TFrameBuffer& f = v.Frame(0);
   // The row and the column nearest the centre that are on the screen.
   const int row = std::clamp(c.y, 0, 479);
   const int col = std::clamp(c.x, 0, 639);
-  EXPECT_EQ(ActualRow(f, row, c.x - c.r - 1, c.x + c.r + 1),
-            ExpectedLine(c.x, DiscHalfWidth(c.r, row - c.y), c.r, 0, 639))
+  EXPECT_EQ(ActualRow(f, row, c.x - c.R - 1, c.x + c.R + 1),
+            ExpectedLine(c.x, DiscHalfWidth(c.R, row - c.y), c.R, 0, 639))
       << "row " << row;
-  EXPECT_EQ(ActualColumn(f, col, c.y - c.r - 1, c.y + c.r + 1),
-            ExpectedLine(c.y, DiscHalfWidth(c.r, col - c.x), c.r, 0, 479))
+  EXPECT_EQ(ActualColumn(f, col, c.y - c.R - 1, c.y + c.R + 1),
+            ExpectedLine(c.y, DiscHalfWidth(c.R, col - c.x), c.R, 0, 479))
       << "column " << col;
   // Nothing else is white.
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
       if (f.At(x, y) == White) {
-        ASSERT_LE(std::abs(x - c.x), c.r) << x << "," << y;
-        ASSERT_LE(std::abs(y - c.y), c.r) << x << "," << y;
+        ASSERT_LE(std::abs(x - c.x), c.R) << x << "," << y;
+        ASSERT_LE(std::abs(y - c.y), c.R) << x << "," << y;
       }
 }
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"TallFieldRAMin", kTallField, TStar(0, 10, 0, 5), 240, 239, 2},
         // DecMax on the scale-setting axis comes to row -1: drawn, clipped, not skipped.
         PlaceCase{"TallFieldDecMaxAboveTheTop", kTallField, TStar(5, 20, 0, 3), 120, -1, 4}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SkyMap, DeclinationSetsTheScaleAndTheTopBandStaysEmpty) {
   ViewHarness v;
