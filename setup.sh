@@ -96,13 +96,14 @@ check_scripts() {
   shell_scripts | xargs -0 shellcheck -x
 }
 
-# clang-tidy over src/ with the compile commands of DIR; the log is shown only when it finds
-# something.
+# clang-tidy over src/ and tests/ with the compile commands of DIR; the log is shown only when it
+# finds something. Not over tools/: clang 14 rejects gen_catalog's consteval lambdas, which GCC
+# takes.
 tidy() {  # DIR
   step "clang-tidy ($clang_tidy)"
   local log=$1/clang-tidy.log
   if ! "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$1" -j "$jobs" \
-      -quiet "$here/src/" >"$log" 2>&1; then
+      -quiet "$here/src/" "$here/tests/" >"$log" 2>&1; then
     grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' "$log" >&2
     echo "setup: clang-tidy found the above (full log: $log)" >&2
     return 1
