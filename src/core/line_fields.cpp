@@ -119,9 +119,11 @@ __attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues
 
   // [RA, parallax, Dec, magnitude]; each mantissa is below 2^52, so its bits under the
   // exponent of 2^52 make the double exactly, and one division scales all four.
+  // In parentheses: _mm256_blend_epi32 is a macro in clang and in GCC without optimisation, and
+  // the templates' commas would split its arguments.
   const __m256i mantissas = _mm256_blend_epi32(
-      Mantissas<RALayout, DecLayout>(values[0], is_digit[0]),
-      Mantissas<ParallaxLayout, MagnitudeLayout>(values[1], is_digit[1]), 0b11001100);
+      (Mantissas<RALayout, DecLayout>(values[0], is_digit[0])),
+      (Mantissas<ParallaxLayout, MagnitudeLayout>(values[1], is_digit[1])), 0b11001100);
   const __m256d exact = _mm256_sub_pd(
       _mm256_castsi256_pd(_mm256_or_si256(mantissas, _mm256_set1_epi64x(0x4330000000000000))),
       _mm256_set1_pd(4503599627370496.0));
