@@ -216,7 +216,7 @@ class ParallelScan {
 
   void Work() {
     std::unique_ptr<std::uint8_t[]> buf;
-    TStarList::Chunk scratch;
+    std::vector<TStar> scratch;
     try {
       buf = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
     } catch (const std::bad_alloc&) {
@@ -278,7 +278,8 @@ class ParallelScan {
     return hi;
   }
 
-  void ScanPiece(std::uint64_t i, std::uint8_t* buf, TStarList::Chunk& scratch, PieceResult& out) {
+  void ScanPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+                 PieceResult& out) {
     try {
       ScanLinesOfPiece(i, buf, scratch, out);
     } catch (...) {
@@ -286,7 +287,7 @@ class ParallelScan {
     }
   }
 
-  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, TStarList::Chunk& scratch,
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
                         PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);
@@ -361,7 +362,7 @@ class ParallelScan {
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
   std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
-  TStarList::Chunk own_scratch_;
+  std::vector<TStar> own_scratch_;
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };
 

@@ -113,7 +113,7 @@ class InflatedPiece final : public PieceText {
 // the line-by-line scan for these lines.
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const std::atomic<bool>& cancel, TStarList::Chunk& scratch, PieceResult& out) {
+               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out) {
   CatalogLineSplitter splitter;
   PieceSelector select(fov, out, scratch);
   bool started = first || before == '\n';
@@ -330,7 +330,7 @@ class GzipScan {
     work_.notify_all();
   }
 
-  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf, TStarList::Chunk& scratch) {
+  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf, std::vector<TStar>& scratch) {
     Slot& slot = slots_[i % window_];
     PieceResult& out = slot.Result;
     try {
@@ -356,7 +356,7 @@ class GzipScan {
 
   void Work() {
     std::vector<std::uint8_t> buf;
-    TStarList::Chunk scratch;
+    std::vector<TStar> scratch;
     for (;;) {
       std::uint64_t i;
       {
@@ -455,7 +455,7 @@ class GzipScan {
   std::atomic<bool> cancel_{false};
   std::atomic<std::int64_t> merged_count_{0};
   std::vector<std::uint8_t> own_buf_;  // the calling thread's, for the pieces it inflates
-  TStarList::Chunk own_scratch_;
+  std::vector<TStar> own_scratch_;
   std::vector<std::vector<std::uint8_t>> spare_;  // piece buffers merged, to be filled again
   WorkerPool pool_;  // last: its threads are joined before the members above go
 };

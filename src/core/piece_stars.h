@@ -26,13 +26,13 @@ struct PieceResult {
   std::exception_ptr Error;
 };
 
-// Collects the kept stars of one piece in the thread's scratch chunk. A full one is handed over
-// as it is and the thread starts another; the last, part-filled one is copied into a chunk of
-// exactly its size, so that no chunk of the list holds room it does not use, and the scratch
-// stays with the thread for its next piece.
+// Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
+// and hands them over in chunks of exactly the size they need: no chunk holds room it does not
+// use, and the scratch's pages, touched once per thread, stay in the core's cache (stores into
+// a chunk's fresh memory straight from the scan measured slower).
 class PieceSelector {
  public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out, TStarList::Chunk& scratch)
+  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch)
       : fov_(fov), out_(out), scratch_(scratch) {
     scratch_.clear();
   }
@@ -44,15 +44,12 @@ class PieceSelector {
       scratch_.reserve(TStarList::kChunkCapacity);
     scratch_.push_back(std::move(*star));
     ++out_.Kept;
-    if (scratch_.size() == TStarList::kChunkCapacity) {
-      out_.Chunks.push_back(std::move(scratch_));
-      scratch_ = TStarList::Chunk();
-    }
+    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
   bool Stopped() const { return out_.Kept > stop_after_; }
-  // Hands over the part-filled scratch.
+  // Moves the collected stars into a chunk of the piece.
   void Finish() {
     if (scratch_.empty()) return;
     TStarList::Chunk& chunk = out_.Chunks.emplace_back();
@@ -64,7 +61,7 @@ class PieceSelector {
  private:
   const FieldOfView& fov_;
   PieceResult& out_;
-  TStarList::Chunk& scratch_;
+  std::vector<TStar>& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
 };
 
