@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #endif
 
 namespace slx {
@@ -96,7 +97,8 @@ __attribute__((target("avx2"))) inline __m256i Mantissas(__m256i values, __m256i
                           _mm256_srli_epi64(eights, 32));
 }
 
-__attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues& out) {
+// The four values as [RA, parallax, Dec, magnitude]; false when a field is not in the layout.
+__attribute__((target("avx2"))) inline bool ReadVectorAvx2(const char* line, __m256d& read) {
   const __m256i text[2] = {LoadLanes(line, kRAField, kDecField),
                            LoadLanes(line, kParallaxField, kMagnitudeField)};
   __m256i values[2];
@@ -140,13 +142,44 @@ __attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues
       _mm256_or_si256(_mm256_cmpeq_epi64(negative, zero), _mm256_cmpeq_epi64(mantissas, zero));
   const __m256d sign = _mm256_castsi256_pd(
       _mm256_andnot_si256(unsigned_lanes, _mm256_set1_epi64x(static_cast<long long>(1ULL << 63))));
+  read = _mm256_xor_pd(scaled, sign);
+  return true;
+}
+
+__attribute__((target("avx2"))) void Store(__m256d values, ScanValues& out) {
   alignas(32) double v[4];
-  _mm256_store_pd(v, _mm256_xor_pd(scaled, sign));
+  _mm256_store_pd(v, values);
   out.RA = v[0];
   out.Parallax = v[1];
   out.Dec = v[2];
   out.Magnitude = v[3];
+}
+
+__attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues& out) {
+  __m256d values;
+  if (!ReadVectorAvx2(line, values)) return false;
+  Store(values, out);
   return true;
+}
+
+// The keep rule on the vector: RAMin < RA < RAMax, DecMin < Dec < DecMax, magnitude < LimitMag
+// (ordered compares, so a NaN bound keeps nothing, as the rule's own tests do); a magnitude of 0
+// goes to the joined text.
+__attribute__((target("avx2"))) LayoutVerdict SelectAvx2(const char* line, const FieldOfView& fov,
+                                                         ScanValues& out) {
+  __m256d values;
+  if (!ReadVectorAvx2(line, values)) return LayoutVerdict::NotInLayout;
+  const __m256d zero = _mm256_setzero_pd();
+  if ((_mm256_movemask_pd(_mm256_cmp_pd(values, zero, _CMP_EQ_OQ)) & 0b1000) != 0)
+    return LayoutVerdict::NotInLayout;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const __m256d above =
+      _mm256_cmp_pd(values, _mm256_setr_pd(fov.RAMin, -kInf, fov.DecMin, -kInf), _CMP_GT_OQ);
+  const __m256d below =
+      _mm256_cmp_pd(values, _mm256_setr_pd(fov.RAMax, kInf, fov.DecMax, fov.LimitMag), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(_mm256_and_pd(above, below)) != 0b1111) return LayoutVerdict::Dropped;
+  Store(values, out);
+  return LayoutVerdict::Kept;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -164,6 +197,17 @@ bool ReadFieldsInLayout(std::string_view line, ScanValues& out) {
   (void)out;
 #endif
   return false;
+}
+
+LayoutVerdict SelectInLayout(std::string_view line, const FieldOfView& fov, ScanValues& out) {
+#if defined(__x86_64__)
+  if (kHasAvx2 && line.size() >= kMagnitudeField.Last) return SelectAvx2(line.data(), fov, out);
+#else
+  (void)line;
+  (void)fov;
+  (void)out;
+#endif
+  return LayoutVerdict::NotInLayout;
 }
 
 }  // namespace slx

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "core/sky_state.h"
+
 namespace slx {
 
 struct ScanValues {
@@ -17,5 +19,12 @@ struct ScanValues {
 // the catalogue's own layout (the point at its column, digits after it, blanks, a sign and
 // digits before it). False otherwise: the fields are then read one by one.
 bool ReadFieldsInLayout(std::string_view line, ScanValues& out);
+
+enum class LayoutVerdict { Kept, Dropped, NotInLayout };
+
+// The keep rule of SelectStar on a line read as ReadFieldsInLayout reads it: Kept with the values
+// in `out`, Dropped, or NotInLayout where ReadFieldsInLayout gives false or the first magnitude
+// reads 0 (the joined text decides): the fields are then read one by one.
+LayoutVerdict SelectInLayout(std::string_view line, const FieldOfView& fov, ScanValues& out);
 
 }  // namespace slx

@@ -64,12 +64,14 @@ bool InsideField(const TStar& star, const FieldOfView& fov) {
 }
 
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
-  if (ScanValues v; ReadFieldsInLayout(line, v)) {
-    if (!(v.RA > fov.RAMin && v.RA < fov.RAMax)) return std::nullopt;
-    if (!(v.Dec > fov.DecMin && v.Dec < fov.DecMax)) return std::nullopt;
-    const double magnitude = v.Magnitude != 0 ? v.Magnitude : ConvertMagnitude(line);
-    if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
-    return TStar(v.RA, v.Dec, v.Parallax, magnitude);
+  ScanValues v;
+  switch (SelectInLayout(line, fov, v)) {
+    case LayoutVerdict::Kept:
+      return TStar(v.RA, v.Dec, v.Parallax, v.Magnitude);
+    case LayoutVerdict::Dropped:
+      return std::nullopt;
+    case LayoutVerdict::NotInLayout:
+      break;
   }
   const double ra = Convert<kRAField>(line);
   if (!(ra > fov.RAMin && ra < fov.RAMax)) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -52,6 +53,32 @@ TEST(FieldsInLayout, TheCatalogueFormsAreReadTogether) {
   EXPECT_FALSE(ReadFieldsInLayout(MakeLine(LineFields{.ra = "1.8E2       "}), v));
 }
 
+TEST(FieldsInLayout, TheKeepRuleIsStrictAtEveryBound) {
+  const FieldOfView fov{100, 200, -30, 30, 9};
+  struct Case {
+    const char* Ra;
+    const char* Dec;
+    const char* Magnitude;
+    bool Kept;
+  };
+  for (const Case& c : {Case{"150.00000000", "+00.00000000", " 8.999", true},
+                        Case{"100.00000000", "+00.00000000", " 8.999", false},
+                        Case{"200.00000000", "+00.00000000", " 8.999", false},
+                        Case{"150.00000000", "-30.00000000", " 8.999", false},
+                        Case{"150.00000000", "+30.00000000", " 8.999", false},
+                        Case{"150.00000000", "+29.99999999", " 9.000", false},
+                        Case{"100.00000001", "-29.99999999", " 0.001", true}}) {
+    LineFields f;
+    f.ra = c.Ra;
+    f.dec = c.Dec;
+    f.vt = c.Magnitude;
+    const std::string line = MakeLine(f);
+    EXPECT_EQ(SelectStar(line, fov).has_value(), c.Kept)
+        << c.Ra << ' ' << c.Dec << ' ' << c.Magnitude;
+    EXPECT_EQ(InsideField(ReadLineValues(line), fov), c.Kept);
+  }
+}
+
 // Lines whose fields are mostly in the catalogue's layout and now and then not: where the fields
 // are read together the values are ParseReal's, and the keep rule gives what it gives on values
 // read one by one.
@@ -61,8 +88,12 @@ TEST(FieldsInLayout, RandomLinesAgreeWithTheFieldByFieldReading) {
   const auto near_layout = [&](const std::string& layout) {
     return testing::NearLayout(rng, layout, other, 8);
   };
-  const FieldOfView fields[] = {
-      {0, 360, -90, 90, 20}, {10, 200, -30, 60, 9}, {0, 360, -90, 90, 0.5}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const FieldOfView fields[] = {{0, 360, -90, 90, 20},
+                                {10, 200, -30, 60, 9},
+                                {0, 360, -90, 90, 0.5},
+                                {nan, 360, -90, 90, 20},
+                                {0, 360, -90, 90, nan}};
   int together = 0;
   for (int i = 0; i < 100000; ++i) {
     LineFields f;
