@@ -272,7 +272,9 @@ class GzipScan {
     const std::uint64_t pieces = points.Points.size();
     Publish(std::min<std::uint64_t>(pieces, window_));
     if (published_ == pieces) Finish();
-    if (threads_ > 1) pool_.Start(threads_ - 1, [this] { Work(); });
+    // A worker for every CPU: this thread mostly waits to merge, and inflates only a piece that
+    // none of them has taken yet.
+    if (threads_ > 1) pool_.Start(threads_, [this] { Work(); });
     ScanResult result{ScanResult::Outcome::Completed, 0};
     while (merged_ < pieces) {
       if (!MergeNext(list, result)) return Ended(result);
