@@ -162,17 +162,10 @@ class ParallelScan {
         std::rethrow_exception(piece.Error);
       }
       if (piece.EndCharBeforeLines) break;
-      const std::int64_t room = limit_ - result.Count;
-      if (piece.Kept > room) {
-        TStarList::KeepFirstStars(piece.Chunks, room);
-        list.AppendChunks(std::move(piece.Chunks));
-        result.Count += room;
-        result.Outcome = ScanResult::Outcome::OutOfMemory;
+      if (!AppendPiece(piece, limit_, list, result)) {
         pool_.Join();
         return result;
       }
-      list.AppendChunks(std::move(piece.Chunks));
-      result.Count += piece.Kept;
       {
         std::lock_guard lock(mutex_);
         merged_ = i + 1;

@@ -195,7 +195,6 @@ class GzipScan {
                    piece_)),
         window_(std::max(2u, 2 * threads_ + 2)),
         slots_(window_),
-        file_size_(file_size),
         progress_(progress, file_size),
         pool_([this] {
           {
@@ -262,7 +261,7 @@ class GzipScan {
       if (!MergeNext(list, result)) return Ended(result);
     pool_.Join();
     points = std::move(made);
-    progress_.Finished(file_size_);
+    progress_.Finished();
     return result;
   }
 
@@ -283,7 +282,7 @@ class GzipScan {
       if (merged_ < pieces) progress_.Reached(points.Points[merged_].CompressedOffset());
     }
     pool_.Join();
-    progress_.Finished(file_size_);
+    progress_.Finished();
     return result;
   }
 
@@ -418,16 +417,7 @@ class GzipScan {
       std::rethrow_exception(piece.Error);
     }
     if (piece.EndCharBeforeLines) return false;
-    const std::int64_t room = limit_ - result.Count;
-    if (piece.Kept > room) {
-      TStarList::KeepFirstStars(piece.Chunks, room);
-      list.AppendChunks(std::move(piece.Chunks));
-      result.Count += room;
-      result.Outcome = ScanResult::Outcome::OutOfMemory;
-      return false;
-    }
-    list.AppendChunks(std::move(piece.Chunks));
-    result.Count += piece.Kept;
+    if (!AppendPiece(piece, limit_, list, result)) return false;
     merged_count_.store(result.Count, std::memory_order_relaxed);
     return !piece.HitEndChar;
   }
@@ -442,7 +432,6 @@ class GzipScan {
   const std::uint64_t points_every_;  // pieces between two access points
   const std::uint64_t window_;        // pieces in flight at most
   std::vector<Slot> slots_;           // piece i in slots_[i % window_]
-  const std::uint64_t file_size_;
   ProgressSteps progress_;
   const GzipAccessPoints* points_ = nullptr;  // set for a later scan
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/catalog_scan.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "core/star_selection.h"
@@ -64,5 +65,19 @@ class PieceSelector {
   std::vector<TStar>& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
 };
+
+// Appends the piece's stars to `list` as far as the memory allows: `limit` stars fit in all, of
+// which `result` counts those appended so far. False, with the outcome OutOfMemory, when the
+// memory stop falls inside the piece: the stars before it are appended.
+inline bool AppendPiece(PieceResult& piece, std::int64_t limit, TStarList& list,
+                        ScanResult& result) {
+  const std::int64_t room = limit - result.Count;
+  const bool all = piece.Kept <= room;
+  if (!all) TStarList::KeepFirstStars(piece.Chunks, room);
+  list.AppendChunks(std::move(piece.Chunks));
+  result.Count += all ? piece.Kept : room;
+  if (!all) result.Outcome = ScanResult::Outcome::OutOfMemory;
+  return all;
+}
 
 }  // namespace slx

@@ -24,6 +24,7 @@ class ProgressSteps {
   void Finished(std::uint64_t done) {
     if (progress_) progress_(done, std::max(total_, done));
   }
+  void Finished() { Finished(total_); }
 
  private:
   const ScanProgress& progress_;
