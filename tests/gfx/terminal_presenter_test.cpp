@@ -26,6 +26,7 @@
 #include "kitty_read.h"
 #include "png_read.h"
 #include "sixel_read.h"
+#include "test_pty.h"
 #include "tmux_read.h"
 
 namespace slx {
@@ -39,31 +40,21 @@ class FakeTerminal {
  public:
   explicit FakeTerminal(std::string reply = "", winsize size = {24, 80, 0, 0})
       : reply_(std::move(reply)) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-    ioctl(slave_, TIOCSWINSZ, &size);
+    pty_.SetSize(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     reader_ = std::thread([this] { Run(); });
   }
   ~FakeTerminal() {
     stop_ = true;
     reader_.join();
-    close(slave_);
-    close(master_);
   }
 
-  int Slave() const { return slave_; }
+  int Slave() const { return pty_.Slave(); }
   // As the terminal outside tmux: `reply` to the query that comes through the passthrough.
   void AnswerThroughTmux(std::string reply) {
     std::lock_guard lock(mutex_);
     outer_reply_ = std::move(reply);
   }
-  void Type(std::string_view bytes) {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void Type(std::string_view bytes) { pty_.Type(bytes); }
   std::string Output() {
     std::lock_guard lock(mutex_);
     return output_;
@@ -103,8 +94,8 @@ class FakeTerminal {
 
   std::string reply_;
   std::string outer_reply_;  // guarded by mutex_
-  int master_ = -1;
-  int slave_ = -1;
+  testing::TestPty pty_;
+  const int master_ = pty_.Master();  // read by the thread that answers
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string output_;

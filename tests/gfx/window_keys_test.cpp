@@ -18,6 +18,7 @@
 #include "gfx/keyboard.h"
 #include "gfx/window_presenter.h"
 #include "term/signals.h"
+#include "test_pty.h"
 
 namespace slx {
 
@@ -49,75 +50,21 @@ class FakeWindow final : public TWindowEvents {
   int looks_ = 0;
 };
 
-// A pseudo-terminal: the test types at the far end and reads what was written to it.
-class Pty {
+// The pseudo-terminal at 80x24, its near end handed to the presenter raw.
+class Pty : public testing::TestPty {
  public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    SetSize(80, 24);
-  }
-  ~Pty() {
-    close(slave_);
-    close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
+  Pty() { SetSize(80, 24); }
 
   // The terminal as the window presenter gets it: raw, on the near end.
   std::unique_ptr<TTerminal> Terminal() const {
     std::string reason;
-    std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(slave_, slave_, reason);
+    std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(Slave(), Slave(), reason);
     EXPECT_NE(terminal, nullptr) << reason;
     if (terminal) {
       EXPECT_TRUE(terminal->EnterRaw(reason)) << reason;
     }
     return terminal;
   }
-  void SetSize(unsigned short cols, unsigned short rows) {
-    const winsize ws{rows, cols, 0, 0};
-    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &ws), 0);
-  }
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    tcdrain(master_);
-  }
-  // What was written to the terminal since the last call, gathered until `marker` shows (5 s).
-  std::string ReadUntil(std::string_view marker) {
-    std::string out;
-    for (int i = 0; i < 500 && out.find(marker) == std::string::npos; ++i) {
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        out.append(buffer, static_cast<std::size_t>(n));
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    return out;
-  }
-  // True when the near end has input waiting for its next reader (looked at in raw mode, where
-  // an unfinished line counts as well).
-  bool InputLeft() const {
-    termios saved{};
-    tcgetattr(slave_, &saved);
-    termios raw = saved;
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-    pollfd pfd{slave_, POLLIN, 0};
-    const bool left = poll(&pfd, 1, 50) > 0;
-    tcsetattr(slave_, TCSANOW, &saved);
-    return left;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
 };
 
 constexpr TKeyEvent Ch(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
@@ -247,7 +194,7 @@ TEST(WindowKeys, TheTerminalShowsTheLineWhileOpenAndAgainAfterAStop) {
   FakeWindow window;
   TWindowKeys keys(window, pty.Terminal(), "");
   keys.Open();
-  std::string out = pty.ReadUntil(" zav");
+  std::string out = pty.ReadNew(" zav");
   EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos) << out;  // the screen is the view's
   EXPECT_TRUE(ShowsNotice(out, 80)) << out;
 
@@ -259,11 +206,11 @@ TEST(WindowKeys, TheTerminalShowsTheLineWhileOpenAndAgainAfterAStop) {
   });
   EXPECT_EQ(keys.Wait(nullptr), kEscKey);
   closer.join();
-  out = pty.ReadUntil(" zav");
+  out = pty.ReadNew(" zav");
   EXPECT_TRUE(ShowsNotice(out, 80)) << out;
 
   keys.Close();
-  EXPECT_NE(pty.ReadUntil("\x1b[?1049l").find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(pty.ReadNew("\x1b[?1049l").find("\x1b[?1049l"), std::string::npos);
 }
 
 TEST(WindowKeys, TheLineFitsTheTerminalAndFollowsItsSize) {
@@ -272,7 +219,7 @@ TEST(WindowKeys, TheLineFitsTheTerminalAndFollowsItsSize) {
   FakeWindow window;
   TWindowKeys keys(window, pty.Terminal(), "");
   keys.Open();
-  std::string out = pty.ReadUntil(" sam");
+  std::string out = pty.ReadNew(" sam");
   EXPECT_TRUE(ShowsNotice(out, 20)) << out;
 
   pty.SetSize(30, 10);
@@ -282,7 +229,7 @@ TEST(WindowKeys, TheLineFitsTheTerminalAndFollowsItsSize) {
   });
   EXPECT_EQ(keys.Wait(nullptr), kEscKey);
   closer.join();
-  out = pty.ReadUntil(" ok");
+  out = pty.ReadNew(" ok");
   EXPECT_TRUE(ShowsNotice(out, 30)) << out;
 }
 

@@ -17,65 +17,14 @@
 
 #include "term/signals.h"
 #include "term/terminal.h"
+#include "test_pty.h"
 
 namespace slx {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A pseudo-terminal; the test reads the far end.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  int Slave() const { return slave_; }
-  void CloseMaster() {
-    close(master_);
-    master_ = -1;
-  }
-  void SetSize(unsigned short cols, unsigned short rows, unsigned short xpix = 0,
-               unsigned short ypix = 0) {
-    const winsize ws{rows, cols, xpix, ypix};
-    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &ws), 0);
-  }
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Everything the far end has written so far, gathered until `marker` shows (up to 5 s).
-  std::string ReadUntil(std::string_view marker) {
-    for (int i = 0; i < 500 && output_.find(marker) == std::string::npos; ++i) {
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        output_.append(buffer, static_cast<std::size_t>(n));
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    return output_;
-  }
-  void Forget() { output_.clear(); }
-  bool Cooked() const {
-    termios t{};
-    return tcgetattr(slave_, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string output_;
-};
+using Pty = testing::TestPty;
 
 // A child in a process group of its own (so a stop signal really stops it) that holds the
 // terminal as a view does, writes "ready" and then runs `body`; it reports on `report` (a pipe).
