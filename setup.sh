@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up everything SIDERALUX 3-D needs on Debian and then runs it, its tests or its benchmarks.
 #   ./setup.sh run    build and start the viewer on the generated demo catalogues (drive D:)
-#   ./setup.sh test   check the format and the shell scripts, build (plain, with address and
-#                     undefined-behaviour sanitizers, with the thread sanitizer), run every
-#                     test, clang-tidy, then the fuzz targets
+#   ./setup.sh test   check the format and the shell scripts, build (plain, with clang, with
+#                     address and undefined-behaviour sanitizers, with the thread sanitizer), run
+#                     every test, clang-tidy, then the fuzz targets
 #   ./setup.sh build  only install what is missing and build
 #   ./setup.sh package  build the Debian package sideralux_VERSION_amd64.deb here and check it
 set -euo pipefail
@@ -97,8 +97,7 @@ check_scripts() {
 }
 
 # clang-tidy over src/ and tests/ with the compile commands of DIR; the log is shown only when it
-# finds something. Not over tools/: clang 14 rejects gen_catalog's consteval lambdas, which GCC
-# takes.
+# finds something.
 tidy() {  # DIR
   step "clang-tidy ($clang_tidy)"
   local log=$1/clang-tidy.log
@@ -130,6 +129,9 @@ case "${1:-run}" in
     check_scripts
     step "plain build and tests"
     build build
+    # The same tree with clang: a construct that only one compiler takes fails here, not later.
+    step "clang build"
+    CC=clang CXX=clang++ build build-clang
     (cd build && ctest --output-on-failure -j "$jobs")
     tidy build
     step "address and undefined-behaviour sanitizers"

@@ -92,9 +92,9 @@ consteval bool TilesLine(const std::array<FieldColumns, N>& fields, int length) 
 static_assert(TilesLine(kHipFields, kHipLineLength));
 static_assert(TilesLine(kTycFields, kTycLineLength));
 
-// Index of a field by name; an unknown name does not compile.
+// Index of a field by name; an unknown name does not compile (every caller is consteval).
 template <std::size_t N>
-consteval int FieldIndex(const std::array<FieldColumns, N>& fields, std::string_view name) {
+constexpr int FieldIndex(const std::array<FieldColumns, N>& fields, std::string_view name) {
   for (std::size_t i = 0; i < N; ++i)
     if (fields[i].name == name) return static_cast<int>(i);
   throw "unknown field name";

@@ -48,7 +48,7 @@ struct ChunkAllocator {
   ChunkAllocator() = default;
   template <typename U>
   ChunkAllocator(const ChunkAllocator<U>& /*other*/) noexcept {}  // NOLINT: rebinding converts
-  T* Allocate(std::size_t n) { return static_cast<T*>(AllocateChunkBytes(n * sizeof(T))); }
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateChunkBytes(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept { FreeChunkBytes(p, n * sizeof(T)); }
   friend bool operator==(const ChunkAllocator&, const ChunkAllocator&) { return true; }
 };

@@ -106,7 +106,7 @@ open_map
 # The query's own wait is half a second: a view that waited on the outside would still come,
 # so the proof is that nothing was sent out and the cells came.
 e2e_wait_for "Pro pokracovani stiskni libovolnou klavesu..." 5
-LC_ALL=C.UTF-8 e2e_screen | grep -qP '[\x{1FB00}-\x{1FB3B}]' || e2e_fail "no sextants on the map"
+e2e_screen | LC_ALL=C.UTF-8 grep -qP '[\x{1FB00}-\x{1FB3B}]' || e2e_fail "no sextants on the map"
 grep -qaF -- "$kitty_query" "$log" && e2e_fail "the query reached the outside with passthrough off"
 grep -qaF -- "$kitty_picture" "$log" && e2e_fail "a picture reached the outside with passthrough off"
 close_map

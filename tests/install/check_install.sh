@@ -54,7 +54,7 @@ fi
 for program in "$SIDERALUX_BINARY" "$build/sideralux"; do
   # shellcheck disable=SC2034  # the program e2e_start runs
   E2E_BINARY=$program
-  e2e_start --env SIDERALUX_DRIVES= -- --demo
+  e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= -- --demo
   e2e_wait_for "Alt-X Konec"
   e2e_open_catalog
   # shellcheck disable=SC2119  # the dialog's proposed field

@@ -27,7 +27,7 @@ for locale in C.UTF-8 C; do
 done
 check "groff -ww -man -z" groff -ww -man -z "$page"
 # What a reader looks for is there, in this order.
-text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | LC_ALL=C.UTF-8 col -b)
 last=0
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS COMMANDS ENVIRONMENT FILES "EXIT STATUS" \
                EXAMPLES; do

@@ -49,7 +49,7 @@ owner() {  # the package of a library file, as dpkg has its path (/lib or /usr/l
 needed=$(readelf -d "$work/root/usr/bin/sideralux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ -n $needed ]] || fail "the program needs no library at all?"
 for soname in $needed; do
-  path=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ && !found {print $NF; found = 1}')
+  path=$(/sbin/ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ && !found {print $NF; found = 1}')
   [[ -n $path ]] || fail "$soname, needed by the program, is not installed here"
   package=$(owner "$path" || true)
   [[ -n $package ]] || fail "no package holds $path"
