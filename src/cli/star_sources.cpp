@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_error.h"
+#include "cli/message_text.h"
 #include "cli/progress.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
@@ -269,7 +270,7 @@ StarTable ReadCsvText(std::string_view text, const std::string& path, const Tabl
           if (Trim(fields[k]) == columns[c]) found = k;
         for (std::size_t k = 0; k < fields.size() && found == fields.size(); ++k)
           if (SameName(Trim(fields[k]), columns[c])) found = k;
-        if (found == fields.size()) FailOn(path, "no column \"" + columns[c] + "\" in line 1");
+        if (found == fields.size()) FailOn(path, "no column " + Quoted(columns[c]) + " in line 1");
         at[c] = found;
       }
       continue;
@@ -277,11 +278,11 @@ StarTable ReadCsvText(std::string_view text, const std::string& path, const Tabl
     std::array<double, 4> v{};
     for (std::size_t c = 0; c < 4; ++c) {
       if (at[c] >= fields.size())
-        FailOn(path, "line " + std::to_string(line_no) + " has no column \"" + columns[c] + "\"");
+        FailOn(path, "line " + std::to_string(line_no) + " has no column " + Quoted(columns[c]));
       const std::optional<double> value = CsvValue(fields[at[c]]);
       if (!value)
-        FailOn(path, "line " + std::to_string(line_no) + ", column \"" + columns[c] + "\": \"" +
-                         fields[at[c]] + "\" is no number");
+        FailOn(path, "line " + std::to_string(line_no) + ", column " + Quoted(columns[c]) + ": " +
+                         Quoted(fields[at[c]]) + " is no number");
       v[c] = *value;
     }
     collect.Row(v[0], v[1], v[2], v[3]);
@@ -345,12 +346,12 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
   std::array<int, 4> col{};
   for (std::size_t c = 0; c < 4; ++c) {
     if (columns[c].find_first_of("*?#") != std::string::npos)
-      FailOn(path, "no column \"" + columns[c] + "\"");
+      FailOn(path, "no column " + Quoted(columns[c]));
     fits_get_colnum(f, CASEINSEN, const_cast<char*>(columns[c].c_str()), &col[c], st);
     if (*st) {
       *st = 0;
       fits_clear_errmsg();
-      FailOn(path, "no column \"" + columns[c] + "\" in the table");
+      FailOn(path, "no column " + Quoted(columns[c]) + " in the table");
     }
   }
   LONGLONG rows = 0;
