@@ -202,7 +202,7 @@ TEST(ToolOutput, AFileSizeLimitIsToldAsSuchAndLeavesNothing) {
       if (old_file) std::ofstream(path) << "old\n";
       std::string message;
       {
-        FileSizeLimit limit(64 * 1024);
+        FileSizeLimit limit(rlim_t{64} * 1024);
         if (!limit.Ok()) GTEST_SKIP() << "the file size limit cannot be set here";
         try {
           WriteTable(table, path, c.Format);
