@@ -184,8 +184,8 @@ InputKind InputKindOf(const std::string& path) {
 }
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress) {
+                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
+                              const ScanProgress& progress) {
   bool first_id = ids.empty();
   std::unique_ptr<ByteSource> source = file.OpenText();
   const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
@@ -198,7 +198,7 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
     } else if (id.Kind != kind) {
       kind = CatalogIdKind::None;
     }
-    ids.push_back(std::move(id.Text));
+    ids.push_back(id.Text);
   };
   // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
   if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };

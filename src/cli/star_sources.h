@@ -33,8 +33,8 @@ inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_
 // are of one, else None. The list is built in the calling thread, line by line, so the viewer's
 // own scan stays as it is. `progress` as for the viewer's scan.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress = {});
+                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
+                              const ScanProgress& progress = {});
 
 // The catalogue scanned into a table; a memory stop is a failure (nothing is written from part of
 // a field).

@@ -32,7 +32,7 @@ void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& wa
 struct BothScans {
   ScanResult Viewer, Tool;
   std::vector<TStar> ViewerStars, ToolStars;
-  std::vector<std::string> Ids;
+  IdColumn Ids;
   CatalogIdKind Kind = CatalogIdKind::None;
 };
 
@@ -111,7 +111,7 @@ TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
   }
   const std::string path = dir.Write("c.dat", text);
   const StarTable t = ScanCatalogTable(path, kWide, MemoryBudget(1ull << 30));
-  EXPECT_EQ(t.Ids, (std::vector<std::string>{"11", "333", "4444"}));
+  EXPECT_TRUE(t.Ids == (std::vector<std::string>{"11", "333", "4444"}));
   EXPECT_EQ(t.IdKind, CatalogIdKind::Hip);
   const std::vector<TStar> stars = testing::StarsOf(t.Stars);
   ASSERT_EQ(stars.size(), 3u);
