@@ -155,7 +155,7 @@ TEST(ReadCsvTable, AGaiaExportWithNullsQuotesAndOtherColumns) {
   EXPECT_EQ(stars[1].Parallax, 0);
   EXPECT_EQ(stars[2].RA, 84.2);
   EXPECT_EQ(stars[2].Parallax, 0.1);
-  EXPECT_TRUE(t.Ids.empty());
+  EXPECT_TRUE(t.Ids == (std::vector<std::string>{"1", "2", "5"}));  // source_id
   EXPECT_EQ(t.View.RAMin, 80);
 }
 
