@@ -17,7 +17,7 @@
 #include <ncursesw/curses.h>
 
 #include "term/signals.h"
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 #include "tui/input_events.h"
 #include "tui/text.h"
 
@@ -42,8 +42,8 @@ struct TTerminalBackend::Impl {
   // Before curses starts: with handlers in place, curses installs none of its own (its stop
   // handler would repaint the desktop over a graphics view).
   TSignalScope Signals;
-  std::unique_ptr<TTerminal> Terminal;  // reads and the size; curses writes the screen
-  termios ShellModes{};                 // the modes found at start, given back at the end
+  std::unique_ptr<TTerminalDevice> Terminal;  // reads and the size; curses writes the screen
+  termios ShellModes{};                       // the modes found at start, given back at the end
   bool HaveShellModes = false;
   SCREEN* Screen = nullptr;
   bool Active = false;  // curses mode on (between InitVideo and DoneVideo)
@@ -146,7 +146,7 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TTerminalUnavailable("standard input and output must be a terminal");
   std::string reason;
-  impl_->Terminal = TTerminal::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
+  impl_->Terminal = TTerminalDevice::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
   if (!impl_->Terminal) throw TTerminalUnavailable(reason);
   impl_->HaveShellModes = tcgetattr(STDIN_FILENO, &impl_->ShellModes) == 0;
   const char* codeset = nl_langinfo(CODESET);
