@@ -10,7 +10,7 @@
 #include "gfx/blocks.h"
 #include "gfx/presenter.h"
 #include "gfx/presenters.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 

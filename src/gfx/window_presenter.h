@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx/presenter.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 
