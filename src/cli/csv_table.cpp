@@ -287,9 +287,9 @@ class RowParser {
     collect_.Add(star);
     if (layout_.IdAt) {
       if (id_cell.Escaped || id_cell.Malformed)
-        out_.Ids.push_back(Unquote(id_cell));
+        out_.Ids.PushBack(Unquote(id_cell));
       else
-        out_.Ids.push_back(Trim(id_cell.Text));
+        out_.Ids.PushBack(Trim(id_cell.Text));
     }
     return true;
   }
@@ -559,10 +559,10 @@ class Merge {
     if (out.Kept == 0) return;
     const bool with_ids = layout.IdAt.has_value();
     // Tables with and without identifiers: a blank one for each star without.
-    if (with_ids && table_.Ids.empty())
-      for (std::size_t s = 0; s < table_.Stars.Size(); ++s) table_.Ids.push_back("");
-    if (!with_ids && !table_.Ids.empty())
-      for (std::int64_t s = 0; s < out.Kept; ++s) out.Ids.push_back("");
+    if (with_ids && table_.Ids.Empty())
+      for (std::size_t s = 0; s < table_.Stars.Size(); ++s) table_.Ids.PushBack("");
+    if (!with_ids && !table_.Ids.Empty())
+      for (std::int64_t s = 0; s < out.Kept; ++s) out.Ids.PushBack("");
     table_.Stars.AppendChunks(std::move(out.Chunks));
     table_.Ids.Append(std::move(out.Ids));
     if (with_ids) {

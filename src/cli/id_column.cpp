@@ -37,7 +37,7 @@ std::size_t PutNumber(std::uint64_t v, char* out) {
 
 }  // namespace
 
-void IdColumn::clear() {
+void IdColumn::Clear() {
   blocks_.clear();
   size_ = 0;
 }
@@ -83,7 +83,7 @@ void IdColumn::Put(Block& b, std::string_view id) {
   b.Longest = std::max(b.Longest, id.size());
 }
 
-void IdColumn::push_back(std::string_view id) {
+void IdColumn::PushBack(std::string_view id) {
   // A block of texts ends before its offsets would overflow.
   if (blocks_.empty() || !Fits(blocks_.back().Kind, id) ||
       (blocks_.back().Kind == Code::Text &&
@@ -111,7 +111,7 @@ void IdColumn::Append(IdColumn&& other) {
     blocks_.push_back(std::move(b));
   }
   size_ += other.size_;
-  other.clear();
+  other.Clear();
 }
 
 const IdColumn::Block& IdColumn::BlockOf(std::size_t i) const {
@@ -166,7 +166,7 @@ std::size_t IdColumn::Bytes() const {
 }
 
 bool operator==(const IdColumn& a, const std::vector<std::string>& b) {
-  if (a.size() != b.size()) return false;
+  if (a.Size() != b.size()) return false;
   for (std::size_t i = 0; i < b.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;

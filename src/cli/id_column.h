@@ -19,14 +19,14 @@ class IdColumn {
 
   IdColumn() = default;
   IdColumn(std::initializer_list<std::string_view> ids) {
-    for (std::string_view id : ids) push_back(id);
+    for (std::string_view id : ids) PushBack(id);
   }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  void clear();
+  std::size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Clear();
 
-  void push_back(std::string_view id);
+  void PushBack(std::string_view id);
   // Moves every identifier of `other` to the end, in order.
   void Append(IdColumn&& other);
 

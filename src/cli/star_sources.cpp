@@ -21,8 +21,6 @@
 namespace slx {
 namespace {
 
-constexpr std::size_t kReadBlock = 64u << 10;
-
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
@@ -113,7 +111,7 @@ InputKind InputKindOf(const std::string& path) {
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
                               const ScanProgress& progress) {
-  bool first_id = ids.empty();
+  bool first_id = ids.Empty();
   std::unique_ptr<ByteSource> source = file.OpenText();
   const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
   LineScanHooks hooks;
@@ -125,7 +123,7 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
     } else if (id.Kind != kind) {
       kind = CatalogIdKind::None;
     }
-    ids.push_back(id.Text);
+    ids.PushBack(id.Text);
   };
   // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
   if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
@@ -276,13 +274,13 @@ namespace {
 
 // Moves the stars of `more` after those of `into`.
 void AppendTable(StarTable& into, StarTable&& more) {
-  const bool ids = !into.Ids.empty() || !more.Ids.empty();
-  if (ids && into.Ids.empty())
-    for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.push_back("");
-  if (ids && more.Ids.empty())
-    for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.push_back("");
+  const bool ids = !into.Ids.Empty() || !more.Ids.Empty();
+  if (ids && into.Ids.Empty())
+    for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
+  if (ids && more.Ids.Empty())
+    for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
   if (!more.Stars.Empty()) {
-    if (into.Stars.Empty() || into.Ids.empty())
+    if (into.Stars.Empty() || into.Ids.Empty())
       into.IdKind = more.IdKind;
     else if (into.IdKind != more.IdKind)
       into.IdKind = CatalogIdKind::None;

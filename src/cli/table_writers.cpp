@@ -128,7 +128,7 @@ struct RowMarkup {
 // several threads.
 void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   const std::size_t row_max =
       m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + LongestId(table);
   MakeInOrder(
@@ -165,7 +165,7 @@ void AppendReal(std::string& out, double x) {
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
   std::string header = "RA,Dec,Parallax,Magnitude";
-  if (!table.Ids.empty()) {
+  if (!table.Ids.Empty()) {
     header += ',';
     header += IdColumnName(table.IdKind);
   }
@@ -191,7 +191,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\" ucd=\"" + c.Ucd + "\">\n<DESCRIPTION>" + c.Description +
             "</DESCRIPTION>\n</FIELD>\n";
   }
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   if (ids) {
     head += "<FIELD name=\"" + std::string(IdColumnName(table.IdKind)) + "\" ";
     head += table.IdKind == CatalogIdKind::Hip ? "datatype=\"int\""
@@ -298,7 +298,7 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   const bool hip = ids && table.IdKind == CatalogIdKind::Hip;
   const std::size_t id_width = std::max<std::size_t>(1, table.Ids.MaxSize());
   const std::string id_form = hip ? "1J" : std::to_string(id_width) + "A";

@@ -195,7 +195,7 @@ TEST(CsvTables, ManyGaiaPartitionsPlainAndGzipAsOneSelection) {
   const StarTable t = ReadCsvTables(paths, kGaiaColumns, fov, MemoryBudget(1ull << 32));
   const std::vector<TStar> stars = testing::StarsOf(t.Stars);
   ASSERT_EQ(stars.size(), want.size());
-  ASSERT_EQ(t.Ids.size(), want.size());
+  ASSERT_EQ(t.Ids.Size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(Bits(stars[i].RA), Bits(want[i].Ra)) << i;
     ASSERT_EQ(Bits(stars[i].Dec), Bits(want[i].Dec)) << i;

@@ -35,17 +35,17 @@ const std::vector<std::string> kIds = {
 
 TEST(IdColumn, EveryTextComesBackAsItWasPut) {
   IdColumn one;
-  for (const std::string& id : kIds) one.push_back(id);
+  for (const std::string& id : kIds) one.PushBack(id);
   // The same texts in pieces of different sizes, joined in order.
   IdColumn joined;
   for (std::size_t at = 0, n = 1; at < kIds.size(); at += n, ++n) {
     IdColumn piece;
-    for (std::size_t k = at; k < std::min(kIds.size(), at + n); ++k) piece.push_back(kIds[k]);
+    for (std::size_t k = at; k < std::min(kIds.size(), at + n); ++k) piece.PushBack(kIds[k]);
     joined.Append(std::move(piece));
-    EXPECT_TRUE(piece.empty());
+    EXPECT_TRUE(piece.Empty());  // NOLINT(bugprone-use-after-move): Append leaves it empty
   }
   for (const IdColumn* c : {&one, &joined}) {
-    ASSERT_EQ(c->size(), kIds.size());
+    ASSERT_EQ(c->Size(), kIds.size());
     EXPECT_TRUE(*c == kIds);
     EXPECT_EQ(c->MaxSize(), std::string("18446744073709551616").size());
     std::string out(c->MaxSize(), '?');
@@ -73,7 +73,7 @@ TEST(IdColumn, CatalogueNumbersAndSourceIdsTakeAFewBytes) {
     IdColumn column;
     for (std::size_t at = 0; at < kCount; at += 5000) {
       IdColumn piece;
-      for (std::size_t i = at; i < at + 5000; ++i) piece.push_back(c.Make(i));
+      for (std::size_t i = at; i < at + 5000; ++i) piece.PushBack(c.Make(i));
       column.Append(std::move(piece));
     }
     EXPECT_LE(static_cast<double>(column.Bytes()) / kCount, c.MaxBytes) << c.Name;

@@ -73,7 +73,7 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
       EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::Completed);
       EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
       ExpectSameStars(b.ToolStars, b.ViewerStars);
-      ASSERT_EQ(b.Ids.size(), b.ToolStars.size());
+      ASSERT_EQ(b.Ids.Size(), b.ToolStars.size());
       EXPECT_EQ(b.Kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
       EXPECT_GT(b.ToolStars.size(), 0u);
     }
