@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/file_error_box.h"
-#include "app/sky_app.h"
 #include "core/catalog_scan.h"
 #include "core/io_error.h"
+#include "tui/application.h"
 #include "tui/message_box.h"
 #include "tui/palette.h"
 #include "tui/static_text.h"
@@ -78,7 +78,7 @@ ProgressBox MakeProgressBox() {
 
 ScanOutcome ScanCatalog(AppContext& context) {
   SkyState& s = context.State;
-  TSkyApp& app = context.App;
+  TApplication& app = context.App;
   TDeskTop* desktop = app.Desktop();
   if (!s.CatalogOpen || !s.CatalogFile || !desktop) return ScanOutcome::NotOpen;
 
