@@ -19,7 +19,7 @@
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 #include "term/signals.h"
-#include "tui/terminal_backend.h"
+#include "tui/ncurses_backend.h"
 
 int main(int argc, char** argv) {
   // A file size limit (ulimit -f) is an error of the write that meets it, said like a full disk,
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         slx::SkyState state(budget.Budget);
         state.DataLoaded = false;
         state.CatalogOpen = false;
-        slx::TTerminalBackend backend;
+        slx::TNcursesBackend backend;
         slx::TSkyApp app(backend, state, command_line.Options);
         app.Context().Drives = std::move(drives.Table);
         app.Run();
