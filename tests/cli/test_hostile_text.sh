@@ -33,12 +33,15 @@ run 1 scan "$tmp/esc.csv" -o "$tmp/x.csv"
 no_controls "$tmp/err" "the message of a cell with escapes"
 says '"\x1b]0;owned\x07\x1b[31mred" is no number'
 
-# A 10 MB bad field: the message stays short.
-{ echo 'ra,dec,parallax,phot_g_mean_mag'; printf '1,2,3,'; head -c 10485760 /dev/zero | tr '\0' 'x'; echo; } >"$tmp/big.csv"
+# Long bad fields: the message stays short, a value is cut and its size told.
+for size in 1000000 10485760; do
+  { echo 'ra,dec,parallax,phot_g_mean_mag'; printf '1,2,3,'; head -c "$size" /dev/zero | tr '\0' 'x'; echo; } >"$tmp/big.csv"
+  run 1 scan "$tmp/big.csv" -o "$tmp/x.csv"
+  (( $(wc -c <"$tmp/err") < 400 )) || fail "a message of $(wc -c <"$tmp/err") bytes for a $size-byte field"
+done
+{ echo 'ra,dec,parallax,phot_g_mean_mag'; printf '1,2,3,'; head -c 1000000 /dev/zero | tr '\0' 'x'; echo; } >"$tmp/big.csv"
 run 1 scan "$tmp/big.csv" -o "$tmp/x.csv"
-says '...'
-says '(10485760 bytes) is no number'
-(( $(wc -c <"$tmp/err") < 400 )) || fail "a message of $(wc -c <"$tmp/err") bytes for a huge field"
+says "\"$(printf 'x%.0s' {1..40})...\" (1000000 bytes) is no number"
 
 # Names with escapes and bytes that are no UTF-8: in info's report and in the messages.
 name=$(printf 'a\033[2Jb\001\377.slx')
