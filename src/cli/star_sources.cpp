@@ -23,6 +23,8 @@ namespace {
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
+  if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
+    FailOn(file, "the file changed size while it was read");
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
   if (e.Errno == EINVAL &&
       std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
@@ -108,26 +110,59 @@ InputKind InputKindOf(const std::string& path) {
   return InputKind::Catalog;
 }
 
+namespace {
+
+// The identifier of each kept line, collected piece by piece on the scanning threads.
+class IdLines final : public KeptLines {
+ public:
+  std::unique_ptr<KeptLines> NewPiece() const override { return std::make_unique<IdLines>(); }
+  void Kept(std::string_view line) override {
+    const CatalogId id = CatalogIdentifier(line);
+    Note(id.Kind);
+    ids_.PushBack(id.Text);
+  }
+  void Append(KeptLines& piece, std::int64_t count) override {
+    auto& p = static_cast<IdLines&>(piece);
+    if (static_cast<std::size_t>(count) < p.ids_.Size())
+      p.ids_.KeepFirst(static_cast<std::size_t>(count));
+    if (p.ids_.Empty()) return;
+    if (p.mixed_) mixed_ = true;
+    Note(p.kind_);
+    ids_.Append(std::move(p.ids_));
+  }
+  // Moves the identifiers out; `kind` becomes theirs when all are of one.
+  void TakeInto(IdColumn& ids, CatalogIdKind& kind) {
+    if (ids.Empty()) {
+      kind = mixed_ ? CatalogIdKind::None : kind_;
+    } else if (mixed_ || kind != kind_) {
+      kind = CatalogIdKind::None;
+    }
+    ids.Append(std::move(ids_));
+  }
+
+ private:
+  void Note(CatalogIdKind kind) {
+    if (!any_) kind_ = kind;
+    if (kind != kind_) mixed_ = true;
+    any_ = true;
+  }
+  IdColumn ids_;
+  CatalogIdKind kind_ = CatalogIdKind::None;
+  bool any_ = false;
+  bool mixed_ = false;
+};
+
+}  // namespace
+
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
                               const ScanProgress& progress) {
-  bool first_id = ids.Empty();
-  std::unique_ptr<ByteSource> source = file.OpenText();
-  const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
-  LineScanHooks hooks;
-  hooks.Kept = [&](std::string_view line) {
-    CatalogId id = CatalogIdentifier(line);
-    if (first_id) {
-      kind = id.Kind;
-      first_id = false;
-    } else if (id.Kind != kind) {
-      kind = CatalogIdKind::None;
-    }
-    ids.PushBack(id.Text);
-  };
-  // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
-  if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
-  return ScanCatalogSource(*source, fov, list, budget, progress, file.Size(), {}, hooks);
+  IdLines lines;
+  ScanOptions options;
+  options.Lines = &lines;
+  const ScanResult r = ScanCatalogStars(file, fov, list, budget, progress, options);
+  lines.TakeInto(ids, kind);
+  return r;
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,

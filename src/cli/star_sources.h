@@ -29,10 +29,10 @@ InputKind InputKindOf(const std::string& path);
 using TableColumns = std::array<std::string, 4>;
 inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_mag"};
 
-// The catalogue from its first line: the viewer's line rules, keep rule and memory rule, and the
-// identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
-// are of one, else None. The list is built in the calling thread, line by line, so the viewer's
-// own scan stays as it is. `progress` as for the viewer's scan.
+// The catalogue from its first line by the viewer's own scan (its engines, line rules, keep rule
+// and memory rule), and the identifier of each kept star appended to `ids`; `kind` becomes the
+// identifiers' kind when all are of one, else None. `progress` as for the viewer's scan. Throws
+// IoError as the viewer's scan does, also for a file cut or grown while it is read.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
                               const ScanProgress& progress = {});

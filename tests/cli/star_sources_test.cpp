@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/cli_error.h"
 #include "cli/table_writers.h"
 #include "cli_test_util.h"
 #include "core/catalog_scan.h"
+#include "core/io_error.h"
 #include "core/core_test_util.h"
 
 namespace slx {
@@ -29,9 +31,12 @@ void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& wa
   }
 }
 
+// The tool's scan (the viewer's parallel engines) beside the line-by-line scan of the same file,
+// which gives each kept line's identifier as it goes.
 struct BothScans {
   ScanResult Viewer, Tool;
   std::vector<TStar> ViewerStars, ToolStars;
+  std::vector<std::string> ViewerIds;
   IdColumn Ids;
   CatalogIdKind Kind = CatalogIdKind::None;
 };
@@ -41,7 +46,10 @@ BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const Memory
   const auto file = OpenedCatalog::Open(path);
   TStarList viewer;
   viewer.BeginStarList();
-  b.Viewer = ScanCatalogStars(*file, fov, viewer, budget);
+  const std::unique_ptr<ByteSource> text = file->OpenText();
+  LineScanHooks hooks;
+  hooks.Kept = [&](std::string_view line) { b.ViewerIds.push_back(CatalogIdentifier(line).Text); };
+  b.Viewer = ScanCatalogSource(*text, fov, viewer, budget, {}, 0, {}, hooks);
   b.ViewerStars = testing::StarsOf(viewer);
   TStarList tool;
   tool.BeginStarList();
@@ -73,7 +81,7 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
       EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::Completed);
       EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
       ExpectSameStars(b.ToolStars, b.ViewerStars);
-      ASSERT_EQ(b.Ids.Size(), b.ToolStars.size());
+      EXPECT_TRUE(b.Ids == b.ViewerIds);
       EXPECT_EQ(b.Kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
       EXPECT_GT(b.ToolStars.size(), 0u);
     }
@@ -88,6 +96,43 @@ TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
   EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::OutOfMemory);
   EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
   ExpectSameStars(b.ToolStars, b.ViewerStars);
+  EXPECT_TRUE(b.Ids == b.ViewerIds);
+}
+
+TEST_F(GeneratedCatalogs, ACatalogueCutOrGrownDuringTheScanIsAReadError) {
+  for (const bool gzip : {false, true}) {
+    for (const bool grow : {false, true}) {
+      std::string path = Generate("tyc", 60000);
+      if (gzip) {
+        ASSERT_EQ(std::system(("gzip -f " + path).c_str()), 0);
+        path += ".gz";
+      }
+      const auto size = std::filesystem::file_size(path);
+      const auto file = OpenedCatalog::Open(path);
+      TStarList list;
+      list.BeginStarList();
+      IdColumn ids;
+      CatalogIdKind kind = CatalogIdKind::None;
+      bool changed = false;
+      // At the first progress the file is cut to half, or grows by a line.
+      const ScanProgress change = [&](std::uint64_t, std::uint64_t) {
+        if (changed) return;
+        changed = true;
+        if (grow) {
+          std::ofstream(path, std::ios::app) << std::string(350, ' ') << "\r\n";
+        } else {
+          std::filesystem::resize_file(path, size / 2);
+        }
+      };
+      try {
+        ScanCatalogWithIds(*file, kWide, list, ids, kind, MemoryBudget(1ull << 32), change);
+        ADD_FAILURE() << path << (grow ? " grown" : " cut") << ": read to its end";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Errno, EIO) << e.what();
+      }
+      EXPECT_TRUE(changed);
+    }
+  }
 }
 
 TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
