@@ -110,59 +110,12 @@ InputKind InputKindOf(const std::string& path) {
   return InputKind::Catalog;
 }
 
-namespace {
-
-// The identifier of each kept line, collected piece by piece on the scanning threads.
-class IdLines final : public KeptLines {
- public:
-  std::unique_ptr<KeptLines> NewPiece() const override { return std::make_unique<IdLines>(); }
-  void Kept(std::string_view line) override {
-    const CatalogId id = CatalogIdentifier(line);
-    Note(id.Kind);
-    ids_.PushBack(id.Text);
-  }
-  void Append(KeptLines& piece, std::int64_t count) override {
-    auto& p = static_cast<IdLines&>(piece);
-    if (static_cast<std::size_t>(count) < p.ids_.Size())
-      p.ids_.KeepFirst(static_cast<std::size_t>(count));
-    if (p.ids_.Empty()) return;
-    if (p.mixed_) mixed_ = true;
-    Note(p.kind_);
-    ids_.Append(std::move(p.ids_));
-  }
-  // Moves the identifiers out; `kind` becomes theirs when all are of one.
-  void TakeInto(IdColumn& ids, CatalogIdKind& kind) {
-    if (ids.Empty()) {
-      kind = mixed_ ? CatalogIdKind::None : kind_;
-    } else if (mixed_ || kind != kind_) {
-      kind = CatalogIdKind::None;
-    }
-    ids.Append(std::move(ids_));
-  }
-
- private:
-  void Note(CatalogIdKind kind) {
-    if (!any_) kind_ = kind;
-    if (kind != kind_) mixed_ = true;
-    any_ = true;
-  }
-  IdColumn ids_;
-  CatalogIdKind kind_ = CatalogIdKind::None;
-  bool any_ = false;
-  bool mixed_ = false;
-};
-
-}  // namespace
-
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
-                              const ScanProgress& progress) {
-  IdLines lines;
+                              const MemoryBudget& budget, const ScanProgress& progress,
+                              KeptLines* lines) {
   ScanOptions options;
-  options.Lines = &lines;
-  const ScanResult r = ScanCatalogStars(file, fov, list, budget, progress, options);
-  lines.TakeInto(ids, kind);
-  return r;
+  options.Lines = lines;
+  return ScanCatalogStars(file, fov, list, budget, progress, options);
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
@@ -174,9 +127,11 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, fov, table.Stars, table.Ids, table.IdKind, budget,
+        *file, fov, table.Stars, budget,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    table.StarIds = true;
+    table.IdKind = StarIdKind(table.Stars);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
@@ -307,18 +262,39 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
 
 namespace {
 
+// The identifiers the stars carry, as a column of their own.
+void IdsIntoColumn(StarTable& table) {
+  if (!table.StarIds) return;
+  std::string text(MaxIdSize(table), '\0');
+  std::size_t i = 0;
+  table.Stars.ForEach([&](const TStar& star) {
+    table.Ids.PushBack({text.data(), CopyId(table, star, i++, text.data())});
+  });
+  table.StarIds = false;
+}
+
 // Moves the stars of `more` after those of `into`.
 void AppendTable(StarTable& into, StarTable&& more) {
-  const bool ids = !into.Ids.Empty() || !more.Ids.Empty();
-  if (ids && into.Ids.Empty())
-    for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
-  if (ids && more.Ids.Empty())
-    for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
-  if (!more.Stars.Empty()) {
-    if (into.Stars.Empty() || into.Ids.Empty())
-      into.IdKind = more.IdKind;
-    else if (into.IdKind != more.IdKind)
-      into.IdKind = CatalogIdKind::None;
+  if (more.Stars.Empty()) {
+    into.Skipped += more.Skipped;
+    return;
+  }
+  const bool into_ids = HasIds(into);
+  const bool more_ids = HasIds(more);
+  if (into.Stars.Empty()) {
+    into.IdKind = more.IdKind;
+    into.StarIds = more.StarIds;
+  } else if (!into_ids || !more_ids || into.IdKind != more.IdKind) {
+    into.IdKind = CatalogIdKind::None;  // mixed, or some blank
+  }
+  if (!into.Stars.Empty() && (into.StarIds != more.StarIds || !into_ids || !more_ids)) {
+    IdsIntoColumn(into);
+    IdsIntoColumn(more);
+    // A blank identifier for each star of an input without them.
+    if (into.Ids.Empty() && more_ids)
+      for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
+    if (more.Ids.Empty() && into_ids)
+      for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
   }
   // The lists give their chunks only to be read: copied, once per input of another kind.
   std::vector<TStarList::Chunk> chunks(into.Stars.Chunks().begin(), into.Stars.Chunks().end());

@@ -407,7 +407,8 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
     // Nothing to split by: a file of /proc says 0 and holds text all the same.
     FileSource source(file.Fd(), 0, file.Path());
     LineScanHooks hooks;
-    if (options.Lines) hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+    if (options.Lines)
+      hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
     result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
   } else {
     const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());

@@ -75,8 +75,8 @@ class PieceSelector {
 // which `result` counts those appended so far. False, with the outcome OutOfMemory, when the
 // memory stop falls inside the piece: the stars before it are appended. The lines kept with them
 // go to `lines` likewise.
-inline bool AppendPiece(PieceResult& piece, std::int64_t limit, TStarList& list,
-                        ScanResult& result, KeptLines* lines = nullptr) {
+inline bool AppendPiece(PieceResult& piece, std::int64_t limit, TStarList& list, ScanResult& result,
+                        KeptLines* lines = nullptr) {
   const std::int64_t room = limit - result.Count;
   const bool all = piece.Kept <= room;
   if (!all) TStarList::KeepFirstStars(piece.Chunks, room);
