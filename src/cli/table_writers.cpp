@@ -107,6 +107,7 @@ class PieceText {
 
   void Real(double x) { p_ = PutReal(p_, end_, x); }
   void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  void Id(const IdColumn& ids, std::size_t i) { p_ += ids.CopyTo(i, p_); }
 
  private:
   PieceBuffer& out_;
@@ -115,11 +116,7 @@ class PieceText {
   char* end_;
 };
 
-std::size_t LongestId(const StarTable& table) {
-  std::size_t n = 0;
-  for (const std::string& id : table.Ids) n = std::max(n, id.size());
-  return n;
-}
+std::size_t LongestId(const StarTable& table) { return table.Ids.MaxSize(); }
 
 // How a text table marks its rows: `Open` before the first cell, `Between` between two cells,
 // `Close` after the last.
@@ -131,7 +128,7 @@ struct RowMarkup {
 // several threads.
 void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   const std::size_t row_max =
       m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + LongestId(table);
   MakeInOrder(
@@ -151,7 +148,7 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
           text.Real(s.Magnitude);
           if (ids) {
             text.Text(m.Between);
-            text.Text(table.Ids[r.Index + k]);
+            text.Id(table.Ids, r.Index + k);
           }
           text.Text(m.Close);
         }
@@ -168,7 +165,7 @@ void AppendReal(std::string& out, double x) {
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
   std::string header = "RA,Dec,Parallax,Magnitude";
-  if (!table.Ids.empty()) {
+  if (!table.Ids.Empty()) {
     header += ',';
     header += IdColumnName(table.IdKind);
   }
@@ -194,7 +191,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\" ucd=\"" + c.Ucd + "\">\n<DESCRIPTION>" + c.Description +
             "</DESCRIPTION>\n</FIELD>\n";
   }
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   if (ids) {
     head += "<FIELD name=\"" + std::string(IdColumnName(table.IdKind)) + "\" ";
     head += table.IdKind == CatalogIdKind::Hip ? "datatype=\"int\""
@@ -301,10 +298,9 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
-  const bool ids = !table.Ids.empty();
+  const bool ids = !table.Ids.Empty();
   const bool hip = ids && table.IdKind == CatalogIdKind::Hip;
-  std::size_t id_width = 1;
-  for (const std::string& id : table.Ids) id_width = std::max(id_width, id.size());
+  const std::size_t id_width = std::max<std::size_t>(1, table.Ids.MaxSize());
   const std::string id_form = hip ? "1J" : std::to_string(id_width) + "A";
   const std::string id_name(IdColumnName(table.IdKind));
 
@@ -351,15 +347,15 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
       PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
       PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
       PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
-      const std::string& id = ids ? table.Ids[r.Index + k] : std::string();
+      char id_text[IdColumn::kMaxNumberText + 1] = {};
       if (hip) {
-        const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
+        table.Ids.CopyTo(r.Index + k, id_text);
+        const auto number = static_cast<std::uint32_t>(std::atoi(id_text));
         for (int b = 0; b < 4; ++b) p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
       } else if (ids) {
         // Padded with NUL, which ends a FITS string; blanks would become part of the text in
         // some readers.
-        std::copy(id.begin(),
-                  id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)), p + 32);
+        table.Ids.CopyTo(r.Index + k, reinterpret_cast<char*>(p + 32));
       }
     }
   };

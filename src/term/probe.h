@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 
 namespace slx {
 
@@ -34,7 +34,7 @@ TProbeReply ParseProbeReply(std::string_view bytes);
 
 // Sends kProbeQuery and collects the answer until the device attributes arrive or `timeout`
 // passes. The terminal must be in raw mode.
-TProbeReply ProbeTerminal(TTerminal& terminal, std::chrono::milliseconds timeout);
+TProbeReply ProbeTerminal(TTerminalDevice& terminal, std::chrono::milliseconds timeout);
 
 // --- Pictures through tmux ---------------------------------------------------------------------
 // tmux hands the body of "ESC P tmux; ... ESC \" (every ESC in it doubled) to the terminal it runs
@@ -63,7 +63,9 @@ inline constexpr std::string_view kTmuxPaneFormat =
 TTmuxPane ParseTmuxPane(std::string_view answer);
 
 // Asks the tmux server of this session (`program` display-message, run without a shell, its
-// target `pane` if not empty) and waits at most `timeout` for it; the program is killed then.
+// target `pane` if not empty) and waits at most `timeout` for its answer and its exit together;
+// a program still running then is killed and reaped. A termination request (TerminationRequested)
+// ends the wait at once, the answer unknown.
 TTmuxPane AskTmux(const std::string& program, const std::string& pane,
                   std::chrono::milliseconds timeout);
 
@@ -92,7 +94,7 @@ TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
 // then, when `ask_tmux` is given (the program runs in tmux) and the direct answer shows no
 // pixels, tmux is asked and, unless its passthrough is off, the query is sent through it. Each
 // query waits at most `timeout`.
-TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
+TGraphicsChoice ProbeGraphics(TTerminalDevice& terminal, const std::function<TTmuxPane()>& ask_tmux,
                               std::chrono::milliseconds timeout);
 
 }  // namespace slx

@@ -1,4 +1,4 @@
-#include "app/display/anaglyph.h"
+#include "sky/anaglyph.h"
 
 #include <cstddef>
 #include <cstdint>
