@@ -112,7 +112,8 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // clang-format off
 #define SLX_SDL_FUNCTIONS(X) \
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
-  X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) X(InitSubSystem) \
+  X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) \
+  X(InitSubSystem) \
   X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
   X(SetRenderDrawColor) X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) \
@@ -163,6 +164,13 @@ const TSdlLoad& LoadSdl() {
 const TSdlApi& Sdl() { return *LoadSdl().Api; }
 
 std::string SdlError() { return Sdl().GetError(); }
+
+// The video drivers whose windows appear on a desktop.
+bool VisibleDriver(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string_view name = driver;
+  return name == "x11" || name == "wayland";
+}
 
 std::unique_ptr<TWindowPresenter> Fail(std::string& reason) {
   reason = "SDL: " + SdlError();
@@ -311,6 +319,14 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
   if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
   auto sdl = std::make_unique<TSdl>();
+  // Where no display answers, SDL falls back to drivers that show nothing (offscreen, dummy): a
+  // window nobody can see is no window.
+  const char* driver = Sdl().GetCurrentVideoDriver();
+  if (!VisibleDriver(driver)) {
+    reason = std::string("displej nelze otevřít (SDL má jen ovladač ") +
+             (driver ? driver : "žádný") + ")";
+    return nullptr;
+  }
   if (scale <= 0) {
     SDL_Rect usable{};
     scale = 1;
