@@ -13,6 +13,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/csv_table.h"
+#include "cli/message_text.h"
 #include "cli/progress.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
@@ -23,6 +24,8 @@ namespace {
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
+  if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
+    FailOn(file, "the file changed size while it was read");
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
   if (e.Errno == EINVAL &&
       std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
@@ -109,25 +112,11 @@ InputKind InputKindOf(const std::string& path) {
 }
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
-                              const ScanProgress& progress) {
-  bool first_id = ids.Empty();
-  std::unique_ptr<ByteSource> source = file.OpenText();
-  const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
-  LineScanHooks hooks;
-  hooks.Kept = [&](std::string_view line) {
-    CatalogId id = CatalogIdentifier(line);
-    if (first_id) {
-      kind = id.Kind;
-      first_id = false;
-    } else if (id.Kind != kind) {
-      kind = CatalogIdKind::None;
-    }
-    ids.PushBack(id.Text);
-  };
-  // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
-  if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
-  return ScanCatalogSource(*source, fov, list, budget, progress, file.Size(), {}, hooks);
+                              const MemoryBudget& budget, const ScanProgress& progress,
+                              KeptLines* lines) {
+  ScanOptions options;
+  options.Lines = lines;
+  return ScanCatalogStars(file, fov, list, budget, progress, options);
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
@@ -139,9 +128,11 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, fov, table.Stars, table.Ids, table.IdKind, budget,
+        *file, fov, table.Stars, budget,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    table.StarIds = true;
+    table.IdKind = StarIdKind(table.Stars);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
@@ -222,12 +213,12 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
   std::array<int, 4> col{};
   for (std::size_t c = 0; c < 4; ++c) {
     if (columns[c].find_first_of("*?#") != std::string::npos)
-      FailOn(path, "no column \"" + columns[c] + "\"");
+      FailOn(path, "no column " + Quoted(columns[c]));
     fits_get_colnum(f, CASEINSEN, const_cast<char*>(columns[c].c_str()), &col[c], st);
     if (*st) {
       *st = 0;
       fits_clear_errmsg();
-      FailOn(path, "no column \"" + columns[c] + "\" in the table");
+      FailOn(path, "no column " + Quoted(columns[c]) + " in the table");
     }
   }
   LONGLONG rows = 0;
@@ -272,18 +263,39 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
 
 namespace {
 
+// The identifiers the stars carry, as a column of their own.
+void IdsIntoColumn(StarTable& table) {
+  if (!table.StarIds) return;
+  std::string text(MaxIdSize(table), '\0');
+  std::size_t i = 0;
+  table.Stars.ForEach([&](const TStar& star) {
+    table.Ids.PushBack({text.data(), CopyId(table, star, i++, text.data())});
+  });
+  table.StarIds = false;
+}
+
 // Moves the stars of `more` after those of `into`.
 void AppendTable(StarTable& into, StarTable&& more) {
-  const bool ids = !into.Ids.Empty() || !more.Ids.Empty();
-  if (ids && into.Ids.Empty())
-    for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
-  if (ids && more.Ids.Empty())
-    for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
-  if (!more.Stars.Empty()) {
-    if (into.Stars.Empty() || into.Ids.Empty())
-      into.IdKind = more.IdKind;
-    else if (into.IdKind != more.IdKind)
-      into.IdKind = CatalogIdKind::None;
+  if (more.Stars.Empty()) {
+    into.Skipped += more.Skipped;
+    return;
+  }
+  const bool into_ids = HasIds(into);
+  const bool more_ids = HasIds(more);
+  if (into.Stars.Empty()) {
+    into.IdKind = more.IdKind;
+    into.StarIds = more.StarIds;
+  } else if (!into_ids || !more_ids || into.IdKind != more.IdKind) {
+    into.IdKind = CatalogIdKind::None;  // mixed, or some blank
+  }
+  if (!into.Stars.Empty() && (into.StarIds != more.StarIds || !into_ids || !more_ids)) {
+    IdsIntoColumn(into);
+    IdsIntoColumn(more);
+    // A blank identifier for each star of an input without them.
+    if (into.Ids.Empty() && more_ids)
+      for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
+    if (more.Ids.Empty() && into_ids)
+      for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
   }
   // The lists give their chunks only to be read: copied, once per input of another kind.
   std::vector<TStarList::Chunk> chunks(into.Stars.Chunks().begin(), into.Stars.Chunks().end());
