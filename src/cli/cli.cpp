@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +21,16 @@ namespace {
 constexpr std::string_view kCommands[] = {"scan", "render", "export", "info"};
 
 constexpr std::string_view kFieldHelp =
-    "  --ra MIN:MAX     right ascension, degrees (default 0:360; 0 <= MIN < MAX <= 360)\n"
+    "  --ra MIN:MAX     right ascension, degrees (default 0:360; 0 <= MIN < MAX <= 360;\n"
+    "                   MIN > MAX is a field across 0 h: MIN to 360 and 0 to MAX)\n"
     "  --dec MIN:MAX    declination, degrees (default -90:90; -90 <= MIN < MAX <= 90)\n"
     "  --mag LIMIT      stars brighter than LIMIT (default 10; -2 <= LIMIT <= 20)\n"
     "  --columns RA,DEC,PARALLAX,MAG\n"
-    "                   the columns of a CSV or FITS table (default "
-    "ra,dec,parallax,phot_g_mean_mag)\n";
+    "                   the columns of an input table (default "
+    "ra,dec,parallax,phot_g_mean_mag)\n"
+    "  --columns NAME,...\n"
+    "                   for a catalogue, the columns the tables add: Vmag (or V), BTmag (or BT),\n"
+    "                   B_V (or B-V), e_Plx, pmRA, pmDE, or all\n";
 
 constexpr std::string_view kOutputHelp =
     "OUT's extension gives the format: .slx (star data file), .csv, .fits or .fit (binary\n"
@@ -83,19 +88,46 @@ T OneOfTwo(std::string_view option, const std::string& word, std::string_view fi
              ", not \"" + word + "\"");
 }
 
-TableColumns ColumnsValue(const std::string& text) {
-  TableColumns columns;
+std::vector<std::string> ColumnsValue(const std::string& text) {
+  std::vector<std::string> names;
   std::size_t start = 0;
-  for (std::size_t c = 0; c < 4; ++c) {
+  for (;;) {
     const std::size_t comma = text.find(',', start);
-    const bool last = c == 3;
-    if (last != (comma == std::string::npos))
-      UsageError("--columns takes four names separated by commas, not \"" + text + "\"");
-    columns[c] = text.substr(start, last ? std::string::npos : comma - start);
-    if (columns[c].empty()) UsageError("--columns: an empty column name in \"" + text + "\"");
+    names.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (names.back().empty()) UsageError("--columns: an empty column name in \"" + text + "\"");
+    if (comma == std::string::npos) return names;
     start = comma + 1;
   }
-  return columns;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
+  return s;
+}
+
+// The columns --columns adds to the tables of a catalogue.
+std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
+  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") return OptionalCatalogColumns();
+  std::vector<const CatalogColumnInfo*> extra;
+  for (const std::string& name : o.ColumnNames) {
+    const CatalogColumnInfo* c = FindCatalogColumn(name);
+    if (!c)
+      UsageError("--columns: a catalogue has no column \"" + name +
+                 "\" (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
+    if (std::find(extra.begin(), extra.end(), c) != extra.end())
+      UsageError("--columns: \"" + name + "\" is named twice");
+    extra.push_back(c);
+  }
+  return extra;
+}
+
+void CheckTableColumns(const CliOptions& o) {
+  if (!o.ColumnNames.empty() && o.ColumnNames.size() != 4)
+    UsageError(
+        "--columns takes the four names of a table's RA, Dec, parallax and magnitude "
+        "columns, not \"" +
+        Joined(o.ColumnNames) + "\"");
 }
 
 std::string Prefix(const CliOptions& o) { return "sideralux " + o.Command + ": "; }
@@ -122,6 +154,20 @@ void CheckOutputFormat(const CliOptions& o) {
 
 FieldOfView CheckedField(const CliOptions& o) {
   const FieldCheckResult r = CheckFieldOfViewTexts(o.Field);
+  if (!r.View && r.Failed == FieldCheck::RAMax) {
+    // A field across 0 h: its two halves, MIN to 360 and 0 to MAX, must each be a field.
+    FieldOfViewTexts upper = o.Field;
+    upper.RAMaxText = "360";
+    FieldOfViewTexts lower = o.Field;
+    lower.RAMinText = "0";
+    const FieldCheckResult a = CheckFieldOfViewTexts(upper);
+    const FieldCheckResult b = CheckFieldOfViewTexts(lower);
+    if (a.View && b.View && b.View->RAMax < a.View->RAMin) {
+      FieldOfView v = *a.View;
+      v.RAMax = b.View->RAMax;
+      return v;
+    }
+  }
   if (!r.View)
     UsageError("the field of view is refused: it must hold " +
                std::string(FieldCheckText(r.Failed)));
@@ -133,18 +179,44 @@ std::uint64_t FileBytes(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+// The stars of a field across 0 h moved by -360 on the side above RAMin, and the field with
+// them: one continuous range for the projection.
+StarTable Unwrapped(const StarTable& table) {
+  StarTable out;
+  out.View = table.View;
+  out.View.RAMin -= 360;
+  out.Stars.BeginStarList();
+  table.Stars.ForEach([&](const TStar& s) {
+    TStar moved = s;
+    if (moved.RA > table.View.RAMax) moved.RA -= 360;
+    out.Stars.AppendStar(std::move(moved));
+  });
+  out.Stars.DropListHeader();
+  return out;
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
+  const InputKind kind = InputKindOf(o.Input);
   const bool star_file_input =
-      o.Command == "export" || o.Command == "info" || InputKindOf(o.Input) == InputKind::StarFile;
+      o.Command == "export" || o.Command == "info" || kind == InputKind::StarFile;
   if (star_file_input && o.FieldGiven)
     UsageError(o.Input +
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
+  if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
+    UsageError(o.Output +
+               ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
+               "no field across 0 h; write it as .csv, .fits or .vot, or draw it with render");
+  std::vector<const CatalogColumnInfo*> extra;
+  if (kind == InputKind::Catalog)
+    extra = CatalogExtras(o);
+  else if (!star_file_input)
+    CheckTableColumns(o);
   const MemoryBudget budget = MemoryBudget::FromEnvironment();
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
-                                    : ReadInput(o.Input, o.Columns, fov, budget);
+                                    : ReadInput(o.Input, o.Columns, fov, budget, extra);
   if (o.Command == "info") {
     const std::string report =
         FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
@@ -152,6 +224,7 @@ int Run(const CliOptions& o) {
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
   }
   if (o.Command == "render") {
+    if (!star_file_input && WrapsRA(table.View)) table = Unwrapped(table);
     const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
     std::string error;
     const std::vector<std::uint8_t> png = FramePng(frame, o.Scale, o.GlassesKind, error);
@@ -254,7 +327,9 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
       o.Field.LimitMagText = FieldText(name, value());
       o.FieldGiven = true;
     } else if (TakesField(o.Command) && name == "--columns") {
-      o.Columns = ColumnsValue(value());
+      o.ColumnNames = ColumnsValue(value());
+      if (o.ColumnNames.size() == 4)
+        std::copy(o.ColumnNames.begin(), o.ColumnNames.end(), o.Columns.begin());
     } else if (render && name == "--view") {
       o.View = OneOfTwo(name, value(), "2d", RenderView::Map2D, "3d", RenderView::Anaglyph3D);
     } else if (render && name == "--depth") {

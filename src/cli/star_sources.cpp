@@ -58,7 +58,7 @@ class TableCollector {
   }
   void Row(double ra, double dec, double parallax, double magnitude) {
     TStar star(Clean(ra), Clean(dec), Clean(parallax), Clean(magnitude));
-    if (!InsideField(star, fov_)) return;
+    if (!InsideToolField(star, fov_)) return;
     if (budget_.FreeWith(table_.Stars.RecordsHeld()) < kRoomNeeded)
       FailOnMemory(path_, table_.Stars.Size());
     table_.Stars.AppendStar(std::move(star));
@@ -185,7 +185,8 @@ InputKind InputKindOf(const std::string& path) {
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress) {
+                              const MemoryBudget& budget, const ScanProgress& progress,
+                              std::vector<CatalogColumn>* values) {
   bool first_id = ids.empty();
   std::unique_ptr<ByteSource> source = file.OpenText();
   const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
@@ -199,6 +200,7 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
       kind = CatalogIdKind::None;
     }
     ids.push_back(std::move(id.Text));
+    if (values) AppendCatalogValues(line, *values);
   };
   // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
   if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
@@ -206,22 +208,27 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
-                           const MemoryBudget& budget) {
+                           const MemoryBudget& budget,
+                           const std::vector<const CatalogColumnInfo*>& extra) {
   StarTable table;
   table.View = fov;
+  table.Catalog = CatalogColumnsWith(extra);
+  // A field across 0 h is scanned whole in right ascension and cut afterwards.
+  const FieldOfView scanned = CoveringField(fov);
   try {
     const std::unique_ptr<OpenedCatalog> file = OpenedCatalog::Open(path);
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, fov, table.Stars, table.Ids, table.IdKind, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
+        *file, scanned, table.Stars, table.Ids, table.IdKind, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, &table.Catalog);
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
   }
   table.Stars.DropListHeader();
+  if (WrapsRA(fov)) KeepInsideField(table, fov);
   return table;
 }
 
@@ -379,7 +386,8 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 }
 
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
-                    const MemoryBudget& budget) {
+                    const MemoryBudget& budget,
+                    const std::vector<const CatalogColumnInfo*>& extra) {
   switch (InputKindOf(path)) {
     case InputKind::StarFile:
       return LoadStarFileTable(path, budget);
@@ -390,7 +398,7 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
     case InputKind::Catalog:
       break;
   }
-  return ScanCatalogTable(path, fov, budget);
+  return ScanCatalogTable(path, fov, budget, extra);
 }
 
 }  // namespace slx

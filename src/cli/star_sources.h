@@ -30,16 +30,20 @@ inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_
 
 // The catalogue from its first line: the viewer's line rules, keep rule and memory rule, and the
 // identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
-// are of one, else None. The list is built in the calling thread, line by line, so the viewer's
-// own scan stays as it is. `progress` as for the viewer's scan.
+// are of one, else None; the line's own values appended to `values` when given. The list is
+// built in the calling thread, line by line, so the viewer's own scan stays as it is. `progress`
+// as for the viewer's scan.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress = {});
+                              const MemoryBudget& budget, const ScanProgress& progress = {},
+                              std::vector<CatalogColumn>* values = nullptr);
 
-// The catalogue scanned into a table; a memory stop is a failure (nothing is written from part of
-// a field).
+// The catalogue scanned into a table, with the catalogue's parallax, the magnitude's band and
+// the `extra` columns; a field across 0 h (WrapsRA) too. A memory stop is a failure (nothing is
+// written from part of a field).
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
-                           const MemoryBudget& budget);
+                           const MemoryBudget& budget,
+                           const std::vector<const CatalogColumnInfo*>& extra = {});
 
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
@@ -57,6 +61,7 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 
 // Whichever of the above the input is; `fov` is used by all but the star data file.
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
-                    const MemoryBudget& budget);
+                    const MemoryBudget& budget,
+                    const std::vector<const CatalogColumnInfo*>& extra = {});
 
 }  // namespace slx
