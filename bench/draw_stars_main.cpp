@@ -22,14 +22,14 @@
 #include <optional>
 #include <string_view>
 
-#include "app/display/anaglyph.h"
-#include "app/display/projected_sky.h"
-#include "app/display/sky_map.h"
 #include "bench_stars.h"
 #include "core/projection.h"
 #include "gfx/graph.h"
 #include "gfx/keyboard.h"
 #include "gfx/memory_presenter.h"
+#include "sky/anaglyph.h"
+#include "sky/projected_sky.h"
+#include "sky/sky_map.h"
 
 namespace {
 

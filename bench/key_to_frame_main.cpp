@@ -28,14 +28,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/display/anaglyph.h"
-#include "app/display/projected_sky.h"
 #include "bench_stars.h"
 #include "core/projection.h"
 #include "gfx/graph.h"
 #include "gfx/keyboard.h"
 #include "gfx/keys.h"
 #include "gfx/presenters.h"
+#include "sky/anaglyph.h"
+#include "sky/projected_sky.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <random>
 
-#include "app/display/anaglyph.h"
-#include "app/display/sky_map.h"
 #include "core/projection.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "gfx/graph.h"
 #include "gfx/keyboard.h"
 #include "gfx/memory_presenter.h"
+#include "sky/anaglyph.h"
+#include "sky/sky_map.h"
 
 namespace {
 

@@ -3,21 +3,24 @@
 #   term  the terminal session under the text interface and the graphics views
 #   tui   the text-mode framework
 #   gfx   the framebuffer, drawing and the presenters
+#   sky   the views' drawing: the stars projected and drawn as the map and the anaglyph
 #   app   the viewer: every layer below
-#   cli   the command-line tools: core, gfx and the views' drawing code in app/display (the
-#         program's main, in the executable, hands their command lines to them)
+#   cli   the command-line tools: core, gfx and sky, without the text interface
+#   main  the sideralux executable: hands a tool's command line to cli, any other to app
 # Each layer gets an include root of its own, build/include/LAYER, holding links to the folders it
 # may use and nothing else, so an include the wrong way ("tui/event.h" from core) names no file
 # and the build fails. A layer's targets export their root, so a target that links a layer sees
 # what that layer's headers need. A layer whose folder does not exist yet keeps its dangling link
 # and is skipped when linking; adding its folder is all it takes.
-set(SIDERALUX_LAYERS core term tui gfx app cli)
+set(SIDERALUX_LAYERS core term tui gfx sky app cli main)
 set(SIDERALUX_USES_core core)
 set(SIDERALUX_USES_term term)
 set(SIDERALUX_USES_tui tui term)
 set(SIDERALUX_USES_gfx gfx term)
-set(SIDERALUX_USES_app app core term tui gfx)
-set(SIDERALUX_USES_cli cli core gfx app/display)
+set(SIDERALUX_USES_sky sky core gfx)
+set(SIDERALUX_USES_app app core term tui gfx sky)
+set(SIDERALUX_USES_cli cli core gfx sky)
+set(SIDERALUX_USES_main main app cli core term tui)
 
 foreach(layer IN LISTS SIDERALUX_LAYERS)
   set(root ${PROJECT_BINARY_DIR}/include/${layer})
@@ -28,21 +31,17 @@ foreach(layer IN LISTS SIDERALUX_LAYERS)
     if(IS_SYMLINK ${entry})
       file(REMOVE ${entry})
     else()
-      file(REMOVE_RECURSE ${entry})  # a parent folder of links; its links go, not what they name
+      file(REMOVE_RECURSE ${entry})  # a plain folder left by an older layout; a link never is one
     endif()
   endforeach()
   foreach(used IN LISTS SIDERALUX_USES_${layer})
-    # A folder inside a layer (app/display) gets its parent as a plain folder.
-    get_filename_component(parent ${root}/${used} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${used} ${root}/${used} SYMBOLIC)
   endforeach()
 endforeach()
 
 # sideralux_layer(TARGET LAYER): TARGET belongs to LAYER. It gets the layer's include root and,
 # unless it is an object library folded into the layer's own library, links the libraries of the
-# other layers it uses (sideralux_NAME, where they exist; a folder inside a layer is linked by
-# hand, without the layer's include root).
+# other layers it uses (sideralux_NAME, where they exist).
 function(sideralux_layer target layer)
   if(NOT layer IN_LIST SIDERALUX_LAYERS)
     message(FATAL_ERROR "sideralux_layer: ${layer} is not one of ${SIDERALUX_LAYERS}")
@@ -54,7 +53,7 @@ function(sideralux_layer target layer)
     return()
   endif()
   foreach(used IN LISTS SIDERALUX_USES_${layer})
-    if(NOT used STREQUAL layer AND NOT used MATCHES "/")
+    if(NOT used STREQUAL layer)
       target_link_libraries(${target} PUBLIC $<TARGET_NAME_IF_EXISTS:sideralux_${used}>)
     endif()
   endforeach()

@@ -1,6 +1,6 @@
 #include "app/about_box.h"
 
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/button.h"
 #include "tui/dialog.h"
 #include "tui/static_text.h"

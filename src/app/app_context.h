@@ -11,15 +11,15 @@
 
 namespace slx {
 
-class TSkyApp;
+class TApplication;
 
 struct AppContext {
   // A constructor rather than an aggregate, so that fields with defaults (Drives) need no
   // initializer where the context is made.
-  AppContext(TSkyApp& app, SkyState& state, AppOptions options)
+  AppContext(TApplication& app, SkyState& state, AppOptions options)
       : App(app), State(state), Options(std::move(options)) {}
 
-  TSkyApp& App;
+  TApplication& App;  // the TSkyApp that made this context, as the framework sees it
   SkyState& State;
   AppOptions Options;
   DriveTable Drives;  // drive letters of the catalogue paths; main() fills it from the options

@@ -1,6 +1,6 @@
 #include "app/exit_app.h"
 
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/message_box.h"
 
 namespace slx {

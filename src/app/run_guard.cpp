@@ -3,7 +3,7 @@
 #include <new>
 
 #include "tui/backend.h"
-#include "tui/terminal_backend.h"
+#include "tui/ncurses_backend.h"
 
 namespace slx {
 

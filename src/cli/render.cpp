@@ -1,12 +1,12 @@
 #include "cli/render.h"
 
-#include "app/display/anaglyph.h"
-#include "app/display/sky_map.h"
 #include "core/projection.h"
 #include "gfx/graph.h"
 #include "gfx/keyboard.h"
 #include "gfx/memory_presenter.h"
 #include "gfx/png_io.h"
+#include "sky/anaglyph.h"
+#include "sky/sky_map.h"
 
 namespace slx {
 

@@ -301,7 +301,7 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
     result.Records += piece.Chunk.size();
     chunks.push_back(std::move(piece.Chunk));
     if (piece.Got < piece.Expected) {  // the file ended early: nothing more to obtain
-      result.Outcome = ReadOutcome::Complete;
+      result.Outcome = ReadOutcome::Completed;
       break;
     }
   }

@@ -20,13 +20,13 @@ namespace slx {
 UniqueFd OpenStarFile(const std::string& path);
 
 enum class ReadOutcome {
-  Complete,     // the whole file was read
+  Completed,    // the whole file was read
   OutOfMemory,  // the memory test failed before a record; the list holds what was read so far
   Stopped,      // the stop check said yes; `fov` and the list may hold part of the file
 };
 
 struct ReadResult {
-  ReadOutcome Outcome = ReadOutcome::Complete;
+  ReadOutcome Outcome = ReadOutcome::Completed;
   std::uint64_t Records = 0;  // records appended to the list
 };
 

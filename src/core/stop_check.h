@@ -9,6 +9,7 @@ namespace slx {
 
 // Asked between pieces of work and around every call that may block: true once the operation
 // should end. Called from the thread that started the operation only; an empty one never stops.
+// gfx/presenter.h declares the same alias for a view's wait for a key.
 using StopCheck = std::function<bool()>;
 
 // Thrown out of a byte source's Read when the stop check said yes while it waited; the

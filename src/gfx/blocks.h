@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/framebuffer.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 

@@ -23,7 +23,7 @@ std::string_view GraphErrorMsg(int status) {
   }
 }
 
-TGraph::TGraph(TKeyboard& keyboard, TPresenterSource source, TStopCheck stop)
+TGraph::TGraph(TKeyboard& keyboard, TPresenterSource source, StopCheck stop)
     : keyboard_(keyboard), source_(std::move(source)), stop_(std::move(stop)) {}
 
 TGraph::~TGraph() { CloseGraph(); }

@@ -51,7 +51,7 @@ class TGraph {
  public:
   // `source` is asked for a presenter when the session detects its device. `stop` (may be
   // empty) is handed to that presenter: once it says true, ReadKey gives Esc without waiting.
-  TGraph(TKeyboard& keyboard, TPresenterSource source, TStopCheck stop = {});
+  TGraph(TKeyboard& keyboard, TPresenterSource source, StopCheck stop = {});
   TGraph(const TGraph&) = delete;
   TGraph& operator=(const TGraph&) = delete;
   ~TGraph();  // CloseGraph
@@ -131,7 +131,7 @@ class TGraph {
 
   TKeyboard& keyboard_;
   TPresenterSource source_;
-  TStopCheck stop_;
+  StopCheck stop_;
   std::unique_ptr<TPresenter> presenter_;  // set from a successful detection until CloseGraph
   bool open_ = false;                      // InitGraph succeeded, CloseGraph not yet called
   bool presented_ = false;                 // a frame of this session reached the presenter

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 

@@ -18,8 +18,10 @@
 namespace slx {
 
 // Asked while a view waits for a key: true once the program has been told to end (a termination
-// signal). The wait then gives Esc, so the view ends and the text interface can act on it.
-using TStopCheck = std::function<bool()>;
+// signal). The wait then gives Esc, so the view ends and the text interface can act on it. The
+// very type of a scan's or a load's stop check (core/stop_check.h, which this layer cannot
+// include): one question, one name, and code that sees both declarations sees one type.
+using StopCheck = std::function<bool()>;
 
 class TPresenter {
  public:
@@ -46,13 +48,13 @@ class TPresenter {
   // Gives the device back. Safe to call more than once.
   virtual void Close() = 0;
 
-  void SetStopCheck(TStopCheck check) { stop_check_ = std::move(check); }
+  void SetStopCheck(StopCheck check) { stop_check_ = std::move(check); }
 
  protected:
   bool StopRequested() const { return stop_check_ && stop_check_(); }
 
  private:
-  TStopCheck stop_check_;  // empty: never stop
+  StopCheck stop_check_;  // empty: never stop
 };
 
 // What starting a presenter gave: the presenter, or the reason why none could start.

@@ -28,10 +28,10 @@ std::string Lower(std::string s) {
 
 bool ColourTerminal(const std::string& term) { return !term.empty() && term != "dumb"; }
 
-std::unique_ptr<TTerminal> OpenTerminal(const TGraphConfig& config, std::string& reason) {
-  std::unique_ptr<TTerminal> terminal =
-      config.TerminalFd >= 0 ? TTerminal::Adopt(config.TerminalFd, config.TerminalFd, reason)
-                             : TTerminal::OpenControlling(reason);
+std::unique_ptr<TTerminalDevice> OpenTerminal(const TGraphConfig& config, std::string& reason) {
+  std::unique_ptr<TTerminalDevice> terminal =
+      config.TerminalFd >= 0 ? TTerminalDevice::Adopt(config.TerminalFd, config.TerminalFd, reason)
+                             : TTerminalDevice::OpenControlling(reason);
   if (terminal && !terminal->EnterRaw(reason)) terminal.reset();
   return terminal;
 }
@@ -56,7 +56,7 @@ TPresenterStart StartWindow(const TGraphConfig& config) {
   std::unique_ptr<TWindowPresenter> window = CreateWindow(config, reason);
   if (!window) return Failed(reason);
   std::string no_terminal;  // without one, the window's keys alone
-  if (std::unique_ptr<TTerminal> terminal = OpenTerminal(config, no_terminal))
+  if (std::unique_ptr<TTerminalDevice> terminal = OpenTerminal(config, no_terminal))
     window->AttachTerminal(std::move(terminal), "");
   return {std::move(window), ""};
 }
@@ -98,7 +98,7 @@ TPresenterStart StartInTerminal(const std::string& kind, const TGraphConfig& con
                                 TBlockGlyphs glyphs) {
   const bool automatic = kind == "auto";
   std::string reason;
-  std::unique_ptr<TTerminal> terminal = OpenTerminal(config, reason);
+  std::unique_ptr<TTerminalDevice> terminal = OpenTerminal(config, reason);
   if (!terminal) {
     if (!automatic) return Failed(reason);
     TPresenterStart window = StartWindow(config);

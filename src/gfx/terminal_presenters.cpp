@@ -28,7 +28,7 @@ namespace {
 // when the window size changes. A subclass only turns a frame into bytes.
 class TTerminalPresenter : public TPresenter {
  public:
-  TTerminalPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed)
+  TTerminalPresenter(std::unique_ptr<TTerminalDevice> terminal, std::string_view typed)
       : terminal_(std::move(terminal)), keys_(*terminal_) {
     keys_.Preload(typed);
   }
@@ -84,7 +84,7 @@ class TTerminalPresenter : public TPresenter {
   std::string leave_;  // written before the screen is given back
 
  private:
-  std::unique_ptr<TTerminal> terminal_;
+  std::unique_ptr<TTerminalDevice> terminal_;
   TTerminalKeys keys_;
   bool open_ = false;
   bool shown_ = false;           // a frame has been presented (and is still on the screen)
@@ -95,7 +95,8 @@ class TTerminalPresenter : public TPresenter {
 
 class TBlocksPresenter final : public TTerminalPresenter {
  public:
-  TBlocksPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed, TBlockGlyphs glyphs)
+  TBlocksPresenter(std::unique_ptr<TTerminalDevice> terminal, std::string_view typed,
+                   TBlockGlyphs glyphs)
       : TTerminalPresenter(std::move(terminal), typed),
         // The text interface falls back to ASCII in the same locales.
         glyphs_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? glyphs : TBlockGlyphs::Spaces) {}
@@ -112,7 +113,7 @@ class TBlocksPresenter final : public TTerminalPresenter {
 
 class TSixelPresenter final : public TTerminalPresenter {
  public:
-  TSixelPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed,
+  TSixelPresenter(std::unique_ptr<TTerminalDevice> terminal, std::string_view typed,
                   std::optional<TTmuxPane> tmux)
       : TTerminalPresenter(std::move(terminal), typed), tmux_(tmux) {}
   std::string_view Name() const override { return "sixel"; }
@@ -162,7 +163,7 @@ class TSixelPresenter final : public TTerminalPresenter {
 
 class TKittyPresenter final : public TTerminalPresenter {
  public:
-  TKittyPresenter(std::unique_ptr<TTerminal> terminal, std::string_view typed,
+  TKittyPresenter(std::unique_ptr<TTerminalDevice> terminal, std::string_view typed,
                   std::optional<TTmuxPane> tmux)
       : TTerminalPresenter(std::move(terminal), typed), tmux_(tmux) {
     leave_ = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
@@ -190,7 +191,7 @@ class TKittyPresenter final : public TTerminalPresenter {
 class TOffscreenPresenter final : public TPresenter {
  public:
   TOffscreenPresenter(std::string frames_dir, std::int64_t next_frame,
-                      std::unique_ptr<TTerminal> terminal, std::deque<TKeyEvent> script)
+                      std::unique_ptr<TTerminalDevice> terminal, std::deque<TKeyEvent> script)
       : frames_dir_(std::move(frames_dir)),
         next_frame_(next_frame),
         terminal_(std::move(terminal)),
@@ -226,8 +227,8 @@ class TOffscreenPresenter final : public TPresenter {
  private:
   std::string frames_dir_;
   std::int64_t next_frame_;
-  std::unique_ptr<TTerminal> terminal_;  // null: keys from script_
-  std::unique_ptr<TTerminalKeys> keys_;  // reads terminal_
+  std::unique_ptr<TTerminalDevice> terminal_;  // null: keys from script_
+  std::unique_ptr<TTerminalKeys> keys_;        // reads terminal_
   std::deque<TKeyEvent> script_;
 };
 
@@ -267,19 +268,19 @@ std::string FrameFileName(std::int64_t n) {
   return "frame-" + digits + ".png";
 }
 
-std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                std::string_view typed,
                                                std::optional<TTmuxPane> tmux) {
   return std::make_unique<TKittyPresenter>(std::move(terminal), typed, tmux);
 }
 
-std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                std::string_view typed,
                                                std::optional<TTmuxPane> tmux) {
   return std::make_unique<TSixelPresenter>(std::move(terminal), typed, tmux);
 }
 
-std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                 std::string_view typed, TBlockGlyphs glyphs) {
   return std::make_unique<TBlocksPresenter>(std::move(terminal), typed, glyphs);
 }
@@ -301,7 +302,7 @@ TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
   if (config.StdinIsTty && config.Keys.empty()) {
     std::string reason;
     const int fd = config.TerminalFd >= 0 ? config.TerminalFd : STDIN_FILENO;
-    std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(fd, fd, reason);
+    std::unique_ptr<TTerminalDevice> terminal = TTerminalDevice::Adopt(fd, fd, reason);
     if (!terminal || !terminal->EnterRaw(reason)) return {nullptr, reason};
     return {std::make_unique<TOffscreenPresenter>(config.FramesDir, next_frame, std::move(terminal),
                                                   std::deque<TKeyEvent>{}),

@@ -10,21 +10,21 @@
 #include "gfx/blocks.h"
 #include "gfx/presenter.h"
 #include "gfx/presenters.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 
 // Each takes over a terminal already in raw mode; `typed` holds keys that arrived during the
 // probe, decoded first. With `tmux`, the pictures go to the terminal outside tmux through its
 // passthrough, placed at the pane's position there; tmux itself only sees the pane cleared.
-std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeKittyPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                std::string_view typed,
                                                std::optional<TTmuxPane> tmux = std::nullopt);
-std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeSixelPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                std::string_view typed,
                                                std::optional<TTmuxPane> tmux = std::nullopt);
 // The cells are drawn with `glyphs` in a UTF-8 locale, as coloured spaces in any other.
-std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminal> terminal,
+std::unique_ptr<TPresenter> MakeBlocksPresenter(std::unique_ptr<TTerminalDevice> terminal,
                                                 std::string_view typed,
                                                 TBlockGlyphs glyphs = TBlockGlyphs::Sextants);
 

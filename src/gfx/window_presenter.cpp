@@ -30,7 +30,7 @@ std::string WindowNotice(int columns, bool utf8) {
   return std::string(text.substr(0, end));
 }
 
-TWindowKeys::TWindowKeys(TWindowEvents& window, std::unique_ptr<TTerminal> terminal,
+TWindowKeys::TWindowKeys(TWindowEvents& window, std::unique_ptr<TTerminalDevice> terminal,
                          std::string_view typed)
     : window_(window),
       terminal_(std::move(terminal)),
@@ -336,7 +336,8 @@ TWindowPresenter::TWindowPresenter(std::unique_ptr<TSdl> sdl)
 
 TWindowPresenter::~TWindowPresenter() { Close(); }
 
-void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminal> terminal, std::string_view typed) {
+void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminalDevice> terminal,
+                                      std::string_view typed) {
   keys_ = std::make_unique<TWindowKeys>(*sdl_, std::move(terminal), typed);
   if (sdl_->Shown) keys_->Open();
 }
@@ -435,7 +436,7 @@ void TWindowPresenter::Close() {}
 int TWindowPresenter::Scale() const { return 1; }
 std::vector<TRgb> TWindowPresenter::Snapshot() const { return {}; }
 void TWindowPresenter::RequestClose() {}
-void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminal>, std::string_view) {}
+void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminalDevice>, std::string_view) {}
 
 #endif
 

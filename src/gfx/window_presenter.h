@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx/presenter.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 namespace slx {
 
@@ -42,7 +42,8 @@ class TWindowKeys {
 
   // `terminal` (null: the window's keys alone) must be in raw mode; `typed` holds bytes that it
   // sent before (keys typed during the probe), taken first.
-  TWindowKeys(TWindowEvents& window, std::unique_ptr<TTerminal> terminal, std::string_view typed);
+  TWindowKeys(TWindowEvents& window, std::unique_ptr<TTerminalDevice> terminal,
+              std::string_view typed);
   TWindowKeys(const TWindowKeys&) = delete;
   TWindowKeys& operator=(const TWindowKeys&) = delete;
   ~TWindowKeys();
@@ -64,7 +65,7 @@ class TWindowKeys {
   void RepaintIfLost();
 
   TWindowEvents& window_;
-  std::unique_ptr<TTerminal> terminal_;
+  std::unique_ptr<TTerminalDevice> terminal_;
   std::unique_ptr<TTerminalKeys> terminal_keys_;  // reads terminal_; null once it hung up
   std::deque<TKeyEvent> ready_;
   bool open_ = false;
@@ -99,7 +100,7 @@ class TWindowPresenter final : public TPresenter {
 
   // The terminal the program runs in (in raw mode): shows the line while the view is open, its
   // keys count as the window's. `typed` holds bytes it sent before, taken first.
-  void AttachTerminal(std::unique_ptr<TTerminal> terminal, std::string_view typed);
+  void AttachTerminal(std::unique_ptr<TTerminalDevice> terminal, std::string_view typed);
 
   struct TSdl;  // the SDL objects
   explicit TWindowPresenter(std::unique_ptr<TSdl> sdl);

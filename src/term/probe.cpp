@@ -70,7 +70,7 @@ TProbeReply ParseProbeReply(std::string_view bytes) {
 
 namespace {
 
-TProbeReply Probe(TTerminal& terminal, std::string_view query, milliseconds timeout) {
+TProbeReply Probe(TTerminalDevice& terminal, std::string_view query, milliseconds timeout) {
   std::string received;
   if (!terminal.Write(query)) return {};
   const Clock::time_point deadline = Clock::now() + timeout;
@@ -103,7 +103,7 @@ bool ReadInt(std::string_view text, int& value) {
 
 }  // namespace
 
-TProbeReply ProbeTerminal(TTerminal& terminal, milliseconds timeout) {
+TProbeReply ProbeTerminal(TTerminalDevice& terminal, milliseconds timeout) {
   return Probe(terminal, kProbeQuery, timeout);
 }
 
@@ -227,7 +227,7 @@ TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
   return choice;
 }
 
-TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
+TGraphicsChoice ProbeGraphics(TTerminalDevice& terminal, const std::function<TTmuxPane()>& ask_tmux,
                               milliseconds timeout) {
   const TProbeReply direct = Probe(terminal, ask_tmux ? kAttributesQuery : kProbeQuery, timeout);
   TTmuxPane pane;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 
 namespace slx {
 
@@ -34,7 +34,7 @@ TProbeReply ParseProbeReply(std::string_view bytes);
 
 // Sends kProbeQuery and collects the answer until the device attributes arrive or `timeout`
 // passes. The terminal must be in raw mode.
-TProbeReply ProbeTerminal(TTerminal& terminal, std::chrono::milliseconds timeout);
+TProbeReply ProbeTerminal(TTerminalDevice& terminal, std::chrono::milliseconds timeout);
 
 // --- Pictures through tmux ---------------------------------------------------------------------
 // tmux hands the body of "ESC P tmux; ... ESC \" (every ESC in it doubled) to the terminal it runs
@@ -92,7 +92,7 @@ TGraphicsChoice ChooseGraphics(const TProbeReply& direct, const TTmuxPane& pane,
 // then, when `ask_tmux` is given (the program runs in tmux) and the direct answer shows no
 // pixels, tmux is asked and, unless its passthrough is off, the query is sent through it. Each
 // query waits at most `timeout`.
-TGraphicsChoice ProbeGraphics(TTerminal& terminal, const std::function<TTmuxPane()>& ask_tmux,
+TGraphicsChoice ProbeGraphics(TTerminalDevice& terminal, const std::function<TTmuxPane()>& ask_tmux,
                               std::chrono::milliseconds timeout);
 
 }  // namespace slx

@@ -188,7 +188,7 @@ TEST(ReadStarFileInPieces, SameRecordsWhateverThePieceSize) {
     TStarList list;
     list.BeginStarList();
     const ReadResult r = ReadStarFile(source, fov, list, MemoryBudget(std::uint64_t{1} << 40));
-    EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+    EXPECT_EQ(r.Outcome, ReadOutcome::Completed);
     EXPECT_EQ(Hex(EncodeHeader(fov)), Hex(EncodeHeader(kDefaultField)));
     std::vector<const TStar*> loaded;
     list.ForEach([&](const TStar& s) { loaded.push_back(&s); });

@@ -144,7 +144,7 @@ TEST(StarFileRoundTrip, SaveLoadSaveIsIdenticalByteForByte) {
   TStarList loaded;
   loaded.BeginStarList();
   const ReadResult r = ReadStarFile(first.string(), loaded_field, loaded, kPlentyOfRoom);
-  EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+  EXPECT_EQ(r.Outcome, ReadOutcome::Completed);
   EXPECT_EQ(r.Records, 9001u);
   loaded.DropListHeader();
   ASSERT_TRUE(WriteStarFile(second.string(), loaded_field, loaded).Ok());
@@ -188,7 +188,7 @@ TEST_P(LoadedFileSizes, GiveTheFieldAndTheRecords) {
   TStarList list;
   list.BeginStarList();
   const ReadResult r = ReadStarFile(path.string(), field, list, kPlentyOfRoom);
-  EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+  EXPECT_EQ(r.Outcome, ReadOutcome::Completed);
   EXPECT_EQ(r.Records, c.Records);
   EXPECT_EQ(list.Size(), c.Records);
   EXPECT_EQ(field.RAMin, c.Field.RAMin);
@@ -287,15 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             MemoryCase{"NoRoomForTheFirst", 3, 0, 0, ReadOutcome::OutOfMemory},
-            MemoryCase{"NoRoomNeededForAnEmptyFile", 0, 0, 0, ReadOutcome::Complete},
+            MemoryCase{"NoRoomNeededForAnEmptyFile", 0, 0, 0, ReadOutcome::Completed},
             MemoryCase{"StopsBeforeTheThird", 5, 2, 2, ReadOutcome::OutOfMemory},
-            MemoryCase{"ExactlyEnough", 5, 5, 5, ReadOutcome::Complete},
+            MemoryCase{"ExactlyEnough", 5, 5, 5, ReadOutcome::Completed},
             MemoryCase{"TheShortLastRecordCountsToo", 5, 4, 4, ReadOutcome::OutOfMemory},
             // Thousands of records: read and decoded in many pieces in parallel.
-            MemoryCase{"ManyAllFit", 20000, 30000, 20000, ReadOutcome::Complete},
+            MemoryCase{"ManyAllFit", 20000, 30000, 20000, ReadOutcome::Completed},
             MemoryCase{"ManyStopInsideAPiece", 20000, 9999, 9999, ReadOutcome::OutOfMemory},
             MemoryCase{"ManyStopAtAPieceBoundary", 20000, 4096, 4096, ReadOutcome::OutOfMemory},
-            MemoryCase{"ManyExactlyEnough", 20000, 20000, 20000, ReadOutcome::Complete}),
+            MemoryCase{"ManyExactlyEnough", 20000, 20000, 20000, ReadOutcome::Completed}),
         ::testing::Bool()),
     [](const auto& p) {
       return std::string(std::get<0>(p.param).Name) +
@@ -600,7 +600,7 @@ TEST(StarFileThreads, ThreadsThatCannotStartLeaveSaveAndLoadAsOneThreadDoesThem)
       MemorySource source(expected, 100000);
       const ReadResult r = stream ? ReadStarFile(source, field, list, kPlentyOfRoom)
                                   : ReadStarFile(saved.string(), field, list, kPlentyOfRoom);
-      EXPECT_EQ(r.Outcome, ReadOutcome::Complete);
+      EXPECT_EQ(r.Outcome, ReadOutcome::Completed);
       ASSERT_EQ(r.Records, 20000u);
       list.DropListHeader();
       const fs::path again = dir.Path() / "again.slx";

@@ -27,7 +27,7 @@ void Load(std::span<const std::uint8_t> file, std::size_t piece, Loaded& out) {
   out.list.BeginStarList();
   const slx::ReadResult r =
       slx::ReadStarFile(source, out.fov, out.list, slx::MemoryBudget(std::uint64_t{1} << 40));
-  if (r.Outcome != slx::ReadOutcome::Complete) std::abort();
+  if (r.Outcome != slx::ReadOutcome::Completed) std::abort();
   out.list.ForEach([&](const slx::TStar& s) { out.stars.push_back(&s); });
   if (r.Records != out.stars.size()) std::abort();
 }

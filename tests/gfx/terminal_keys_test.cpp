@@ -1,10 +1,10 @@
 // The keys of the views from terminal bytes: bytes and elapsed time through the terminal layer's
 // decoder, its values turned into character / scan-code pairs; one table.
+#include "gfx/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include "gfx/terminal.h"
 
 namespace slx {
 

@@ -22,7 +22,7 @@
 #include "gfx/graph.h"
 #include "gfx/png_io.h"
 #include "gfx/presenters.h"
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 #include "kitty_read.h"
 #include "png_read.h"
 #include "sixel_read.h"

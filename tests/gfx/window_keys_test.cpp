@@ -56,9 +56,9 @@ class Pty : public testing::TestPty {
   Pty() { SetSize(80, 24); }
 
   // The terminal as the window presenter gets it: raw, on the near end.
-  std::unique_ptr<TTerminal> Terminal() const {
+  std::unique_ptr<TTerminalDevice> Terminal() const {
     std::string reason;
-    std::unique_ptr<TTerminal> terminal = TTerminal::Adopt(Slave(), Slave(), reason);
+    std::unique_ptr<TTerminalDevice> terminal = TTerminalDevice::Adopt(Slave(), Slave(), reason);
     EXPECT_NE(terminal, nullptr) << reason;
     if (terminal) {
       EXPECT_TRUE(terminal->EnterRaw(reason)) << reason;

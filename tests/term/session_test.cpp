@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "term/signals.h"
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 #include "test_pty.h"
 
 namespace slx {
@@ -33,7 +33,7 @@ struct Child {
   int Report = -1;  // the parent's read end
 };
 
-Child Spawn(Pty& pty, const std::function<void(TTerminal&, int report)>& body) {
+Child Spawn(Pty& pty, const std::function<void(TTerminalDevice&, int report)>& body) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
@@ -44,7 +44,7 @@ Child Spawn(Pty& pty, const std::function<void(TTerminal&, int report)>& body) {
     setrlimit(RLIMIT_CORE, &no_core);
     TSignalScope signals;
     std::string reason;
-    auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+    auto terminal = TTerminalDevice::Adopt(pty.Slave(), pty.Slave(), reason);
     if (!terminal || !terminal->EnterRaw(reason)) _exit(90);
     terminal->EnterScreen();
     terminal->Write("ready");
@@ -74,7 +74,7 @@ const std::string kPictureLeave =
 const std::string kPictureEnter =
     EnterSequence({.AlternateScreen = true, .CursorHidden = true, .AutowrapOff = true});
 
-void Idle(TTerminal& terminal, int) {
+void Idle(TTerminalDevice& terminal, int) {
   for (;;) {
     bool closed = false;
     terminal.Read(1s, closed);
@@ -106,7 +106,7 @@ TEST(Session, ZeroSizeCountsAsEightyByTwentyFour) {
   pty.SetSize(0, 0);
   EXPECT_EQ(WindowSize(pty.Slave()), (TTermSize{80, 24, 0, 0}));
   std::string reason;
-  auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+  auto terminal = TTerminalDevice::Adopt(pty.Slave(), pty.Slave(), reason);
   ASSERT_NE(terminal, nullptr) << reason;
   EXPECT_EQ(terminal->Size(), (TTermSize{80, 24, 0, 0}));
   pty.SetSize(120, 40, 960, 640);
@@ -116,7 +116,7 @@ TEST(Session, ZeroSizeCountsAsEightyByTwentyFour) {
 TEST(Session, ReadsWithATimeoutAndNoticesAHangUp) {
   Pty pty;
   std::string reason;
-  auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+  auto terminal = TTerminalDevice::Adopt(pty.Slave(), pty.Slave(), reason);
   ASSERT_NE(terminal, nullptr) << reason;
   ASSERT_TRUE(terminal->EnterRaw(reason)) << reason;
   bool closed = true;
@@ -136,7 +136,7 @@ TEST(Session, RestoreGivesTheShellBack) {
   ASSERT_TRUE(pty.Cooked());
   {
     std::string reason;
-    auto terminal = TTerminal::Adopt(pty.Slave(), pty.Slave(), reason);
+    auto terminal = TTerminalDevice::Adopt(pty.Slave(), pty.Slave(), reason);
     ASSERT_TRUE(terminal && terminal->EnterRaw(reason)) << reason;
     terminal->EnterScreen();
     EXPECT_FALSE(pty.Cooked());
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
 
 TEST(Session, TerminationIsARequestThatWakesTheWait) {
   Pty pty;
-  const Child child = Spawn(pty, [](TTerminal& terminal, int report) {
+  const Child child = Spawn(pty, [](TTerminalDevice& terminal, int report) {
     while (!TerminationRequested()) {
       bool closed = false;
       terminal.Read(10s, closed);  // woken by the signal long before that
@@ -211,7 +211,7 @@ TEST(Session, ASecondTerminationSignalEndsAtOnce) {
 
 TEST(Session, StopGivesACleanShellAndContinueTakesTheTerminalAgain) {
   Pty pty;
-  const Child child = Spawn(pty, [](TTerminal& terminal, int report) {
+  const Child child = Spawn(pty, [](TTerminalDevice& terminal, int report) {
     std::uint32_t seen = ContinueCount();
     for (;;) {
       bool closed = false;

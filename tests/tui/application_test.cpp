@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tui/ncurses_backend.h"
 #include "tui/palette.h"
 #include "tui/static_text.h"
-#include "tui/terminal_backend.h"
 #include "tui_rig.h"
 
 namespace slx {
@@ -110,9 +110,9 @@ TEST(Application, DisabledCommandsGreyStatusEntries) {
   EXPECT_EQ(rig.backend.StepsLeft(), 0u);
 }
 
-TEST(TerminalBackend, RefusesToStartWithoutATerminal) {
+TEST(NcursesBackend, RefusesToStartWithoutATerminal) {
   if (isatty(0) && isatty(1)) GTEST_SKIP() << "runs only when the test has no terminal";
-  EXPECT_THROW(TTerminalBackend(), TTerminalUnavailable);
+  EXPECT_THROW(TNcursesBackend(), TTerminalUnavailable);
 }
 
 }  // namespace

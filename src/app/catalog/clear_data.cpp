@@ -1,5 +1,5 @@
 #include "app/catalog/catalog_commands.h"
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/message_box.h"
 
 namespace slx {

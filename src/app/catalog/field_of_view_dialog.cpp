@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/button.h"
 #include "tui/input_line.h"
 #include "tui/label.h"

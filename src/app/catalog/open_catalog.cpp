@@ -5,9 +5,9 @@
 #include "app/catalog/catalog_commands.h"
 #include "app/catalog/catalog_dialog.h"
 #include "app/file_error_box.h"
-#include "app/sky_app.h"
 #include "core/catalog_file.h"
 #include "core/io_error.h"
+#include "tui/application.h"
 
 namespace slx {
 

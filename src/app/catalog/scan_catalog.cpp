@@ -1,15 +1,13 @@
 #include "app/catalog/scan_catalog.h"
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "app/file_error_box.h"
-#include "app/sky_app.h"
 #include "core/catalog_scan.h"
 #include "core/io_error.h"
+#include "tui/application.h"
 #include "tui/message_box.h"
-#include "tui/palette.h"
 #include "tui/static_text.h"
 
 namespace slx {
@@ -46,28 +44,6 @@ void ShowProgress(TApplication& app) {
 
 }  // namespace
 
-TProgressBar::TProgressBar(const TRect& bounds) : TView(bounds) {}
-
-void TProgressBar::SetProgress(std::uint64_t done, std::uint64_t total) {
-  done_ = std::min(done, total);
-  total_ = total;
-  known_ = true;
-}
-
-int TProgressBar::FilledCells() const {
-  const auto width = static_cast<std::uint64_t>(std::max(0, Size().x));
-  if (!known_) return 0;
-  if (total_ == 0) return static_cast<int>(width);
-  // done_ <= total_, and a file's size times a screen width stays far from 2^64.
-  return static_cast<int>(done_ * width / total_);
-}
-
-void TProgressBar::Draw(TCanvas& canvas) {
-  const int filled = FilledCells();
-  for (int x = 0; x < Size().x; ++x)
-    canvas.Put(x, 0, x < filled ? U'█' : U'░', palette::kStaticText);
-}
-
 ProgressBox MakeProgressBox() {
   auto box = std::make_unique<TDialog>(TRect(9, 8, 68, 14), "Čtení dat z katalogu");
   box->Insert(std::make_unique<TStaticText>(TRect(8, 3, 52, 4),
@@ -78,7 +54,7 @@ ProgressBox MakeProgressBox() {
 
 ScanOutcome ScanCatalog(AppContext& context) {
   SkyState& s = context.State;
-  TSkyApp& app = context.App;
+  TApplication& app = context.App;
   TDeskTop* desktop = app.Desktop();
   if (!s.CatalogOpen || !s.CatalogFile || !desktop) return ScanOutcome::NotOpen;
 

@@ -2,31 +2,13 @@
 // line with the field of view into a fresh star list, under a progress box, and reports.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "app/app_context.h"
 #include "tui/dialog.h"
-#include "tui/view.h"
+#include "tui/progress_bar.h"
 
 namespace slx {
-
-// A row of "█" that fills a row of "░" from the left as the scan reads the file.
-class TProgressBar : public TView {
- public:
-  explicit TProgressBar(const TRect& bounds);
-  void Draw(TCanvas& canvas) override;
-  // done <= total; a total of 0 counts as finished. Until the first call nothing is known and
-  // the bar is empty.
-  void SetProgress(std::uint64_t done, std::uint64_t total);
-  // Filled cells for the current progress.
-  int FilledCells() const;
-
- private:
-  std::uint64_t done_ = 0;
-  std::uint64_t total_ = 0;
-  bool known_ = false;  // SetProgress has been called
-};
 
 struct ProgressBox {
   std::unique_ptr<TDialog> Dialog;  // "Čtení dat z katalogu" at (9, 8)-(68, 14)

@@ -4,8 +4,8 @@
 
 #include "app/datafile/datafile_commands.h"
 #include "app/file_error_box.h"
-#include "app/sky_app.h"
 #include "core/io_error.h"
+#include "tui/application.h"
 #include "tui/file_dialog.h"
 #include "tui/message_box.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/datafile/datafile_commands.h"
 #include "app/file_error_box.h"
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/button.h"
 #include "tui/dialog.h"
 #include "tui/input_line.h"

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "app/sky_app.h"
+#include "tui/application.h"
 #include "tui/message_box.h"
 
 namespace slx {
 namespace {
 
-void ResumeText(TSkyApp& app) {
+void ResumeText(TApplication& app) {
   app.InitVideo();
   app.InitEvents();
   app.Redraw();
 }
 
 // No graphics: the data stay, the user is told why, and the desktop comes back.
-void ReportGraphicsFailure(TSkyApp& app, int status, const std::string& reason) {
+void ReportGraphicsFailure(TApplication& app, int status, const std::string& reason) {
   ResumeText(app);
   const std::string why = reason.empty() ? std::string(GraphErrorMsg(status)) : reason;
   MessageBox(app, "\003Chyba grafiky\n" + why, mfError | mfOKButton);
@@ -24,7 +24,7 @@ void ReportGraphicsFailure(TSkyApp& app, int status, const std::string& reason) 
 }  // namespace
 
 std::unique_ptr<TGraph> EnterGraphics(AppContext& context) {
-  TSkyApp& app = context.App;
+  TApplication& app = context.App;
   app.DoneVideo();
   app.DoneEvents();
   // A termination signal ends the view (as Esc would); the event loop then ends the program.

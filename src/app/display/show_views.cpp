@@ -3,12 +3,12 @@
 #include <limits>
 #include <memory>
 
-#include "app/display/anaglyph.h"
 #include "app/display/display_commands.h"
 #include "app/display/graphics_mode.h"
-#include "app/display/sky_map.h"
 #include "core/projection.h"
 #include "gfx/keys.h"
+#include "sky/anaglyph.h"
+#include "sky/sky_map.h"
 
 namespace slx {
 

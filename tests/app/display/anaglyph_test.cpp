@@ -1,6 +1,6 @@
 // The anaglyph: both images of each star, the green offset through "+" and "-", the keys, and
 // the caption.
-#include "app/display/anaglyph.h"
+#include "sky/anaglyph.h"
 
 #include <gtest/gtest.h>
 

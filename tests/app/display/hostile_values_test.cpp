@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/display/anaglyph.h"
-#include "app/display/sky_map.h"
 #include "app/display/view_harness.h"
+#include "sky/anaglyph.h"
+#include "sky/sky_map.h"
 
 namespace slx::testing {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "app/datafile/datafile_commands.h"
 #include "app/datafile/datafile_test_util.h"
-#include "app/display/anaglyph.h"
-#include "app/display/sky_map.h"
 #include "app/display/view_harness.h"
 #include "core/float48.h"
 #include "core/star_file_format.h"
+#include "sky/anaglyph.h"
+#include "sky/sky_map.h"
 
 namespace slx::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The flat sky map: where each star lands and how large, the empty band, the prompt, the key that
 // ends it and the scan code it may leave behind.
-#include "app/display/sky_map.h"
+#include "sky/sky_map.h"
 
 #include <gtest/gtest.h>
 

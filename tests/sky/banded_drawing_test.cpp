@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/display/anaglyph.h"
-#include "app/display/projected_sky.h"
-#include "app/display/sky_map.h"
-#include "app/display/view_harness.h"
 #include "core/projection.h"
 #include "core/worker_pool.h"
+#include "gfx/graph.h"
+#include "gfx/keyboard.h"
+#include "gfx/memory_presenter.h"
+#include "sky/anaglyph.h"
+#include "sky/projected_sky.h"
+#include "sky/sky_map.h"
+#include "sky/sky_test_util.h"
 
 namespace slx::testing {
 namespace {

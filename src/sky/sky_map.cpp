@@ -1,4 +1,4 @@
-#include "app/display/sky_map.h"
+#include "sky/sky_map.h"
 
 #include "core/projection.h"
 #include "gfx/raster.h"

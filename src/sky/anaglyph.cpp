@@ -1,4 +1,4 @@
-#include "app/display/anaglyph.h"
+#include "sky/anaglyph.h"
 
 #include <cstdint>
 #include <optional>

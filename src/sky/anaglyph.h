@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "app/display/projected_sky.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "gfx/graph.h"
+#include "sky/projected_sky.h"
 
 namespace slx {
 

@@ -1,4 +1,4 @@
-#include "app/display/projected_sky.h"
+#include "sky/projected_sky.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,12 +52,12 @@ void TRawMode::Restore() {
   fd_ = -1;
 }
 
-TTerminal::TTerminal(TPassKey, int in_fd, int out_fd, int owned_fd)
+TTerminalDevice::TTerminalDevice(TPassKey, int in_fd, int out_fd, int owned_fd)
     : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(owned_fd) {}
 
-std::unique_ptr<TTerminal> TTerminal::OpenControlling(std::string& reason) {
+std::unique_ptr<TTerminalDevice> TTerminalDevice::OpenControlling(std::string& reason) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return std::make_unique<TTerminal>(TPassKey{}, fd, fd, fd);
+  if (fd >= 0) return std::make_unique<TTerminalDevice>(TPassKey{}, fd, fd, fd);
   const std::string why = ErrnoText();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
     return Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
@@ -65,30 +65,31 @@ std::unique_ptr<TTerminal> TTerminal::OpenControlling(std::string& reason) {
   return nullptr;
 }
 
-std::unique_ptr<TTerminal> TTerminal::Adopt(int in_fd, int out_fd, std::string& reason) {
+std::unique_ptr<TTerminalDevice> TTerminalDevice::Adopt(int in_fd, int out_fd,
+                                                        std::string& reason) {
   if (!isatty(in_fd)) {
     reason = "vstup není terminál";
     return nullptr;
   }
-  return std::make_unique<TTerminal>(TPassKey{}, in_fd, out_fd, -1);
+  return std::make_unique<TTerminalDevice>(TPassKey{}, in_fd, out_fd, -1);
 }
 
-TTerminal::~TTerminal() {
+TTerminalDevice::~TTerminalDevice() {
   Restore();
   if (owned_fd_ >= 0) close(owned_fd_);
 }
 
-bool TTerminal::EnterRaw(std::string& reason) {
+bool TTerminalDevice::EnterRaw(std::string& reason) {
   if (!raw_.Enter(in_fd_, reason)) return false;
   Record();
   return true;
 }
 
-void TTerminal::Record() {
+void TTerminalDevice::Record() {
   if (raw_.Active()) HoldTerminal(in_fd_, out_fd_, raw_.Saved(), raw_.Raw(), screen_);
 }
 
-void TTerminal::EnterScreen() {
+void TTerminalDevice::EnterScreen() {
   if (on_screen_) return;
   screen_ = kPictureScreen;
   Write(EnterSequence(screen_) + "\x1b[0m\x1b[2J\x1b[H");
@@ -96,7 +97,7 @@ void TTerminal::EnterScreen() {
   Record();
 }
 
-void TTerminal::Restore() {
+void TTerminalDevice::Restore() {
   const bool held = raw_.Active() || on_screen_;
   if (on_screen_) {
     Write(LeaveSequence(screen_));
@@ -107,7 +108,7 @@ void TTerminal::Restore() {
   if (held) ReleaseTerminal();
 }
 
-bool TTerminal::Write(std::string_view bytes) {
+bool TTerminalDevice::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -124,7 +125,7 @@ bool TTerminal::Write(std::string_view bytes) {
   return true;
 }
 
-std::string TTerminal::Read(std::optional<milliseconds> timeout, bool& closed) {
+std::string TTerminalDevice::Read(std::optional<milliseconds> timeout, bool& closed) {
   closed = false;
   pollfd pfd[2] = {{in_fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   const nfds_t count = pfd[1].fd >= 0 ? 2 : 1;
@@ -147,7 +148,7 @@ std::string TTerminal::Read(std::optional<milliseconds> timeout, bool& closed) {
   return {};
 }
 
-TTermSize TTerminal::Size() const {
+TTermSize TTerminalDevice::Size() const {
   winsize ws{};
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 && ioctl(in_fd_, TIOCGWINSZ, &ws) != 0)
     return {80, 24, 0, 0};

@@ -1,4 +1,4 @@
-#include "gfx/terminal.h"
+#include "gfx/terminal_keys.h"
 
 #include <algorithm>
 #include <optional>

@@ -18,7 +18,7 @@
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
 #include "term/signals.h"
-#include "tui/terminal_backend.h"
+#include "tui/ncurses_backend.h"
 
 int main(int argc, char** argv) {
   // Only the character type comes from the locale: numbers are never read or written through it.
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         slx::SkyState state(budget.Budget);
         state.DataLoaded = false;
         state.CatalogOpen = false;
-        slx::TTerminalBackend backend;
+        slx::TNcursesBackend backend;
         slx::TSkyApp app(backend, state, command_line.Options);
         app.Context().Drives = std::move(drives.Table);
         app.Run();

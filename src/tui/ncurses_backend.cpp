@@ -1,4 +1,4 @@
-#include "tui/terminal_backend.h"
+#include "tui/ncurses_backend.h"
 
 #include <langinfo.h>
 #include <termios.h>
@@ -17,7 +17,7 @@
 #include <ncursesw/curses.h>
 
 #include "term/signals.h"
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 #include "tui/input_events.h"
 #include "tui/text.h"
 
@@ -38,12 +38,12 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 
 }  // namespace
 
-struct TTerminalBackend::Impl {
+struct TNcursesBackend::Impl {
   // Before curses starts: with handlers in place, curses installs none of its own (its stop
   // handler would repaint the desktop over a graphics view).
   TSignalScope Signals;
-  std::unique_ptr<TTerminal> Terminal;  // reads and the size; curses writes the screen
-  termios ShellModes{};                 // the modes found at start, given back at the end
+  std::unique_ptr<TTerminalDevice> Terminal;  // reads and the size; curses writes the screen
+  termios ShellModes{};                       // the modes found at start, given back at the end
   bool HaveShellModes = false;
   SCREEN* Screen = nullptr;
   bool Active = false;  // curses mode on (between InitVideo and DoneVideo)
@@ -142,11 +142,11 @@ struct TTerminalBackend::Impl {
   }
 };
 
-TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
+TNcursesBackend::TNcursesBackend() : impl_(std::make_unique<Impl>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TTerminalUnavailable("standard input and output must be a terminal");
   std::string reason;
-  impl_->Terminal = TTerminal::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
+  impl_->Terminal = TTerminalDevice::Adopt(STDIN_FILENO, STDOUT_FILENO, reason);
   if (!impl_->Terminal) throw TTerminalUnavailable(reason);
   impl_->HaveShellModes = tcgetattr(STDIN_FILENO, &impl_->ShellModes) == 0;
   const char* codeset = nl_langinfo(CODESET);
@@ -172,9 +172,9 @@ TTerminalBackend::TTerminalBackend() : impl_(std::make_unique<Impl>()) {
   impl_->Start();
 }
 
-TTerminalBackend::~TTerminalBackend() { Shutdown(); }
+TNcursesBackend::~TNcursesBackend() { Shutdown(); }
 
-void TTerminalBackend::Shutdown() {
+void TNcursesBackend::Shutdown() {
   if (!impl_->Screen) return;
   impl_->Stop();
   delscreen(impl_->Screen);
@@ -182,11 +182,11 @@ void TTerminalBackend::Shutdown() {
   if (impl_->HaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &impl_->ShellModes);
 }
 
-bool TTerminalBackend::Utf8() const { return impl_->Utf8; }
+bool TNcursesBackend::Utf8() const { return impl_->Utf8; }
 
-TPoint TTerminalBackend::ScreenSize() const { return impl_->Size; }
+TPoint TNcursesBackend::ScreenSize() const { return impl_->Size; }
 
-void TTerminalBackend::Flush(const TScreen& screen, bool force) {
+void TNcursesBackend::Flush(const TScreen& screen, bool force) {
   Impl& m = *impl_;
   if (!m.Active) return;
   const bool same_size =
@@ -209,7 +209,7 @@ void TTerminalBackend::Flush(const TScreen& screen, bool force) {
   m.LastValid = true;
 }
 
-std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
+std::optional<TEvent> TNcursesBackend::WaitEvent(int timeout_ms) {
   Impl& m = *impl_;
   const auto deadline = Clock::now() + milliseconds(timeout_ms);
   for (;;) {
@@ -251,17 +251,17 @@ std::optional<TEvent> TTerminalBackend::WaitEvent(int timeout_ms) {
   }
 }
 
-bool TTerminalBackend::TerminationRequested() const { return slx::TerminationRequested(); }
+bool TNcursesBackend::TerminationRequested() const { return slx::TerminationRequested(); }
 
-void TTerminalBackend::DoneVideo() { impl_->Stop(); }
+void TNcursesBackend::DoneVideo() { impl_->Stop(); }
 
-void TTerminalBackend::InitVideo() {
+void TNcursesBackend::InitVideo() {
   if (!impl_->Active && impl_->Screen) impl_->Start();
 }
 
-void TTerminalBackend::DoneEvents() { impl_->Queue.clear(); }
+void TNcursesBackend::DoneEvents() { impl_->Queue.clear(); }
 
-void TTerminalBackend::InitEvents() {
+void TNcursesBackend::InitEvents() {
   impl_->Queue.clear();
   impl_->Input = TInputEvents{};
   impl_->LastFeed = Clock::now();

@@ -48,23 +48,23 @@ class TRawMode {
   termios raw_{};
 };
 
-class TTerminal {
+class TTerminalDevice {
  public:
   // The controlling terminal (/dev/tty); failing that, stdin and stdout if both are a terminal.
-  static std::unique_ptr<TTerminal> OpenControlling(std::string& reason);
+  static std::unique_ptr<TTerminalDevice> OpenControlling(std::string& reason);
   // A terminal on given descriptors, not owned (stdin for the offscreen keys, a pseudo-terminal in
   // tests). in_fd must be a tty.
-  static std::unique_ptr<TTerminal> Adopt(int in_fd, int out_fd, std::string& reason);
+  static std::unique_ptr<TTerminalDevice> Adopt(int in_fd, int out_fd, std::string& reason);
 
   struct TPassKey {  // only the factories above construct
    private:
-    friend class TTerminal;
+    friend class TTerminalDevice;
     TPassKey() = default;
   };
-  TTerminal(TPassKey, int in_fd, int out_fd, int owned_fd);
-  TTerminal(const TTerminal&) = delete;
-  TTerminal& operator=(const TTerminal&) = delete;
-  ~TTerminal();
+  TTerminalDevice(TPassKey, int in_fd, int out_fd, int owned_fd);
+  TTerminalDevice(const TTerminalDevice&) = delete;
+  TTerminalDevice& operator=(const TTerminalDevice&) = delete;
+  ~TTerminalDevice();
 
   // Raw mode: no echo, no line buffering, no signals from keys.
   bool EnterRaw(std::string& reason);

@@ -13,7 +13,7 @@
 #include "gfx/keys.h"
 #include "term/input_decoder.h"
 #include "term/probe.h"
-#include "term/terminal.h"
+#include "term/terminal_device.h"
 
 namespace slx {
 
@@ -25,7 +25,7 @@ void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out);
 // Keys from a terminal: bytes through the decoder, a lone Esc after its timeout.
 class TTerminalKeys {
  public:
-  explicit TTerminalKeys(TTerminal& terminal) : terminal_(terminal) {}
+  explicit TTerminalKeys(TTerminalDevice& terminal) : terminal_(terminal) {}
 
   // Bytes that arrived before (during the probe), to be decoded first.
   void Preload(std::string_view bytes);
@@ -48,7 +48,7 @@ class TTerminalKeys {
  private:
   void Take(const std::vector<TTermInput>& inputs);
 
-  TTerminal& terminal_;
+  TTerminalDevice& terminal_;
   TInputDecoder decoder_;
   std::deque<TKeyEvent> ready_;
 };

@@ -24,12 +24,12 @@ struct TTerminalUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TTerminalBackend : public TBackend {
+class TNcursesBackend : public TBackend {
  public:
-  TTerminalBackend();  // throws TTerminalUnavailable
-  ~TTerminalBackend() override;
-  TTerminalBackend(const TTerminalBackend&) = delete;
-  TTerminalBackend& operator=(const TTerminalBackend&) = delete;
+  TNcursesBackend();  // throws TTerminalUnavailable
+  ~TNcursesBackend() override;
+  TNcursesBackend(const TNcursesBackend&) = delete;
+  TNcursesBackend& operator=(const TNcursesBackend&) = delete;
 
   TPoint ScreenSize() const override;
   void Flush(const TScreen& screen, bool force) override;
