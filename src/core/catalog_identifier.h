@@ -2,6 +2,7 @@
 // the scan's values, so the viewer's scan never pays for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,15 @@ struct CatalogId {
 // line (positions from 1, blanks around the numbers ignored). A part that is not digits gives
 // None.
 CatalogId CatalogIdentifier(std::string_view line);
+
+// The same identifier in 32 bits, small enough for every kept star to carry: 0 is none; a HIP
+// number n is n itself (below kTycFlag); TYC1-TYC2-TYC3 is kTycFlag plus
+// (TYC1 * kTyc2Radix + TYC2) * 10 + TYC3. A TYC2 of kTyc2Radix or more (the catalogue's go to
+// 12121) and a HIP number 0 have no packed form and give 0.
+inline constexpr std::uint32_t kTycFlag = std::uint32_t{1} << 31;
+inline constexpr std::uint32_t kTyc2Radix = 20000;
+std::uint32_t PackedCatalogId(std::string_view line);
+// The identifier `packed` stands for; Kind None for 0.
+CatalogId UnpackCatalogId(std::uint32_t packed);
 
 }  // namespace slx

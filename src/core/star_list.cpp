@@ -131,6 +131,7 @@ TStar::TStar(const TStar& other)
       Dec(other.Dec),
       Parallax(other.Parallax),
       Magnitude(other.Magnitude),
+      Id(other.Id),
       Reserved(other.Reserved ? std::make_unique<ReservedBytes>(*other.Reserved) : nullptr) {}
 
 TStar& TStar::operator=(const TStar& other) {

@@ -22,6 +22,9 @@ struct TStar {
   double Dec = 0;       // declination, degrees
   double Parallax = 0;  // as the catalogue gives it
   double Magnitude = 0;
+  // The catalogue identifier of the line the star was kept from (PackedCatalogId); 0 when it has
+  // none, as every star loaded from a star data file (the file does not carry it).
+  std::uint32_t Id = 0;
   // The 256 bytes carried through star data files; null iff they are all zero (a scanned star).
   std::unique_ptr<ReservedBytes> Reserved;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/catalog_identifier.h"
 #include "core/field_real.h"
 #include "core/line_fields.h"
 
@@ -51,6 +52,13 @@ double ConvertMagnitude(std::string_view line) {
   return ParseFieldReal<11>(joined.data()).Value;
 }
 
+// A kept star with the identifier of its line: read for kept lines only, so a narrow field costs
+// nothing more.
+TStar Identified(TStar star, std::string_view line) {
+  star.Id = PackedCatalogId(line);
+  return star;
+}
+
 }  // namespace
 
 TStar ReadLineValues(std::string_view line) {
@@ -67,7 +75,7 @@ std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
   ScanValues v;
   switch (SelectInLayout(line, fov, v)) {
     case LayoutVerdict::Kept:
-      return TStar(v.RA, v.Dec, v.Parallax, v.Magnitude);
+      return Identified(TStar(v.RA, v.Dec, v.Parallax, v.Magnitude), line);
     case LayoutVerdict::Dropped:
       return std::nullopt;
     case LayoutVerdict::NotInLayout:
@@ -79,7 +87,7 @@ std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
   if (!(dec > fov.DecMin && dec < fov.DecMax)) return std::nullopt;
   const double magnitude = ConvertMagnitude(line);
   if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
-  return TStar(ra, dec, Convert<kParallaxField>(line), magnitude);
+  return Identified(TStar(ra, dec, Convert<kParallaxField>(line), magnitude), line);
 }
 
 }  // namespace slx

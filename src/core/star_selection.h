@@ -32,7 +32,8 @@ TStar ReadLineValues(std::string_view line);
 // Magnitude < LimitMag, Magnitude != 0.
 bool InsideField(const TStar& star, const FieldOfView& fov);
 
-// The star a line gives when it passes the keep rule (Reserved null), else nullopt. Converts
+// The star a line gives when it passes the keep rule (Reserved null, Id the line's
+// PackedCatalogId), else nullopt. Converts
 // only what the tests need, so it is the fast path of the scan.
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace slx {
@@ -32,6 +33,32 @@ TEST(CatalogIdentifier, ReadsHipNumbersAndTycTriples) {
     EXPECT_EQ(id.Kind, c.Kind) << c.Line;
     EXPECT_EQ(id.Text, c.Text) << c.Line;
   }
+}
+
+TEST(PackedCatalogId, EveryIdentifierComesBackFromItsThirtyTwoBits) {
+  const IdCase cases[] = {
+      {"H|          19| |00 00 12.80|", CatalogIdKind::Hip, "19"},
+      {"H|      999999|", CatalogIdKind::Hip, "999999"},
+      {"T|   1    13 1| |00 04 30.12|", CatalogIdKind::Tyc, "1-13-1"},
+      {"T|9999 19999 9|", CatalogIdKind::Tyc, "9999-19999-9"},  // the largest that packs
+      {"T|   0     0 0|", CatalogIdKind::Tyc, "0-0-0"},         // distinct from none
+      {"T|9537 12121 3|", CatalogIdKind::Tyc, "9537-12121-3"},
+      {"T|   1 20000 1|", CatalogIdKind::None, ""},  // TYC2 beyond the packed range
+      {"H|           0|", CatalogIdKind::None, ""},  // 0 stands for none
+      {"H|            |", CatalogIdKind::None, ""},
+      {"T|   1       1|", CatalogIdKind::None, ""},
+      {"X|          19|", CatalogIdKind::None, ""},
+      {"", CatalogIdKind::None, ""},
+  };
+  for (const IdCase& c : cases) {
+    const std::uint32_t packed = PackedCatalogId(c.Line);
+    EXPECT_EQ(packed == 0, c.Kind == CatalogIdKind::None) << c.Line;
+    const CatalogId id = UnpackCatalogId(packed);
+    EXPECT_EQ(id.Kind, c.Kind) << c.Line;
+    EXPECT_EQ(id.Text, c.Text) << c.Line;
+  }
+  EXPECT_EQ(PackedCatalogId("H|          19|"), 19u);
+  EXPECT_NE(PackedCatalogId("T|   1    13 1|"), PackedCatalogId("T|   1    13 2|"));
 }
 
 }  // namespace

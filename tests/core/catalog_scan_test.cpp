@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/catalog_identifier.h"
 #include "core/gzip_scan.h"
 #include "core/io_error.h"
 #include "core/star_selection.h"
@@ -45,6 +46,13 @@ std::string Format(const char* fmt, double v) {
   return buf;
 }
 
+// The text of positions 3-14 of a TYCHO line.
+std::string TycField(int tyc1, int tyc2, int tyc3) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%4d %5d %1d", tyc1, tyc2, tyc3);
+  return buf;
+}
+
 struct Generated {
   std::string Text;
   std::vector<std::size_t> Crs;  // offsets of every CR
@@ -63,6 +71,7 @@ Generated GenerateCatalog(int lines, unsigned seed, bool mixed_ends = true) {
     f.parallax = Format("%7.2f", plx(rng));
     f.vt = Format("%6.3f", mag(rng));
     f.v = Format("%5.2f", mag(rng));
+    f.id = TycField(1 + i / 1000, 1 + i % 1000, 1);
     switch (rng() % 16) {
       case 0:
         f.vt = "      ";
@@ -108,6 +117,7 @@ void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
     ASSERT_EQ(a[i].Dec, b[i].Dec) << i;
     ASSERT_EQ(a[i].Parallax, b[i].Parallax) << i;
     ASSERT_EQ(a[i].Magnitude, b[i].Magnitude) << i;
+    ASSERT_EQ(a[i].Id, b[i].Id) << i;
     ASSERT_FALSE(a[i].Reserved);
   }
 }
@@ -161,6 +171,20 @@ std::vector<TStar> Reference(const std::string& text, const FieldOfView& fov) {
   return out;
 }
 
+struct GzipConfig {
+  Inflater Engine;
+  unsigned Threads;
+  std::size_t Piece;  // 0: the default
+};
+
+// Small pieces get access points every three pieces, so that a small file has many.
+ScanOptions GzipOptions(const GzipConfig& c) {
+  ScanOptions options = Pieces(c.Threads, c.Piece);
+  options.FirstInflater = c.Engine;
+  options.AccessPointBytes = 3 * c.Piece;
+  return options;
+}
+
 TEST(CatalogScan, SequentialScanMatchesTheLineByLineReference) {
   const Generated g = GenerateCatalog(3000, 1);
   const auto expected = Reference(g.Text, kDefaultField);
@@ -187,6 +211,38 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
       ExpectSameStars(parallel.Stars, sequential.Stars);
     }
   }
+}
+
+TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
+  // Each line a TYC triple of its own; every other line too faint to keep.
+  std::string text;
+  std::vector<std::string> expected;
+  expected.reserve(10000);
+  for (int i = 0; i < 20000; ++i) {
+    LineFields f;
+    f.id = TycField(1 + i / 3000, 1 + i % 3000, 1 + i % 3);
+    f.vt = i % 2 == 0 ? " 7.739" : "12.500";
+    text += MakeLine(f) + "\r\n";
+    if (i % 2 == 0)
+      expected.push_back(std::to_string(1 + i / 3000) + "-" + std::to_string(1 + i % 3000) + "-" +
+                         std::to_string(1 + i % 3));
+  }
+  ScratchDir dir;
+  auto plain = OpenedCatalog::Open(dir.Write("ids.dat", text));
+  const std::string gz_path = dir.Write("ids.dat.gz", Gzip(text));
+  auto texts = [](const std::vector<TStar>& stars) {
+    std::vector<std::string> out;
+    out.reserve(stars.size());
+    for (const TStar& star : stars) out.push_back(UnpackCatalogId(star.Id).Text);
+    return out;
+  };
+  EXPECT_EQ(texts(ScanText(text, kDefaultField).Stars), expected) << "line by line";
+  EXPECT_EQ(texts(ScanFile(*plain, kDefaultField, Pieces(6, 4093)).Stars), expected) << "parallel";
+  auto gz = OpenedCatalog::Open(gz_path);
+  const ScanOptions options = GzipOptions({Inflater::Fast, 4, 4093});
+  EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, first";
+  ASSERT_TRUE(gz->AccessPoints());
+  EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, later";
 }
 
 TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
@@ -630,6 +686,7 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
   ASSERT_TRUE(gz);
   char buf[1024];
   int lines = 0, blank_vt = 0, expected = 0;
+  std::vector<std::uint32_t> hip_numbers;  // of the lines kept, in order
   while (gzgets(gz, buf, sizeof buf)) {
     std::string line(buf);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -646,7 +703,14 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
     } else {
       ParseSimple(field(231, 236), mag);
     }
-    if (ra > 0 && ra < 360 && dec > -90 && dec < 90 && mag < 10 && mag != 0) ++expected;
+    if (ra > 0 && ra < 360 && dec > -90 && dec < 90 && mag < 10 && mag != 0) {
+      ++expected;
+      std::string_view hip = field(9, 14);
+      hip.remove_prefix(hip.find_first_not_of(' '));
+      std::uint32_t n = 0;
+      std::from_chars(hip.data(), hip.data() + hip.size(), n);
+      hip_numbers.push_back(n);
+    }
   }
   gzclose(gz);
   ASSERT_EQ(lines, 9933);
@@ -658,15 +722,12 @@ TEST(CatalogScan, RealHipparcosExcerpt) {
   EXPECT_EQ(s.Result.Outcome, ScanResult::Outcome::Completed);
   EXPECT_EQ(s.Result.Count, expected);
   EXPECT_GT(expected, 9000);
+  std::vector<std::uint32_t> ids;
+  for (const TStar& star : s.Stars) ids.push_back(star.Id);
+  EXPECT_EQ(ids, hip_numbers) << "each star keeps its HIP number";
 }
 
 // ---- gzip: the first scan pipelined, later scans from the access points
-
-struct GzipConfig {
-  Inflater Engine;
-  unsigned Threads;
-  std::size_t Piece;  // 0: the default
-};
 
 std::string Name(const GzipConfig& c) {
   return (::testing::Message() << (c.Engine == Inflater::Zlib ? "zlib" : "fast") << ", "
@@ -680,14 +741,6 @@ std::vector<GzipConfig> GzipConfigs() {
     for (unsigned threads : {1u, 4u})
       for (std::size_t piece : {4093ul, 65536ul, 0ul}) out.push_back({inflater, threads, piece});
   return out;
-}
-
-// Small pieces get access points every three pieces, so that a small file has many.
-ScanOptions GzipOptions(const GzipConfig& c) {
-  ScanOptions options = Pieces(c.Threads, c.Piece);
-  options.FirstInflater = c.Engine;
-  options.AccessPointBytes = 3 * c.Piece;
-  return options;
 }
 
 // Members cut in the middle of a line and between a CR and its LF.

@@ -31,6 +31,7 @@ struct LineFields {
   std::string parallax = "   4.12";  // 80-86
   std::string vt = " 7.739";         // 231-236
   std::string v = " 6.53";           // 42-46
+  std::string id = "";               // 3-14 when not empty: TYC1 TYC2 TYC3, e.g. "   1    13 1"
   std::size_t length = 350;
 };
 
@@ -40,6 +41,7 @@ inline std::string MakeLine(const LineFields& f) {
   line[0] = 'T';
   for (std::size_t pos : {2, 15, 17, 29, 41, 47, 49, 51, 64, 66, 78, 87, 230, 237})
     if (pos <= line.size()) line[pos - 1] = '|';
+  if (!f.id.empty()) Place(line, 3, f.id);
   Place(line, 42, f.v);
   Place(line, 52, f.ra);
   Place(line, 65, f.dec);

@@ -105,6 +105,7 @@ TEST(WriteStarFile, BlocksFollowTheHeaderInListOrder) {
   stars.back().Reserved = std::make_unique<ReservedBytes>();
   for (int i = 0; i < 256; ++i) (*stars.back().Reserved)[i] = static_cast<std::uint8_t>(255 - i);
   stars.emplace_back(360, -90, 20, 0.1);
+  stars.back().Id = 118218;  // kept in memory only: the blocks stay as they are
   stars.emplace_back(0, 90, 0, -2);
   ASSERT_TRUE(WriteStarFile(file.string(), kDefaultField, ListOf(std::move(stars))).Ok());
 
@@ -129,6 +130,7 @@ TEST(StarFileRoundTrip, SaveLoadSaveIsIdenticalByteForByte) {
   std::vector<TStar> stars;
   for (int i = 0; i < 9001; ++i) {
     stars.emplace_back(value(random), value(random), value(random) / 100, value(random) / 20);
+    stars.back().Id = static_cast<std::uint32_t>(i + 1);  // a scanned star's: never in the file
     if (i % 7 == 0) {
       stars.back().Reserved = std::make_unique<ReservedBytes>();
       for (auto& b : *stars.back().Reserved) b = static_cast<std::uint8_t>(random());
@@ -147,6 +149,7 @@ TEST(StarFileRoundTrip, SaveLoadSaveIsIdenticalByteForByte) {
   EXPECT_EQ(r.Outcome, ReadOutcome::Completed);
   EXPECT_EQ(r.Records, 9001u);
   loaded.DropListHeader();
+  loaded.ForEach([](const TStar& star) { ASSERT_EQ(star.Id, 0u) << "a loaded star has no id"; });
   ASSERT_TRUE(WriteStarFile(second.string(), loaded_field, loaded).Ok());
 
   const Bytes a = ReadAll(first);
