@@ -1,6 +1,7 @@
 #include "cli/catalog_columns.h"
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "core/star_selection.h"
@@ -92,6 +93,33 @@ std::vector<CatalogColumn> CatalogColumnsWith(const std::vector<const CatalogCol
   columns.push_back({&kMagnitudeBand, {}, {}});
   for (const CatalogColumnInfo* c : extra) columns.push_back({c, {}, {}});
   return columns;
+}
+
+void AppendCatalogColumns(std::vector<CatalogColumn>& into, std::size_t into_rows,
+                          std::vector<CatalogColumn>&& more, std::size_t more_rows) {
+  if (more.empty() && into.empty()) return;
+  auto pad = [](std::vector<CatalogColumn>& columns, std::size_t rows) {
+    for (CatalogColumn& c : columns) {
+      if (c.Info->Kind == CatalogValueKind::Number)
+        c.Numbers.resize(c.Numbers.size() + rows, std::numeric_limits<double>::quiet_NaN());
+      else
+        c.Texts.resize(c.Texts.size() + rows);
+    }
+  };
+  if (into.empty()) {
+    for (const CatalogColumn& c : more) into.push_back({c.Info, {}, {}});
+    pad(into, into_rows);
+  }
+  if (more.empty()) {
+    pad(into, more_rows);
+    return;
+  }
+  // Both from catalogues, read with the same columns.
+  for (std::size_t i = 0; i < into.size(); ++i) {
+    into[i].Numbers.insert(into[i].Numbers.end(), more[i].Numbers.begin(), more[i].Numbers.end());
+    into[i].Texts.insert(into[i].Texts.end(), std::make_move_iterator(more[i].Texts.begin()),
+                         std::make_move_iterator(more[i].Texts.end()));
+  }
 }
 
 void AppendCatalogValues(std::string_view line, std::vector<CatalogColumn>& columns) {

@@ -47,6 +47,11 @@ struct CatalogColumn {
 // The columns of a table from a catalogue: the parallax, the band, then `extra` in the order given.
 std::vector<CatalogColumn> CatalogColumnsWith(const std::vector<const CatalogColumnInfo*>& extra);
 
+// Appends `more` (values for `more_rows` stars) after `into` (values for `into_rows`); a side
+// with no columns counts as nulls.
+void AppendCatalogColumns(std::vector<CatalogColumn>& into, std::size_t into_rows,
+                          std::vector<CatalogColumn>&& more, std::size_t more_rows);
+
 // Appends the values of `line` to each column.
 void AppendCatalogValues(std::string_view line, std::vector<CatalogColumn>& columns);
 

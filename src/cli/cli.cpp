@@ -198,9 +198,9 @@ StarTable Unwrapped(const StarTable& table) {
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
-  const InputKind kind = InputKindOf(o.Input);
   const bool star_file_input =
-      o.Command == "export" || o.Command == "info" || kind == InputKind::StarFile;
+      o.Command == "export" || o.Command == "info" ||
+      (o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::StarFile);
   if (star_file_input && o.FieldGiven)
     UsageError(o.Input +
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
@@ -210,13 +210,20 @@ int Run(const CliOptions& o) {
                ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
                "no field across 0 h; write it as .csv, .fits or .vot, or draw it with render");
   std::vector<const CatalogColumnInfo*> extra;
-  if (kind == InputKind::Catalog)
+  if (!star_file_input && InputKindOf(o.Inputs[0]) == InputKind::Catalog)
     extra = CatalogExtras(o);
   else if (!star_file_input)
     CheckTableColumns(o);
-  const MemoryBudget budget = MemoryBudget::FromEnvironment();
+  // The viewer's budget, and its word about a limit that is not understood.
+  const ChosenBudget chosen = MemoryBudgetFromEnvironment();
+  if (!chosen.Warning.empty())
+    std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), chosen.Warning.c_str());
+  const MemoryBudget& budget = chosen.Budget;
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
-                                    : ReadInput(o.Input, o.Columns, fov, budget, extra);
+                                    : ReadInputs(o.Inputs, o.Columns, fov, budget, extra);
+  if (table.Skipped > 0)
+    std::fprintf(stderr, "%s%llu rows skipped: a position or value that is not finite\n",
+                 Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped));
   if (o.Command == "info") {
     const std::string report =
         FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
@@ -294,8 +301,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (inputs_only || a == "-" || a.empty() || a[0] != '-') {
-      if (!o.Input.empty()) UsageError("one input only (\"" + o.Input + "\" and \"" + a + "\")");
-      o.Input = a;
+      if (!o.Input.empty() && o.Command != "scan")
+        UsageError("one input only (\"" + o.Input + "\" and \"" + a + "\")");
+      if (o.Input.empty()) o.Input = a;
+      o.Inputs.push_back(a);
       continue;
     }
     if (a == "--") {

@@ -16,10 +16,11 @@ namespace slx {
 bool IsCliCommand(std::string_view arg);
 
 struct CliOptions {
-  std::string Command;  // scan, render, export, info
-  bool Help = false;    // --help: the usage, nothing else done
-  std::string Input;
-  std::string Output;  // empty iff -o was not given
+  std::string Command;              // scan, render, export, info
+  bool Help = false;                // --help: the usage, nothing else done
+  std::string Input;                // the first input
+  std::vector<std::string> Inputs;  // every input, in order (scan takes several)
+  std::string Output;               // empty iff -o was not given
   FieldOfViewTexts Field;
   bool FieldGiven = false;  // any of --ra, --dec, --mag
   // --columns: for a table the names of its RA, Dec, parallax and magnitude columns (Columns,

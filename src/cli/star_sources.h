@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/star_table.h"
 #include "core/catalog_file.h"
@@ -18,7 +19,7 @@ namespace slx {
 enum class InputKind {
   Catalog,    // anything else: a HIPPARCOS or TYCHO main catalogue, plain or gzip
   StarFile,   // .slx
-  CsvTable,   // .csv
+  CsvTable,   // .csv, .tsv, either with .gz
   FitsTable,  // .fits, .fit, .fts, or a file that starts as a FITS file does
 };
 
@@ -34,8 +35,8 @@ inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_
 // built in the calling thread, line by line, so the viewer's own scan stays as it is. `progress`
 // as for the viewer's scan.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress = {},
+                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
+                              const ScanProgress& progress = {},
                               std::vector<CatalogColumn>* values = nullptr);
 
 // The catalogue scanned into a table, with the catalogue's parallax, the magnitude's band and
@@ -63,5 +64,10 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                     const MemoryBudget& budget,
                     const std::vector<const CatalogColumnInfo*>& extra = {});
+// Several inputs as one selection, in their order, under one budget: the tables among them read
+// together in parallel (csv_table.h).
+StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
+                     const FieldOfView& fov, const MemoryBudget& budget,
+                     const std::vector<const CatalogColumnInfo*>& extra = {});
 
 }  // namespace slx

@@ -27,6 +27,7 @@ FieldOfView CoveringField(const FieldOfView& fov) {
 void KeepInsideField(StarTable& table, const FieldOfView& fov) {
   TStarList kept;
   kept.BeginStarList();
+  IdColumn ids;
   std::size_t to = 0;
   std::size_t from = 0;
   auto keep_at = [&](auto& values) {
@@ -36,7 +37,7 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov) {
     for (const TStar& star : chunk) {
       if (InsideToolField(star, fov)) {
         kept.AppendStar(star);
-        keep_at(table.Ids);
+        if (!table.Ids.Empty()) ids.PushBack(table.Ids[from]);
         for (CatalogColumn& c : table.Catalog) {
           keep_at(c.Numbers);
           keep_at(c.Texts);
@@ -49,7 +50,7 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov) {
   auto cut = [&](auto& values) {
     if (!values.empty()) values.resize(to);
   };
-  cut(table.Ids);
+  table.Ids = std::move(ids);
   for (CatalogColumn& c : table.Catalog) {
     cut(c.Numbers);
     cut(c.Texts);

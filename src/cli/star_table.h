@@ -2,12 +2,14 @@
 // catalogue's identifier of each star when they come from a catalogue.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/catalog_columns.h"
+#include "cli/id_column.h"
 #include "core/catalog_identifier.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
@@ -17,13 +19,17 @@ namespace slx {
 struct StarTable {
   FieldOfView View;
   TStarList Stars;  // the records alone (state Stars)
-  // One per star in list order; empty iff the stars come from no catalogue.
-  std::vector<std::string> Ids;
+  // One per star in list order; empty iff the stars come from no catalogue and no identifier
+  // column of a table.
+  IdColumn Ids;
   // Hip or Tyc when every identifier is of that kind; None when they are mixed or one is blank.
   CatalogIdKind IdKind = CatalogIdKind::None;
   // The catalogue's own values, one per star each; empty iff the stars come from no catalogue.
   // A table carries the catalogue's parallax (kCatalogParallax) in place of the star's.
   std::vector<CatalogColumn> Catalog;
+  // Rows of a table left out because a coordinate or value is not finite (nan, inf, beyond the
+  // doubles): no position to keep them at.
+  std::uint64_t Skipped = 0;
 };
 
 // A field across 0 h: RAMin > RAMax, from RAMin up to 360 and from 0 up to RAMax. The viewer's

@@ -177,7 +177,7 @@ TEST_F(CatalogTables, AFieldAcrossZeroIsBothHalvesInCatalogueOrder) {
     ++i;
   });
   EXPECT_GT(want_ids.size(), 100u);
-  EXPECT_LT(want_ids.size(), all.Ids.size());
+  EXPECT_LT(want_ids.size(), all.Ids.Size());
   EXPECT_EQ(got.Ids, want_ids);
   ASSERT_EQ(got.Catalog.size(), 2u);
   ASSERT_EQ(got.Catalog[0].Numbers.size(), want_parallax.size());

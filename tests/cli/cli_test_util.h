@@ -68,7 +68,7 @@ inline StarTable HardTable(std::size_t count, bool with_ids) {
   t.Stars.BeginStarList();
   for (std::size_t i = 0; i < count; ++i) {
     t.Stars.AppendStar(TStar(v[4 * i], v[4 * i + 1], v[4 * i + 2], v[4 * i + 3]));
-    if (with_ids) t.Ids.push_back(std::to_string(i + 1));
+    if (with_ids) t.Ids.PushBack(std::to_string(i + 1));
   }
   t.Stars.DropListHeader();
   if (with_ids) t.IdKind = CatalogIdKind::Hip;

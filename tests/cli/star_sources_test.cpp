@@ -32,7 +32,7 @@ void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& wa
 struct BothScans {
   ScanResult Viewer, Tool;
   std::vector<TStar> ViewerStars, ToolStars;
-  std::vector<std::string> Ids;
+  IdColumn Ids;
   CatalogIdKind Kind = CatalogIdKind::None;
 };
 
@@ -73,7 +73,7 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
       EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::Completed);
       EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
       ExpectSameStars(b.ToolStars, b.ViewerStars);
-      ASSERT_EQ(b.Ids.size(), b.ToolStars.size());
+      ASSERT_EQ(b.Ids.Size(), b.ToolStars.size());
       EXPECT_EQ(b.Kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
       EXPECT_GT(b.ToolStars.size(), 0u);
     }
@@ -111,7 +111,7 @@ TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
   }
   const std::string path = dir.Write("c.dat", text);
   const StarTable t = ScanCatalogTable(path, kWide, MemoryBudget(1ull << 30));
-  EXPECT_EQ(t.Ids, (std::vector<std::string>{"11", "333", "4444"}));
+  EXPECT_TRUE(t.Ids == (std::vector<std::string>{"11", "333", "4444"}));
   EXPECT_EQ(t.IdKind, CatalogIdKind::Hip);
   const std::vector<TStar> stars = testing::StarsOf(t.Stars);
   ASSERT_EQ(stars.size(), 3u);
@@ -155,7 +155,7 @@ TEST(ReadCsvTable, AGaiaExportWithNullsQuotesAndOtherColumns) {
   EXPECT_EQ(stars[1].Parallax, 0);
   EXPECT_EQ(stars[2].RA, 84.2);
   EXPECT_EQ(stars[2].Parallax, 0.1);
-  EXPECT_TRUE(t.Ids.empty());
+  EXPECT_TRUE(t.Ids == (std::vector<std::string>{"1", "2", "5"}));  // source_id
   EXPECT_EQ(t.View.RAMin, 80);
 }
 
