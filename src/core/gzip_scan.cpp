@@ -42,14 +42,25 @@ constexpr unsigned kFirstScanThreads = 3;
 struct FileIdentity {
   std::uint64_t Size = 0;
   std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 FileIdentity IdentityOf(const OpenedCatalog& file) {
   struct stat st {};
   if (::fstat(file.Fd(), &st) != 0) ThrowIoError(errno, file.Path(), "cannot stat");
-  return {static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return {static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim),
+          static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FileIdentity IdentityOf(const GzipAccessPoints& points) {
+  return {points.FileSize, points.ModifiedNs, points.ChangedNs, points.Device, points.Inode};
 }
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
@@ -457,9 +468,8 @@ ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarLis
                            const MemoryBudget& budget, const ScanProgress& progress,
                            const ScanOptions& options) {
   const FileIdentity before = IdentityOf(file);
-  if (const GzipAccessPoints* points = file.AccessPoints();
-      points && (points->FileSize != before.Size || points->ModifiedNs != before.ModifiedNs))
-    file.SetAccessPoints(nullptr);  // the file changed since they were made
+  if (const GzipAccessPoints* points = file.AccessPoints(); points && IdentityOf(*points) != before)
+    file.SetAccessPoints(nullptr);  // not the file they were made from
   const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
   GzipScan scan(file, fov, limit, options, progress, before.Size);
   if (const GzipAccessPoints* points = file.AccessPoints()) {
@@ -475,6 +485,9 @@ ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarLis
   if (points) {
     points->FileSize = before.Size;
     points->ModifiedNs = before.ModifiedNs;
+    points->ChangedNs = before.ChangedNs;
+    points->Device = before.Device;
+    points->Inode = before.Inode;
     file.SetAccessPoints(std::move(points));
   }
   return result;
