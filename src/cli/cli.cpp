@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "cli/message_text.h"
 #include "cli/safe_output.h"
 #include "cli/star_info.h"
 #include "cli/table_writers.h"
 #include "core/memory_budget.h"
+#include "core/star_file_format.h"
 
 namespace slx {
 namespace {
@@ -49,7 +52,7 @@ std::string OptionValue(const std::vector<std::string>& args, std::size_t& i, st
 // A field text as the dialog's line would take it.
 std::string FieldText(std::string_view option, std::string_view text) {
   if (text.find_first_not_of(kFieldOfViewChars) != std::string_view::npos)
-    UsageError(std::string(option) + ": \"" + std::string(text) + "\" is no number");
+    UsageError(std::string(option) + ": " + Quoted(text) + " is no number");
   return std::string(text);
 }
 
@@ -57,7 +60,7 @@ void SplitRange(std::string_view option, const std::string& value, std::string& 
                 std::string& max) {
   const std::size_t colon = value.find(':');
   if (colon == std::string::npos)
-    UsageError(std::string(option) + " takes MIN:MAX, not \"" + value + "\"");
+    UsageError(std::string(option) + " takes MIN:MAX, not " + Quoted(value));
   min = FieldText(option, std::string_view(value).substr(0, colon));
   max = FieldText(option, std::string_view(value).substr(colon + 1));
 }
@@ -66,7 +69,7 @@ double DepthValue(const std::string& text) {
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-    UsageError("--depth: \"" + text + "\" is no finite number");
+    UsageError("--depth: " + Quoted(text) + " is no finite number");
   return v;
 }
 
@@ -74,7 +77,7 @@ int ScaleValue(const std::string& text) {
   int v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > 16)
-    UsageError("--scale: \"" + text + "\" is no whole number from 1 to 16");
+    UsageError("--scale: " + Quoted(text) + " is no whole number from 1 to 16");
   return v;
 }
 
@@ -85,7 +88,7 @@ T OneOfTwo(std::string_view option, const std::string& word, std::string_view fi
   if (word == first) return first_value;
   if (word == second) return second_value;
   UsageError(std::string(option) + " takes " + std::string(first) + " or " + std::string(second) +
-             ", not \"" + word + "\"");
+             ", not " + Quoted(word));
 }
 
 std::vector<std::string> ColumnsValue(const std::string& text) {
@@ -94,7 +97,7 @@ std::vector<std::string> ColumnsValue(const std::string& text) {
   for (;;) {
     const std::size_t comma = text.find(',', start);
     names.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
-    if (names.back().empty()) UsageError("--columns: an empty column name in \"" + text + "\"");
+    if (names.back().empty()) UsageError("--columns: an empty column name in " + Quoted(text));
     if (comma == std::string::npos) return names;
     start = comma + 1;
   }
@@ -113,10 +116,10 @@ std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
   for (const std::string& name : o.ColumnNames) {
     const CatalogColumnInfo* c = FindCatalogColumn(name);
     if (!c)
-      UsageError("--columns: a catalogue has no column \"" + name +
-                 "\" (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
+      UsageError("--columns: a catalogue has no column " + Quoted(name) +
+                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
     if (std::find(extra.begin(), extra.end(), c) != extra.end())
-      UsageError("--columns: \"" + name + "\" is named twice");
+      UsageError("--columns: " + Quoted(name) + " is named twice");
     extra.push_back(c);
   }
   return extra;
@@ -126,8 +129,8 @@ void CheckTableColumns(const CliOptions& o) {
   if (!o.ColumnNames.empty() && o.ColumnNames.size() != 4)
     UsageError(
         "--columns takes the four names of a table's RA, Dec, parallax and magnitude "
-        "columns, not \"" +
-        Joined(o.ColumnNames) + "\"");
+        "columns, not " +
+        Quoted(Joined(o.ColumnNames)));
 }
 
 std::string Prefix(const CliOptions& o) { return "sideralux " + o.Command + ": "; }
@@ -195,6 +198,16 @@ StarTable Unwrapped(const StarTable& table) {
   return out;
 }
 
+// A star data file shorter than its header holds no field of view to tell or write: refused.
+// Anything else that stat cannot see is left to the loader, which says why.
+void CheckStarFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (static_cast<std::uint64_t>(st.st_size) < kHeaderSize)
+    FailOn(path, "no star data file: " + std::to_string(st.st_size) + " bytes, fewer than its " +
+                     std::to_string(kHeaderSize) + "-byte header");
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
@@ -205,6 +218,7 @@ int Run(const CliOptions& o) {
     UsageError(o.Input +
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
+  if (star_file_input) CheckStarFileSize(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
     UsageError(o.Output +
                ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
@@ -217,7 +231,7 @@ int Run(const CliOptions& o) {
   // The viewer's budget, and its word about a limit that is not understood.
   const ChosenBudget chosen = MemoryBudgetFromEnvironment();
   if (!chosen.Warning.empty())
-    std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), chosen.Warning.c_str());
+    std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
                                     : ReadInputs(o.Inputs, o.Columns, fov, budget, extra);
@@ -228,7 +242,7 @@ int Run(const CliOptions& o) {
     const std::string report =
         FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
     std::fputs(report.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    return FlushStandardOutput("sideralux " + o.Command);
   }
   if (o.Command == "render") {
     if (!star_file_input && WrapsRA(table.View)) table = Unwrapped(table);
@@ -244,7 +258,7 @@ int Run(const CliOptions& o) {
   WriteTable(table, o.Output, *TableFormatFromName(o.Output));
   if (o.Output != "-" && o.Command == "scan" && ::isatty(STDERR_FILENO))
     std::fprintf(stderr, "%s%zu stars written to %s\n", Prefix(o).c_str(), table.Stars.Size(),
-                 o.Output.c_str());
+                 PrintableText(o.Output).c_str());
   return kExitOk;
 }
 
@@ -302,7 +316,7 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (inputs_only || a == "-" || a.empty() || a[0] != '-') {
       if (!o.Input.empty() && o.Command != "scan")
-        UsageError("one input only (\"" + o.Input + "\" and \"" + a + "\")");
+        UsageError("one input only (" + Quoted(o.Input) + " and " + Quoted(a) + ")");
       if (o.Input.empty()) o.Input = a;
       o.Inputs.push_back(a);
       continue;
@@ -356,17 +370,26 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
   return o;
 }
 
+int FlushStandardOutput(std::string_view who) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+  const int err = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: standard output: %s\n", std::string(who).c_str(),
+               ErrnoText(err).c_str());
+  return kExitFailed;
+}
+
 int RunCli(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? std::string() : args[0];
   try {
     const CliOptions o = ParseCliArgs(args);
     if (o.Help) {
       std::fputs(CliUsage(o.Command).c_str(), stdout);
-      return kExitOk;
+      return FlushStandardOutput("sideralux " + o.Command);
     }
     return Run(o);
   } catch (const CliError& e) {
-    std::fprintf(stderr, "sideralux %s: %s\n", command.c_str(), e.what());
+    std::fprintf(stderr, "sideralux %s: %s\n", command.c_str(), PrintableText(e.what()).c_str());
     if (e.Status == kExitUsage)
       std::fprintf(stderr, "Try 'sideralux %s --help'.\n", command.c_str());
     return e.Status;

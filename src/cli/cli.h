@@ -39,6 +39,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args);
 // The --help text of a tool.
 std::string CliUsage(std::string_view command);
 
+// Flushes standard output. When that fails (a full disk, /dev/full), says so on standard error
+// after `who` ("sideralux", "sideralux info") and gives 1; 0 otherwise.
+int FlushStandardOutput(std::string_view who);
+
 // Runs the tool args[0] with the rest; messages go to standard error. The exit status: 0 done,
 // 1 failed (a file, the memory), 2 a wrong command line (nothing done).
 int RunCli(const std::vector<std::string>& args);

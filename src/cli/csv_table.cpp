@@ -19,6 +19,7 @@
 #include <span>
 
 #include "cli/cli_error.h"
+#include "cli/message_text.h"
 #include "cli/progress.h"
 #include "core/byte_source.h"
 #include "core/io_error.h"
@@ -255,7 +256,7 @@ class RowParser {
     std::array<double, 4> v{};
     bool finite = true;
     for (std::size_t c = 0; c < 4; ++c) {
-      if (!found[c]) return Fail("has no column \"" + names_[c] + "\"");
+      if (!found[c]) return Fail("has no column " + Quoted(names_[c]));
       const Cell& cell = value_cells[c];
       const ValueKind kind =
           cell.Escaped || cell.Malformed ? ValueKind::NotANumber : CellValue(cell.Text, v[c]);
@@ -264,7 +265,8 @@ class RowParser {
           v[c] = 0;
           break;
         case ValueKind::NotANumber:
-          return Fail("column \"" + names_[c] + "\": \"" + Unquote(cell) + "\" is no number");
+          return Fail("column " + Quoted(names_[c]) + ": " + Quoted(Unquote(cell)) +
+                      " is no number");
         case ValueKind::Number:
           // A nan parallax or magnitude is a null, as pandas writes one; a position that is not
           // finite is no place at all.
@@ -326,13 +328,14 @@ CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
       for (std::size_t k = 0; k < names.size(); ++k) {
         if (exact ? names[k] != wanted : !SameName(names[k], wanted)) continue;
         if (at)
-          FailOn(path, "two columns are named \"" + names[k] + "\" (" + std::to_string(*at + 1) +
-                           " and " + std::to_string(k + 1) + ") in line 1");
+          FailOn(path, "two columns are named " + Quoted(names[k]) + " (" +
+                           std::to_string(*at + 1) + " and " + std::to_string(k + 1) +
+                           ") in line 1");
         at = k;
       }
       if (at) return at;
     }
-    if (required) FailOn(path, "no column \"" + std::string(wanted) + "\" in line 1");
+    if (required) FailOn(path, "no column " + Quoted(wanted) + " in line 1");
     return std::nullopt;
   };
   for (std::size_t c = 0; c < 4; ++c) layout.At[c] = *find(columns[c], true);

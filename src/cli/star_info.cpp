@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/message_text.h"
 #include "core/float48.h"
 #include "core/star_file_format.h"
 
@@ -78,7 +79,8 @@ StarFileInfo DescribeStarFile(const StarTable& table, std::uint64_t file_bytes) 
 }
 
 std::string FormatStarFileInfo(const std::string& path, const StarFileInfo& info) {
-  std::string out = "file:           " + path + " (" + std::to_string(info.FileBytes) + " bytes)\n";
+  std::string out = "file:           " + PrintableText(path) + " (" +
+                    std::to_string(info.FileBytes) + " bytes)\n";
   auto real = [](double x) { return Float48Text(x); };
   const FieldOfView& v = info.View;
   out += "field of view:  RA " + real(v.RAMin) + " .. " + real(v.RAMax) + " deg, Dec " +

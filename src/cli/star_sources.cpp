@@ -13,6 +13,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/csv_table.h"
+#include "cli/message_text.h"
 #include "cli/progress.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
@@ -228,12 +229,12 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
   std::array<int, 4> col{};
   for (std::size_t c = 0; c < 4; ++c) {
     if (columns[c].find_first_of("*?#") != std::string::npos)
-      FailOn(path, "no column \"" + columns[c] + "\"");
+      FailOn(path, "no column " + Quoted(columns[c]));
     fits_get_colnum(f, CASEINSEN, const_cast<char*>(columns[c].c_str()), &col[c], st);
     if (*st) {
       *st = 0;
       fits_clear_errmsg();
-      FailOn(path, "no column \"" + columns[c] + "\" in the table");
+      FailOn(path, "no column " + Quoted(columns[c]) + " in the table");
     }
   }
   LONGLONG rows = 0;

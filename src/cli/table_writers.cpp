@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fitsio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/ordered_pieces.h"
+#include "core/safe_target.h"
 #include "core/star_file_save.h"
 
 namespace slx {
@@ -513,7 +515,7 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
     case TableFormat::Slx: {
       SignalHold hold;
       const WriteResult r = WriteStarFile(path, table.View, table.Stars);
-      if (!r.Ok()) FailOn(path, std::strerror(r.Errno));
+      if (!r.Ok()) FailOn(path, ErrnoText(r.Errno));
       return;
     }
     case TableFormat::Stdout: {
@@ -529,9 +531,17 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
   if (format == TableFormat::Fits) {
     // cfitsio creates the temporary file itself and writes the rows straight into it.
     SafeFile file(path);
-    {
-      FitsWriter w(file.HandOver());
+    const std::string temp = file.HandOver();
+    try {
+      FitsWriter w(temp);
       MakeFits(table, w);
+    } catch (const CliError&) {
+      // cfitsio says only that a write failed; a file stopped at the size limit is told as such.
+      struct stat st {};
+      if (::stat(temp.c_str(), &st) == 0 &&
+          ReachesFileSizeLimit(static_cast<std::uint64_t>(st.st_size)))
+        FailOn(path, ErrnoText(EFBIG));
+      throw;
     }
     file.Commit();
     return;
