@@ -1,5 +1,6 @@
 #include "cli/catalog_columns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <limits>
@@ -119,6 +120,31 @@ void AppendCatalogColumns(std::vector<CatalogColumn>& into, std::size_t into_row
     into[i].Numbers.insert(into[i].Numbers.end(), more[i].Numbers.begin(), more[i].Numbers.end());
     into[i].Texts.insert(into[i].Texts.end(), std::make_move_iterator(more[i].Texts.begin()),
                          std::make_move_iterator(more[i].Texts.end()));
+  }
+}
+
+std::unique_ptr<KeptLines> CatalogValueLines::NewPiece() const {
+  auto piece = std::make_unique<CatalogValueLines>(*columns_);
+  piece->own_.clear();
+  for (const CatalogColumn& c : *columns_) piece->own_.push_back({c.Info, {}, {}});
+  piece->columns_ = &piece->own_;
+  return piece;
+}
+
+void CatalogValueLines::Append(KeptLines& piece, std::int64_t count) {
+  auto& from = *static_cast<CatalogValueLines&>(piece).columns_;
+  const auto n = static_cast<std::size_t>(count);
+  for (std::size_t i = 0; i < columns_->size(); ++i) {
+    CatalogColumn& to = (*columns_)[i];
+    CatalogColumn& c = from[i];
+    to.Numbers.insert(
+        to.Numbers.end(), c.Numbers.begin(),
+        c.Numbers.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.Numbers.size())));
+    const auto texts = static_cast<std::ptrdiff_t>(std::min(n, c.Texts.size()));
+    to.Texts.insert(to.Texts.end(), std::make_move_iterator(c.Texts.begin()),
+                    std::make_move_iterator(c.Texts.begin() + texts));
+    c.Numbers.clear();
+    c.Texts.clear();
   }
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/catalog_scan.h"
 
 namespace slx {
 
@@ -54,6 +57,20 @@ void AppendCatalogColumns(std::vector<CatalogColumn>& into, std::size_t into_row
 
 // Appends the values of `line` to each column.
 void AppendCatalogValues(std::string_view line, std::vector<CatalogColumn>& columns);
+
+// The scan's collector of each kept line's values, into `columns`; a piece of a parallel scan
+// collects into columns of its own, moved over in list order.
+class CatalogValueLines final : public KeptLines {
+ public:
+  explicit CatalogValueLines(std::vector<CatalogColumn>& columns) : columns_(&columns) {}
+  std::unique_ptr<KeptLines> NewPiece() const override;
+  void Kept(std::string_view line) override { AppendCatalogValues(line, *columns_); }
+  void Append(KeptLines& piece, std::int64_t count) override;
+
+ private:
+  std::vector<CatalogColumn> own_;  // a piece's
+  std::vector<CatalogColumn>* columns_;
+};
 
 // The number at positions first..last of `line` (from 1); NaN when blank or no number.
 double CatalogNumber(std::string_view line, std::size_t first, std::size_t last);

@@ -114,6 +114,18 @@ void IdColumn::Append(IdColumn&& other) {
   other.Clear();
 }
 
+void IdColumn::KeepFirst(std::size_t n) {
+  while (!blocks_.empty() && blocks_.back().First >= n) blocks_.pop_back();
+  if (!blocks_.empty()) {
+    Block& b = blocks_.back();
+    b.Count = std::min(b.Count, n - b.First);
+    b.Small.resize(std::min(b.Small.size(), b.Count));
+    b.Large.resize(std::min(b.Large.size(), b.Count));
+    if (b.Kind == Code::Text) b.Chars.resize(b.Count == 0 ? 0 : b.Small[b.Count - 1]);
+  }
+  size_ = std::min(size_, n);
+}
+
 const IdColumn::Block& IdColumn::BlockOf(std::size_t i) const {
   const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), i,
                                       [](std::size_t k, const Block& b) { return k < b.First; });

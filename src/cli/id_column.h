@@ -29,6 +29,8 @@ class IdColumn {
   void PushBack(std::string_view id);
   // Moves every identifier of `other` to the end, in order.
   void Append(IdColumn&& other);
+  // Keeps the first `n` identifiers (n <= Size()).
+  void KeepFirst(std::size_t n);
 
   // The text of identifier `i`: exactly what was pushed.
   std::string operator[](std::size_t i) const;

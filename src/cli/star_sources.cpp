@@ -24,6 +24,8 @@ namespace {
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
+  if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
+    FailOn(file, "the file changed size while it was read");
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
   if (e.Errno == EINVAL &&
       std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
@@ -110,26 +112,11 @@ InputKind InputKindOf(const std::string& path) {
 }
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
-                              const ScanProgress& progress, std::vector<CatalogColumn>* values) {
-  bool first_id = ids.Empty();
-  std::unique_ptr<ByteSource> source = file.OpenText();
-  const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
-  LineScanHooks hooks;
-  hooks.Kept = [&](std::string_view line) {
-    CatalogId id = CatalogIdentifier(line);
-    if (first_id) {
-      kind = id.Kind;
-      first_id = false;
-    } else if (id.Kind != kind) {
-      kind = CatalogIdKind::None;
-    }
-    ids.PushBack(id.Text);
-    if (values) AppendCatalogValues(line, *values);
-  };
-  // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
-  if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
-  return ScanCatalogSource(*source, fov, list, budget, progress, file.Size(), {}, hooks);
+                              const MemoryBudget& budget, const ScanProgress& progress,
+                              KeptLines* lines) {
+  ScanOptions options;
+  options.Lines = lines;
+  return ScanCatalogStars(file, fov, list, budget, progress, options);
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
@@ -138,6 +125,7 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
   StarTable table;
   table.View = fov;
   table.Catalog = CatalogColumnsWith(extra);
+  CatalogValueLines values(table.Catalog);
   // A field across 0 h is scanned whole in right ascension and cut afterwards.
   const FieldOfView scanned = CoveringField(fov);
   try {
@@ -145,9 +133,11 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, scanned, table.Stars, table.Ids, table.IdKind, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, &table.Catalog);
+        *file, scanned, table.Stars, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, &values);
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    table.StarIds = true;
+    table.IdKind = StarIdKind(table.Stars);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
@@ -280,18 +270,40 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
 
 namespace {
 
+// The identifiers the stars carry, as a column of their own.
+void IdsIntoColumn(StarTable& table) {
+  if (!table.StarIds) return;
+  std::string text(MaxIdSize(table), '\0');
+  std::size_t i = 0;
+  table.Stars.ForEach([&](const TStar& star) {
+    table.Ids.PushBack({text.data(), CopyId(table, star, i++, text.data())});
+  });
+  table.StarIds = false;
+}
+
 // Moves the stars of `more` after those of `into`.
 void AppendTable(StarTable& into, StarTable&& more) {
-  const bool ids = !into.Ids.Empty() || !more.Ids.Empty();
-  if (ids && into.Ids.Empty())
-    for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
-  if (ids && more.Ids.Empty())
-    for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
-  if (!more.Stars.Empty()) {
-    if (into.Stars.Empty() || into.Ids.Empty())
-      into.IdKind = more.IdKind;
-    else if (into.IdKind != more.IdKind)
-      into.IdKind = CatalogIdKind::None;
+  if (more.Stars.Empty()) {
+    into.Skipped += more.Skipped;
+    return;
+  }
+  AppendCatalogColumns(into.Catalog, into.Stars.Size(), std::move(more.Catalog), more.Stars.Size());
+  const bool into_ids = HasIds(into);
+  const bool more_ids = HasIds(more);
+  if (into.Stars.Empty()) {
+    into.IdKind = more.IdKind;
+    into.StarIds = more.StarIds;
+  } else if (!into_ids || !more_ids || into.IdKind != more.IdKind) {
+    into.IdKind = CatalogIdKind::None;  // mixed, or some blank
+  }
+  if (!into.Stars.Empty() && (into.StarIds != more.StarIds || !into_ids || !more_ids)) {
+    IdsIntoColumn(into);
+    IdsIntoColumn(more);
+    // A blank identifier for each star of an input without them.
+    if (into.Ids.Empty() && more_ids)
+      for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
+    if (more.Ids.Empty() && into_ids)
+      for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
   }
   // The lists give their chunks only to be read: copied, once per input of another kind.
   std::vector<TStarList::Chunk> chunks(into.Stars.Chunks().begin(), into.Stars.Chunks().end());
@@ -302,8 +314,6 @@ void AppendTable(StarTable& into, StarTable&& more) {
   joined.DropListHeader();
   into.Stars = std::move(joined);
   into.Ids.Append(std::move(more.Ids));
-  AppendCatalogColumns(into.Catalog, into.Stars.Size() - more.Stars.Size(), std::move(more.Catalog),
-                       more.Stars.Size());
   into.Skipped += more.Skipped;
 }
 

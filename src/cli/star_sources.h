@@ -29,15 +29,13 @@ InputKind InputKindOf(const std::string& path);
 using TableColumns = std::array<std::string, 4>;
 inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_mag"};
 
-// The catalogue from its first line: the viewer's line rules, keep rule and memory rule, and the
-// identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
-// are of one, else None; the line's own values appended to `values` when given. The list is
-// built in the calling thread, line by line, so the viewer's own scan stays as it is. `progress`
-// as for the viewer's scan.
+// The catalogue from its first line by the viewer's own scan (its engines, line rules, keep rule
+// and memory rule), each star with its line's identifier (TStar::Id); the line of each star also
+// goes to `lines` when given. `progress` as for the viewer's scan. Throws IoError as the viewer's
+// scan does, also for a file cut or grown while it is read.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              IdColumn& ids, CatalogIdKind& kind, const MemoryBudget& budget,
-                              const ScanProgress& progress = {},
-                              std::vector<CatalogColumn>* values = nullptr);
+                              const MemoryBudget& budget, const ScanProgress& progress = {},
+                              KeptLines* lines = nullptr);
 
 // The catalogue scanned into a table, with the catalogue's parallax, the magnitude's band and
 // the `extra` columns; a field across 0 h (WrapsRA) too. A memory stop is a failure (nothing is

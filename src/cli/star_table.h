@@ -19,9 +19,11 @@ namespace slx {
 struct StarTable {
   FieldOfView View;
   TStarList Stars;  // the records alone (state Stars)
-  // One per star in list order; empty iff the stars come from no catalogue and no identifier
-  // column of a table.
+  // One per star in list order, from a table's identifier column; empty otherwise.
   IdColumn Ids;
+  // The identifiers are the stars' own (TStar::Id, which a catalogue scan gives each star) and
+  // Ids is empty: a table from a catalogue keeps nothing per star beyond the star list.
+  bool StarIds = false;
   // Hip or Tyc when every identifier is of that kind; None when they are mixed or one is blank.
   CatalogIdKind IdKind = CatalogIdKind::None;
   // The catalogue's own values, one per star each; empty iff the stars come from no catalogue.
@@ -49,6 +51,15 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov);
 
 // The identifier column's name: "HIP", "TYC", or "ID" for a mixed catalogue.
 std::string_view IdColumnName(CatalogIdKind kind);
+
+// Whether the table has an identifier column, the longest identifier's length, and the text of
+// star `index` (`star` itself) written to `out`, which has room for MaxIdSize bytes; returns its
+// length.
+bool HasIds(const StarTable& table);
+std::size_t MaxIdSize(const StarTable& table);
+std::size_t CopyId(const StarTable& table, const TStar& star, std::size_t index, char* out);
+// The kind of the stars' own identifiers: Hip or Tyc when all are of it, else None.
+CatalogIdKind StarIdKind(const TStarList& stars);
 
 // The output formats, by the name's extension (any case).
 enum class TableFormat {

@@ -109,9 +109,9 @@ std::vector<OutColumn> ColumnsOf(const StarTable& table) {
                    std::string(c.Info->Description), number ? CellKind::Number : CellKind::Text, &c,
                    number ? 0 : LongestText(c.Texts)});
   }
-  if (!table.Ids.Empty())
+  if (HasIds(table))
     out.push_back({std::string(IdColumnName(table.IdKind)), "", "meta.id;meta.main",
-                   "catalogue identifier", CellKind::Id, nullptr, table.Ids.MaxSize()});
+                   "catalogue identifier", CellKind::Id, nullptr, MaxIdSize(table)});
   return out;
 }
 
@@ -136,9 +136,9 @@ double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
 }
 
 // The text of a cell; an identifier is put into `buf`, which has room for the longest.
-std::string_view TextCell(const OutColumn& c, const StarTable& table, std::size_t index,
-                          char* buf) {
-  if (c.Kind == CellKind::Id) return {buf, table.Ids.CopyTo(index, buf)};
+std::string_view TextCell(const OutColumn& c, const StarTable& table, const TStar& star,
+                          std::size_t index, char* buf) {
+  if (c.Kind == CellKind::Id) return {buf, CopyId(table, star, index, buf)};
   return c.Values->Texts[index];
 }
 
@@ -229,7 +229,7 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        std::vector<char> id_text(table.Ids.MaxSize() + 1);
+        std::vector<char> id_text(MaxIdSize(table) + 1);
         PieceText text(out, r.Count * row_max);
         for (std::size_t k = 0; k < r.Count; ++k) {
           const TStar& s = r.First[k];
@@ -239,7 +239,7 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
             const OutColumn& col = columns[c];
             if (c != 0) text.Text(m.Between);
             if (IsText(col)) {
-              PutText(text, TextCell(col, table, index, id_text.data()), m.Xml);
+              PutText(text, TextCell(col, table, s, index, id_text.data()), m.Xml);
             } else {
               const double v = RealCell(col, s, index);
               if (!(Nullable(col) && std::isnan(v))) text.Real(v);
@@ -396,7 +396,7 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
-  const bool hip = !table.Ids.Empty() && table.IdKind == CatalogIdKind::Hip;
+  const bool hip = HasIds(table) && table.IdKind == CatalogIdKind::Hip;
   const std::vector<OutColumn> columns = ColumnsOf(table);
   std::vector<std::string> forms;
   std::vector<std::size_t> offsets;
@@ -450,7 +450,7 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   // The rows are put together here, big-endian as FITS has them, on several threads, and handed
   // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
   auto pack = [&](const RowRange& r, std::uint8_t* row) {
-    std::vector<char> id_text(table.Ids.MaxSize() + 1);
+    std::vector<char> id_text(MaxIdSize(table) + 1);
     for (std::size_t k = 0; k < r.Count; ++k, row += row_bytes) {
       const TStar& star = r.First[k];
       const std::size_t index = r.Index + k;
@@ -458,13 +458,13 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
         const OutColumn& col = columns[c];
         std::uint8_t* p = row + offsets[c];
         if (col.Kind == CellKind::Id && hip) {
-          id_text[table.Ids.CopyTo(index, id_text.data())] = '\0';
+          id_text[CopyId(table, star, index, id_text.data())] = '\0';
           const auto number = static_cast<std::uint32_t>(std::atoi(id_text.data()));
           for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
         } else if (IsText(col)) {
           // Padded with NUL, which ends a FITS string; blanks would become part of the text in
           // some readers.
-          const std::string_view text = TextCell(col, table, index, id_text.data());
+          const std::string_view text = TextCell(col, table, star, index, id_text.data());
           const std::size_t width = std::max<std::size_t>(1, col.TextWidth);
           const std::size_t n = std::min(text.size(), width);
           std::copy_n(text.data(), n, p);

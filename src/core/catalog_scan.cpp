@@ -134,6 +134,7 @@ class ParallelScan {
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
+        lines_(options.Lines),
         results_(pieces_),
         pool_([this] {
           {
@@ -162,7 +163,7 @@ class ParallelScan {
         std::rethrow_exception(piece.Error);
       }
       if (piece.EndCharBeforeLines) break;
-      if (!AppendPiece(piece, limit_, list, result)) {
+      if (!AppendPiece(piece, limit_, list, result, lines_)) {
         pool_.Join();
         return result;
       }
@@ -291,7 +292,7 @@ class ParallelScan {
       return;
     }
     CatalogLineSplitter splitter;
-    PieceSelector select(fov_, out, scratch);
+    PieceSelector select(fov_, out, scratch, lines_);
     std::uint64_t pos = begin;
     std::uint8_t last = '\n';
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
@@ -344,6 +345,7 @@ class ParallelScan {
   const FieldOfView fov_;
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
+  KeptLines* const lines_;
   std::uint64_t window_ = 4;  // pieces a worker may run ahead of the merge
 
   std::mutex mutex_;
@@ -404,7 +406,10 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
   } else if (size == 0) {
     // Nothing to split by: a file of /proc says 0 and holds text all the same.
     FileSource source(file.Fd(), 0, file.Path());
-    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop);
+    LineScanHooks hooks;
+    if (options.Lines)
+      hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
   } else {
     const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
     ParallelScan scan(file, size, fov, limit, options);

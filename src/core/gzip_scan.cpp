@@ -124,9 +124,10 @@ class InflatedPiece final : public PieceText {
 // the line-by-line scan for these lines.
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out) {
+               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out,
+               const KeptLines* lines) {
   CatalogLineSplitter splitter;
-  PieceSelector select(fov, out, scratch);
+  PieceSelector select(fov, out, scratch, lines);
   bool started = first || before == '\n';
   bool after_cr = !first && before == '\r';
   bool fed = false;
@@ -349,7 +350,7 @@ class GzipScan {
       if (points_ == nullptr) {
         HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
         ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, scratch,
-                  out);
+                  out, options_.Lines);
         return;
       }
       const InflatePoint& point = points_->Points[i];
@@ -360,7 +361,7 @@ class GzipScan {
                         path_);
       InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
       ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, scratch,
-                out);
+                out, options_.Lines);
     } catch (...) {
       out.Error = std::current_exception();
     }
@@ -428,7 +429,7 @@ class GzipScan {
       std::rethrow_exception(piece.Error);
     }
     if (piece.EndCharBeforeLines) return false;
-    if (!AppendPiece(piece, limit_, list, result)) return false;
+    if (!AppendPiece(piece, limit_, list, result, options_.Lines)) return false;
     merged_count_.store(result.Count, std::memory_order_relaxed);
     return !piece.HitEndChar;
   }

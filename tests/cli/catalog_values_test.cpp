@@ -160,25 +160,35 @@ class CatalogTables : public ::testing::Test {
   testing::ScratchDir dir_;
 };
 
+std::vector<std::string> IdsOf(const StarTable& table) {
+  std::vector<std::string> ids;
+  std::vector<char> buf(MaxIdSize(table) + 1);
+  std::size_t i = 0;
+  table.Stars.ForEach(
+      [&](const TStar& s) { ids.emplace_back(buf.data(), CopyId(table, s, i++, buf.data())); });
+  return ids;
+}
+
 TEST_F(CatalogTables, AFieldAcrossZeroIsBothHalvesInCatalogueOrder) {
   const std::string path = Generate("tyc", 40000);
   const MemoryBudget budget(1ull << 32);
   const FieldOfView wraps{.RAMin = 340, .RAMax = 20, .DecMin = -90, .DecMax = 90, .LimitMag = 12};
   const StarTable got = ScanCatalogTable(path, wraps, budget);
   const StarTable all = ScanCatalogTable(path, CoveringField(wraps), budget);
+  const std::vector<std::string> all_ids = IdsOf(all);
   std::vector<std::string> want_ids;
   std::vector<double> want_parallax;
   std::size_t i = 0;
   all.Stars.ForEach([&](const TStar& s) {
     if ((s.RA > 340 && s.RA < 360) || (s.RA > 0 && s.RA < 20)) {
-      want_ids.push_back(all.Ids[i]);
+      want_ids.push_back(all_ids[i]);
       want_parallax.push_back(all.Catalog[0].Numbers[i]);
     }
     ++i;
   });
   EXPECT_GT(want_ids.size(), 100u);
-  EXPECT_LT(want_ids.size(), all.Ids.Size());
-  EXPECT_EQ(got.Ids, want_ids);
+  EXPECT_LT(want_ids.size(), all_ids.size());
+  EXPECT_EQ(IdsOf(got), want_ids);
   ASSERT_EQ(got.Catalog.size(), 2u);
   ASSERT_EQ(got.Catalog[0].Numbers.size(), want_parallax.size());
   for (std::size_t k = 0; k < want_parallax.size(); ++k)

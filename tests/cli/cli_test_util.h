@@ -75,6 +75,16 @@ inline StarTable HardTable(std::size_t count, bool with_ids) {
   return t;
 }
 
+// The identifier of each star of `t`, as the tables write it.
+inline std::vector<std::string> IdsOf(const StarTable& t) {
+  std::vector<std::string> ids;
+  std::string text(MaxIdSize(t), '\0');
+  t.Stars.ForEach([&](const TStar& star) {
+    ids.emplace_back(text.data(), CopyId(t, star, ids.size(), text.data()));
+  });
+  return ids;
+}
+
 inline std::vector<TStar> StarsOf(const TStarList& list) {
   std::vector<TStar> out;
   list.ForEach([&](const TStar& s) { out.push_back(s); });

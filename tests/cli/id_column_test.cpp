@@ -54,6 +54,18 @@ TEST(IdColumn, EveryTextComesBackAsItWasPut) {
   }
 }
 
+TEST(IdColumn, KeepsTheFirstOnesOfAnyBlock) {
+  for (std::size_t n = 0; n <= kIds.size(); ++n) {
+    IdColumn c;
+    for (const std::string& id : kIds) c.PushBack(id);
+    c.KeepFirst(n);
+    c.PushBack("after");
+    std::vector<std::string> want(kIds.begin(), kIds.begin() + static_cast<std::ptrdiff_t>(n));
+    want.push_back("after");
+    EXPECT_TRUE(c == want) << n;
+  }
+}
+
 TEST(IdColumn, CatalogueNumbersAndSourceIdsTakeAFewBytes) {
   const struct {
     const char* Name;
