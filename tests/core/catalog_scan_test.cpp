@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -212,6 +213,25 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
       ExpectSameStars(parallel.Stars, sequential.Stars);
     }
   }
+}
+
+// A file read from the disk is scanned by fewer threads: the same stars in the same order.
+TEST(CatalogScan, AColdFileGivesWhatAWarmOneGives) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 5);
+  std::string text;
+  while (text.size() < (14u << 20)) text += g.Text;
+  auto file = OpenedCatalog::Open(dir.Write("cold.dat", text));
+  const Scanned warm = ScanFile(*file, kDefaultField);
+  ASSERT_EQ(::fdatasync(file->Fd()), 0);  // written pages are dropped only once on the disk
+  ASSERT_EQ(::posix_fadvise(file->Fd(), 0, 0, POSIX_FADV_DONTNEED), 0);
+  if (PageCached(file->Fd(), text.size() / 2))
+    GTEST_SKIP() << "this file system keeps the pages (tmpfs)";
+  const Scanned cold = ScanFile(*file, kDefaultField);
+  EXPECT_EQ(cold.Result.Outcome, ScanResult::Outcome::Completed);
+  EXPECT_EQ(cold.Result.Count, warm.Result.Count);
+  ExpectSameStars(cold.Stars, warm.Stars);
+  ExpectSameStars(warm.Stars, Reference(text, kDefaultField));
 }
 
 TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
