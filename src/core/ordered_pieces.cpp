@@ -1,4 +1,4 @@
-#include "cli/ordered_pieces.h"
+#include "core/ordered_pieces.h"
 
 #include <algorithm>
 #include <condition_variable>
