@@ -29,7 +29,10 @@ bool TMemoryPresenter::Present(const TFrameBuffer& frame, std::string& /*reason*
 
 TKeyEvent TMemoryPresenter::WaitKey() {
   ++device_.KeysRead;
-  if (device_.Keys.empty()) return kEscKey;
+  if (device_.Keys.empty()) {
+    lost_ = device_.LoseWhenKeysEnd;
+    return kEscKey;
+  }
   const TKeyEvent key = device_.Keys.front();
   device_.Keys.pop_front();
   return key;
