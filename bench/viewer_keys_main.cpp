@@ -283,7 +283,9 @@ void Run(const Options& o) {
   std::string stars;
   for (long n = 0; n < o.scans; ++n) {
     if (n > 0) {  // the data cleared first: a catalogue is read into an empty memory
-      v.Type("\x1b" "d");
+      v.Type(
+          "\x1b"
+          "d");
       v.WaitQuiet();
       v.Type("v");
       v.WaitQuiet();
