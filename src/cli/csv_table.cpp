@@ -280,7 +280,7 @@ class RowParser {
       return true;
     }
     const TStar star(v[0], v[1], v[2], v[3]);
-    if (!InsideField(star, fov_)) return true;
+    if (!InsideToolField(star, fov_)) return true;
     if (layout_.IdAt && !id_found) return Fail("has no identifier column");
     if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
       out_.Full = true;
