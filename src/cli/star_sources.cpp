@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -199,9 +200,35 @@ class FitsReader {
 
 }  // namespace
 
+namespace {
+
+// A gzip-compressed FITS file is inflated into memory whole by cfitsio: refused before when its
+// text is larger than the memory budget (a small file may inflate to gigabytes). Counted by
+// inflating it once, in blocks, keeping nothing.
+void CheckInflatedSize(const UniqueFd& fd, const std::string& path, const MemoryBudget& budget) {
+  unsigned char magic[2] = {};
+  if (::pread(fd.Get(), magic, 2, 0) != 2 || magic[0] != 0x1f || magic[1] != 0x8b) return;
+  try {
+    GzipSource text(std::make_unique<FileSource>(fd.Get(), 0, path), path);
+    std::vector<std::uint8_t> block(1u << 20);
+    std::uint64_t total = 0;
+    for (std::size_t n; (n = text.Read(block.data(), block.size())) > 0;) {
+      total += n;
+      if (total > budget.Bytes())
+        FailOn(path, "the compressed file holds more than the memory allows (over " +
+                         std::to_string(budget.Bytes()) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
+    }
+  } catch (const IoError& e) {
+    FailOnIo(e, path);
+  }
+}
+
+}  // namespace
+
 StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
-  OpenInput(path);  // the system's reason when the file cannot be opened at all
+  // The system's reason when the file cannot be opened at all.
+  CheckInflatedSize(OpenInput(path), path, budget);
   FitsReader reader(path);
   fitsfile* f = reader.File();
   int* st = reader.Status();
