@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct TMemoryDevice {
   bool IsOpen = false;               // between Open and Close
   std::string FailStart;             // non-empty: starting fails with this reason
   std::string FailOpen;              // non-empty: Open fails with this reason
+  // Pointer moves: at each WaitKey the first entry's pixels (nullopt: off the picture) are
+  // pointed at in turn before the key is read, each panel recorded in Panels.
+  std::deque<std::vector<std::optional<TPixel>>> Pointing;
+  std::vector<TPanel> Panels;
 
   // Appends keys written in the SIDERALUX_KEYS syntax; false (nothing added) if it is wrong.
   bool Type(std::string_view script);

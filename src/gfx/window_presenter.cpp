@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -116,7 +117,7 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
   X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
   X(SetRenderDrawColor) X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) \
-  X(PollEvent) X(Delay) X(WasInit)
+  X(PollEvent) X(Delay) X(WasInit) X(SetWindowTitle)
 // clang-format on
 
 // SDL2's functions as found in the library; each has its header's type.
@@ -228,6 +229,8 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
   bool Shown = false;        // between Open and Close
   bool Presented = false;    // the texture holds a frame
   bool SwallowText = false;  // the last key down was mapped already; drop its text event
+  // Told of every pointer move over the window, in frame pixels; empty: no panel.
+  std::function<void(int x, int y)> OnPointer;
 
   TSdl() = default;
   TSdl(const TSdl&) = delete;
@@ -273,6 +276,9 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
           if (key) keys.push_back(*key);
           break;
         }
+        case SDL_MOUSEMOTION:
+          if (OnPointer) OnPointer(event.motion.x / Scale, event.motion.y / Scale);
+          break;
         case SDL_TEXTINPUT:
           if (SwallowText) {
             SwallowText = false;
@@ -350,6 +356,25 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
   sdl_->Repaint();
   Sdl().RenderPresent(sdl_->Renderer);
   keys_->Open();
+  if (HasPanel()) {
+    // The panel in the window's title: the picture fills the window, nothing is drawn over it.
+    auto title = [this](std::optional<TPixel> pointer) {
+      const TPanel panel = PanelFor(pointer);
+      std::string text = "SIDERALUX 3-D";
+      if (panel.Identified) {
+        text += " — " + panel.Brief;
+      } else {
+        for (const TPanelLine& line : panel.Lines)
+          if (!line.Text.empty()) text += "  " + line.Text;
+      }
+      Sdl().SetWindowTitle(sdl_->Window, text.c_str());
+    };
+    sdl_->OnPointer = [title](int x, int y) {
+      title(x >= 0 && y >= 0 && x < kWidth && y < kHeight ? std::optional<TPixel>(TPixel{x, y, 0})
+                                                          : std::nullopt);
+    };
+    title(std::nullopt);
+  }
   return true;
 }
 
