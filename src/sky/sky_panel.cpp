@@ -86,7 +86,7 @@ TPanel StarPanel(const FoundStar& found, std::optional<double> depth) {
     panel.Lines.push_back({std::move(text), color});
   };
   const std::string id = IdentifierText(star);
-  if (id.size() > kPanelWidth) {  // a long TYC triple under its catalogue's name
+  if (id.starts_with("TYC ") && id.size() > kPanelWidth) {  // a long triple under its name
     add(id.substr(0, 3), White);
     add(id.substr(4), White);
   } else {
