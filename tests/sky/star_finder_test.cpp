@@ -69,6 +69,7 @@ TEST(StarFinder, AnswersAsAWalkThroughTheListWould) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> ra(9, 31), dec(-6, 6), mag(-2, 7), plx(-30, 300);
   std::vector<TStar> stars;
+  stars.reserve(3000);
   for (int i = 0; i < 3000; ++i) stars.emplace_back(ra(rng), dec(rng), plx(rng), mag(rng));
   const TStarList list = ListOf(stars);
   const double scale = SkyScale(kMaxX, kMaxY, kExampleField);
