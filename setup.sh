@@ -20,8 +20,9 @@ optional=(libsdl2-dev libsixel-dev libisal-dev pigz)
 packages+=(xvfb xdotool x11-apps man-db groff-base)
 # The stand-in for the terminal outside tmux in the pixels-through-tmux journey.
 packages+=(python3)
-# Only for ./setup.sh package.
-packaging=(dpkg-dev file lintian)
+# Only for ./setup.sh package (debhelper for the source package in debian/, which tests/install
+# builds with dpkg-buildpackage).
+packaging=(dpkg-dev file lintian debhelper)
 
 missing() {
   local p out=()

@@ -2,16 +2,19 @@
 // buffer the way the view draws it, with its caption. Prints the best time of the runs in seconds.
 //
 //   draw_stars [--view 3d|2d] [--star-by-star] [--open] [--threads N] [--runs N] [--stars N]
+//              [--catalog FILE [--limit M]]
 //
 // --view          the anaglyph (both images of every star; the default) or the flat map
 // --star-by-star  one star at a time through TGraph::PieSlice on one thread, as the views drew
 //                 before they drew in bands
-// --open          the time includes projecting the stars, as at the view's opening; without it
-//                 the stars are projected once beforehand, as at a "+" or "-" (the flat map is
-//                 only ever opened)
+// --open          the time includes projecting the stars (and, for the anaglyph, finding its
+//                 hidden red images), as at the view's opening; without it that is done once
+//                 beforehand, as at a "+" or "-" (the flat map is only ever opened)
 // --threads N     threads of the banded drawing (default: all the process may use)
 // --runs N        pictures drawn, the best counts (default 1)
 // --stars N       stars in the list (default 1,000,000); made up on the spot, not timed
+// --catalog FILE  the stars of a catalogue instead, read with the widest field at limiting
+//                 magnitude M (default 20: every star, discs as large as the catalogue makes them)
 //
 // Exit status 0 with the time on standard output; 1 when the picture stayed black; 2 for a wrong
 // command line.
@@ -19,10 +22,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "bench_stars.h"
+#include "core/catalog_file.h"
+#include "core/catalog_scan.h"
+#include "core/memory_budget.h"
 #include "core/projection.h"
 #include "gfx/graph.h"
 #include "gfx/keyboard.h"
@@ -38,7 +48,7 @@ using slx::bench::kWholeSky;
 
 constexpr std::string_view kUsage =
     "usage: draw_stars [--view 3d|2d] [--star-by-star] [--open] [--threads N] [--runs N] "
-    "[--stars N]\n";
+    "[--stars N] [--catalog FILE [--limit M]]\n";
 
 struct Options {
   bool flat = false;
@@ -47,6 +57,8 @@ struct Options {
   long threads = 0;
   long runs = 1;
   long count = 1'000'000;
+  std::string catalog;
+  double limit = 20;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -60,6 +72,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.open = true;
     } else if (arg == "--view" && (next == "3d" || next == "2d")) {
       o.flat = next == "2d";
+      ++i;
+    } else if (arg == "--catalog" && !next.empty()) {
+      o.catalog = next;
+      ++i;
+    } else if (arg == "--limit" && !next.empty()) {
+      char* end = nullptr;
+      o.limit = std::strtod(argv[i + 1], &end);
+      if (end == argv[i + 1] || *end != '\0') return std::nullopt;
       ++i;
     } else if (arg == "--threads" || arg == "--runs" || arg == "--stars") {
       const std::optional<long> value = slx::bench::ParseCount(next);
@@ -82,16 +102,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& o = *options;
-  const slx::TStarList stars = slx::bench::MakeStars(o.count);
+  slx::FieldOfView field = kWholeSky;
+  slx::TStarList stars;
+  if (o.catalog.empty()) {
+    stars = slx::bench::MakeStars(o.count);
+  } else {
+    field.LimitMag = o.limit;
+    try {
+      const std::unique_ptr<slx::OpenedCatalog> file = slx::OpenedCatalog::Open(o.catalog);
+      stars.BeginStarList();
+      slx::ScanCatalogStars(*file, field, stars, slx::MemoryBudget::FromEnvironment(), {}, {});
+      stars.DropListHeader();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "draw_stars: %s: %s\n", o.catalog.c_str(), e.what());
+      return 1;
+    }
+  }
   slx::TMemoryDevice device;
   slx::TKeyboard keyboard;
   slx::TGraph graph(keyboard, slx::MemoryPresenters(device));
   int driver = slx::Detect;
   int mode = 0;
   graph.InitGraph(driver, mode, "");
-  const double scale = slx::SkyScale(graph.GetMaxX(), graph.GetMaxY(), kWholeSky);
+  const double scale = slx::SkyScale(graph.GetMaxX(), graph.GetMaxY(), field);
   const auto threads = static_cast<unsigned>(o.threads);
-  const slx::ProjectedSky projected(stars, kWholeSky, scale, graph.GetMaxY(), threads);
+  const slx::ProjectedSky projected(stars, field, scale, graph.GetMaxY(), threads);
+  const slx::HiddenRedImages hidden(projected);
 
   double best = 0;
   for (long run = 0; run < o.runs; ++run) {
@@ -100,10 +136,9 @@ int main(int argc, char** argv) {
     if (o.flat) {
       graph.SetColor(slx::White);
       if (o.star_by_star) {
-        slx::DrawSkyMapStarByStar(graph, stars, kWholeSky, scale);
+        slx::DrawSkyMapStarByStar(graph, stars, field, scale);
       } else if (o.open) {
-        slx::DrawSkyMap(graph,
-                        slx::ProjectedSky(stars, kWholeSky, scale, graph.GetMaxY(), threads));
+        slx::DrawSkyMap(graph, slx::ProjectedSky(stars, field, scale, graph.GetMaxY(), threads));
       } else {
         slx::DrawSkyMap(graph, projected);
       }
@@ -111,12 +146,12 @@ int main(int argc, char** argv) {
       graph.OutTextXY(1, 1, slx::kSkyMapPrompt);
     } else {
       if (o.star_by_star) {
-        slx::DrawAnaglyphStarByStar(graph, stars, kWholeSky, scale, 1.0);
+        slx::DrawAnaglyphStarByStar(graph, stars, field, scale, 1.0);
       } else if (o.open) {
-        slx::DrawAnaglyph(
-            graph, slx::ProjectedSky(stars, kWholeSky, scale, graph.GetMaxY(), threads), 1.0);
+        const slx::ProjectedSky sky(stars, field, scale, graph.GetMaxY(), threads);
+        slx::DrawAnaglyph(graph, sky, 1.0, slx::HiddenRedImages(sky));
       } else {
-        slx::DrawAnaglyph(graph, projected, 1.0);
+        slx::DrawAnaglyph(graph, projected, 1.0, hidden);
       }
       graph.SetColor(slx::White);
       graph.OutTextXY(1, 1, slx::kAnaglyphCaption);

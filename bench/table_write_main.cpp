@@ -37,7 +37,7 @@ slx::StarTable MakeTable(std::uint64_t n, bool ids) {
     t.Stars.AppendStar(slx::TStar(Real48(next() * 360), Real48(next() * 180 - 90),
                                   Real48(next() * 50 - 5), Real48(next() * 10 + 2)));
     if (ids)
-      t.Ids.push_back(std::to_string(1 + i % 9537) + "-" + std::to_string(1 + i / 9537) + "-1");
+      t.Ids.PushBack(std::to_string(1 + i % 9537) + "-" + std::to_string(1 + i / 9537) + "-1");
   }
   t.Stars.DropListHeader();
   if (ids) t.IdKind = slx::CatalogIdKind::Tyc;

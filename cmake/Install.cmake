@@ -1,5 +1,5 @@
 # What `cmake --install` puts where (and, at the end, the Debian package made of it): the program,
-# its manual page, the README and the licence, the demo catalogues that `sideralux --demo` maps to
+# its manual page, the README with its pictures and the licence, the demo catalogues that `sideralux --demo` maps to
 # a drive, and the bash completion.
 include(GNUInstallDirs)
 
@@ -28,17 +28,20 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/debian/changelog
           ${PROJECT_BINARY_DIR}/packaging/changelog
   COMMAND ${SIDERALUX_GZIP} -9nf ${PROJECT_BINARY_DIR}/packaging/changelog
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(sideralux_docs ALL
   DEPENDS ${PROJECT_BINARY_DIR}/sideralux.1.gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/sideralux.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES README.md LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+install(FILES README.md LICENSE debian/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${SIDERALUX_INSTALL_DOC_DIR})
+# The pictures the README shows, where its links lead.
+file(GLOB SIDERALUX_README_PICTURES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${SIDERALUX_README_PICTURES} DESTINATION ${SIDERALUX_INSTALL_DOC_DIR}/docs)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/ DESTINATION ${SIDERALUX_INSTALL_DEMO_DIR})
 install(FILES packaging/sideralux.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME sideralux)

@@ -22,6 +22,8 @@ std::string ErrnoReason(int err) {
     case ENOSPC:
     case EDQUOT:
       return "disk je plný";
+    case EFBIG:
+      return "soubor je příliš velký";
     case EROFS:
       return "disk je chráněn proti zápisu";
     case EIO:
@@ -65,6 +67,8 @@ std::string FailureReason(FileFailure failure) {
       return "odkaz nikam nevede";
     case FileFailure::DiskFull:
       return ErrnoReason(ENOSPC);
+    case FileFailure::TooLarge:
+      return ErrnoReason(EFBIG);
     case FileFailure::ReadOnly:
       return ErrnoReason(EROFS);
     case FileFailure::Io:

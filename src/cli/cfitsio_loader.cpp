@@ -14,17 +14,23 @@
 #ifndef SIDERALUX_CFITSIO_SONAME
 #define SIDERALUX_CFITSIO_SONAME "libcfitsio.so.10"
 #endif
+#ifndef SIDERALUX_CFITSIO_PACKAGE
+#define SIDERALUX_CFITSIO_PACKAGE "libcfitsio10"
+#endif
 
 namespace slx {
 
 const char* const kCfitsioLibrary = SIDERALUX_CFITSIO_SONAME;
+const char* const kCfitsioPackage = SIDERALUX_CFITSIO_PACKAGE;
 
 void* OpenCfitsio(const char* soname, std::string& error) {
   void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
+    // The package only recommends it: say what to install.
     error = std::string("FITS needs the cfitsio library, which cannot be opened (") +
-            (why ? why : soname) + ")";
+            (why ? why : soname) + "); install the package " + kCfitsioPackage + " (apt install " +
+            kCfitsioPackage + ")";
   }
   return handle;
 }

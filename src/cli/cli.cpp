@@ -3,16 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "cli/message_text.h"
 #include "cli/safe_output.h"
 #include "cli/star_info.h"
 #include "cli/table_writers.h"
 #include "core/memory_budget.h"
+#include "core/star_file_format.h"
 
 namespace slx {
 namespace {
@@ -44,7 +47,7 @@ std::string OptionValue(const std::vector<std::string>& args, std::size_t& i, st
 // A field text as the dialog's line would take it.
 std::string FieldText(std::string_view option, std::string_view text) {
   if (text.find_first_not_of(kFieldOfViewChars) != std::string_view::npos)
-    UsageError(std::string(option) + ": \"" + std::string(text) + "\" is no number");
+    UsageError(std::string(option) + ": " + Quoted(text) + " is no number");
   return std::string(text);
 }
 
@@ -52,7 +55,7 @@ void SplitRange(std::string_view option, const std::string& value, std::string& 
                 std::string& max) {
   const std::size_t colon = value.find(':');
   if (colon == std::string::npos)
-    UsageError(std::string(option) + " takes MIN:MAX, not \"" + value + "\"");
+    UsageError(std::string(option) + " takes MIN:MAX, not " + Quoted(value));
   min = FieldText(option, std::string_view(value).substr(0, colon));
   max = FieldText(option, std::string_view(value).substr(colon + 1));
 }
@@ -61,7 +64,7 @@ double DepthValue(const std::string& text) {
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-    UsageError("--depth: \"" + text + "\" is no finite number");
+    UsageError("--depth: " + Quoted(text) + " is no finite number");
   return v;
 }
 
@@ -69,7 +72,7 @@ int ScaleValue(const std::string& text) {
   int v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > 16)
-    UsageError("--scale: \"" + text + "\" is no whole number from 1 to 16");
+    UsageError("--scale: " + Quoted(text) + " is no whole number from 1 to 16");
   return v;
 }
 
@@ -80,7 +83,7 @@ T OneOfTwo(std::string_view option, const std::string& word, std::string_view fi
   if (word == first) return first_value;
   if (word == second) return second_value;
   UsageError(std::string(option) + " takes " + std::string(first) + " or " + std::string(second) +
-             ", not \"" + word + "\"");
+             ", not " + Quoted(word));
 }
 
 TableColumns ColumnsValue(const std::string& text) {
@@ -90,9 +93,9 @@ TableColumns ColumnsValue(const std::string& text) {
     const std::size_t comma = text.find(',', start);
     const bool last = c == 3;
     if (last != (comma == std::string::npos))
-      UsageError("--columns takes four names separated by commas, not \"" + text + "\"");
+      UsageError("--columns takes four names separated by commas, not " + Quoted(text));
     columns[c] = text.substr(start, last ? std::string::npos : comma - start);
-    if (columns[c].empty()) UsageError("--columns: an empty column name in \"" + text + "\"");
+    if (columns[c].empty()) UsageError("--columns: an empty column name in " + Quoted(text));
     start = comma + 1;
   }
   return columns;
@@ -133,23 +136,42 @@ std::uint64_t FileBytes(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+// A star data file shorter than its header holds no field of view to tell or write: refused.
+// Anything else that stat cannot see is left to the loader, which says why.
+void CheckStarFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (static_cast<std::uint64_t>(st.st_size) < kHeaderSize)
+    FailOn(path, "no star data file: " + std::to_string(st.st_size) + " bytes, fewer than its " +
+                     std::to_string(kHeaderSize) + "-byte header");
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
   const bool star_file_input =
-      o.Command == "export" || o.Command == "info" || InputKindOf(o.Input) == InputKind::StarFile;
+      o.Command == "export" || o.Command == "info" ||
+      (o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::StarFile);
   if (star_file_input && o.FieldGiven)
     UsageError(o.Input +
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
-  const MemoryBudget budget = MemoryBudget::FromEnvironment();
+  if (star_file_input) CheckStarFileSize(o.Input);
+  // The viewer's budget, and its word about a limit that is not understood.
+  const ChosenBudget chosen = MemoryBudgetFromEnvironment();
+  if (!chosen.Warning.empty())
+    std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
+  const MemoryBudget& budget = chosen.Budget;
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
-                                    : ReadInput(o.Input, o.Columns, fov, budget);
+                                    : ReadInputs(o.Inputs, o.Columns, fov, budget);
+  if (table.Skipped > 0)
+    std::fprintf(stderr, "%s%llu rows skipped: a position or value that is not finite\n",
+                 Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped));
   if (o.Command == "info") {
     const std::string report =
         FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
     std::fputs(report.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    return FlushStandardOutput("sideralux " + o.Command);
   }
   if (o.Command == "render") {
     const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
@@ -164,7 +186,7 @@ int Run(const CliOptions& o) {
   WriteTable(table, o.Output, *TableFormatFromName(o.Output));
   if (o.Output != "-" && o.Command == "scan" && ::isatty(STDERR_FILENO))
     std::fprintf(stderr, "%s%zu stars written to %s\n", Prefix(o).c_str(), table.Stars.Size(),
-                 o.Output.c_str());
+                 PrintableText(o.Output).c_str());
   return kExitOk;
 }
 
@@ -221,8 +243,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (inputs_only || a == "-" || a.empty() || a[0] != '-') {
-      if (!o.Input.empty()) UsageError("one input only (\"" + o.Input + "\" and \"" + a + "\")");
-      o.Input = a;
+      if (!o.Input.empty() && o.Command != "scan")
+        UsageError("one input only (" + Quoted(o.Input) + " and " + Quoted(a) + ")");
+      if (o.Input.empty()) o.Input = a;
+      o.Inputs.push_back(a);
       continue;
     }
     if (a == "--") {
@@ -272,17 +296,26 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
   return o;
 }
 
+int FlushStandardOutput(std::string_view who) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+  const int err = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: standard output: %s\n", std::string(who).c_str(),
+               ErrnoText(err).c_str());
+  return kExitFailed;
+}
+
 int RunCli(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? std::string() : args[0];
   try {
     const CliOptions o = ParseCliArgs(args);
     if (o.Help) {
       std::fputs(CliUsage(o.Command).c_str(), stdout);
-      return kExitOk;
+      return FlushStandardOutput("sideralux " + o.Command);
     }
     return Run(o);
   } catch (const CliError& e) {
-    std::fprintf(stderr, "sideralux %s: %s\n", command.c_str(), e.what());
+    std::fprintf(stderr, "sideralux %s: %s\n", command.c_str(), PrintableText(e.what()).c_str());
     if (e.Status == kExitUsage)
       std::fprintf(stderr, "Try 'sideralux %s --help'.\n", command.c_str());
     return e.Status;

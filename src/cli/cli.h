@@ -16,10 +16,11 @@ namespace slx {
 bool IsCliCommand(std::string_view arg);
 
 struct CliOptions {
-  std::string Command;  // scan, render, export, info
-  bool Help = false;    // --help: the usage, nothing else done
-  std::string Input;
-  std::string Output;  // empty iff -o was not given
+  std::string Command;              // scan, render, export, info
+  bool Help = false;                // --help: the usage, nothing else done
+  std::string Input;                // the first input
+  std::vector<std::string> Inputs;  // every input, in order (scan takes several)
+  std::string Output;               // empty iff -o was not given
   FieldOfViewTexts Field;
   bool FieldGiven = false;  // any of --ra, --dec, --mag
   TableColumns Columns = kGaiaColumns;
@@ -34,6 +35,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args);
 
 // The --help text of a tool.
 std::string CliUsage(std::string_view command);
+
+// Flushes standard output. When that fails (a full disk, /dev/full), says so on standard error
+// after `who` ("sideralux", "sideralux info") and gives 1; 0 otherwise.
+int FlushStandardOutput(std::string_view who);
 
 // Runs the tool args[0] with the rest; messages go to standard error. The exit status: 0 done,
 // 1 failed (a file, the memory), 2 a wrong command line (nothing done).

@@ -1,6 +1,8 @@
 // How a command-line tool fails: a message for standard error and the exit status.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +16,14 @@ struct CliError : std::runtime_error {
   CliError(int status, const std::string& message) : std::runtime_error(message), Status(status) {}
   int Status;
 };
+
+// The system's error number in words; a size limit says which limits there are.
+inline std::string ErrnoText(int err) {
+  if (err == EFBIG)
+    return "file too large (beyond the file size limit, ulimit -f, or the file system's largest "
+           "file)";
+  return std::strerror(err);
+}
 
 // "FILE: REASON", the form of every message about a file.
 [[noreturn]] inline void FailOn(const std::string& file, const std::string& reason) {

@@ -15,8 +15,6 @@
 namespace slx {
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
-
 constexpr std::uint64_t kFlushStep = 8u << 20;
 
 sigset_t TerminationSignals() {
@@ -112,7 +110,7 @@ void SafeFile::Write(const void* data, std::size_t size) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailOn(path_, ErrnoText(errno));
-    if (n == 0) FailOn(path_, ErrnoText(ENOSPC));
+    if (n == 0) FailOn(path_, ErrnoText(ShortWriteError(fd_)));
     p += n;
     size -= static_cast<std::size_t>(n);
     written_ += static_cast<std::uint64_t>(n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/message_text.h"
 #include "cli/table_writers.h"
 #include "core/star_file_format.h"
 
@@ -35,7 +36,8 @@ StarFileInfo DescribeStarFile(const StarTable& table, std::uint64_t file_bytes) 
 }
 
 std::string FormatStarFileInfo(const std::string& path, const StarFileInfo& info) {
-  std::string out = "file:           " + path + " (" + std::to_string(info.FileBytes) + " bytes)\n";
+  std::string out = "file:           " + PrintableText(path) + " (" +
+                    std::to_string(info.FileBytes) + " bytes)\n";
   auto real = [](double x) {
     std::string s;
     AppendReal(s, x);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/cli_error.h"
+#include "cli/csv_table.h"
+#include "cli/message_text.h"
 #include "cli/progress.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
@@ -20,10 +22,10 @@
 namespace slx {
 namespace {
 
-constexpr std::size_t kReadBlock = 64u << 10;
-
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
+  if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
+    FailOn(file, "the file changed size while it was read");
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
   if (e.Errno == EINVAL &&
       std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
@@ -94,115 +96,27 @@ bool StartsAsFits(const std::string& path) {
   }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  const UniqueFd fd = OpenInput(path);
-  try {
-    FileSource source(fd.Get(), 0, path);
-    std::string text;
-    std::vector<std::uint8_t> buf(kReadBlock);
-    for (;;) {
-      const std::size_t n = source.Read(buf.data(), buf.size());
-      if (n == 0) break;
-      text.append(reinterpret_cast<const char*>(buf.data()), n);
-    }
-    return text;
-  } catch (const IoError& e) {
-    FailOnIo(e, path);
-  }
-}
-
-// The fields of one CSV line: commas separate, a field in double quotes may hold commas and
-// doubled quotes.
-void SplitCsv(std::string_view line, std::vector<std::string>& fields) {
-  fields.clear();
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.push_back(std::move(field));
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  fields.push_back(std::move(field));
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// A CSV value; nullopt when it is no number.
-std::optional<double> CsvValue(std::string_view text) {
-  text = Trim(text);
-  if (text.empty() || SameName(text, "null") || SameName(text, "nan")) return 0.0;
-  if (text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the doubles: as far as they go, so the keep rule refuses it.
-    return text.front() == '-' ? -std::numeric_limits<double>::infinity()
-                               : std::numeric_limits<double>::infinity();
-  }
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 InputKind InputKindOf(const std::string& path) {
   const std::string ext = LowerExtension(path);
   if (ext == ".slx") return InputKind::StarFile;
-  if (ext == ".csv") return InputKind::CsvTable;
+  if (ext == ".csv" || ext == ".tsv") return InputKind::CsvTable;
+  if (ext == ".gz") {
+    const std::string inner = LowerExtension(std::string_view(path).substr(0, path.size() - 3));
+    if (inner == ".csv" || inner == ".tsv") return InputKind::CsvTable;
+  }
   if (ext == ".fits" || ext == ".fit" || ext == ".fts") return InputKind::FitsTable;
   if (StartsAsFits(path)) return InputKind::FitsTable;
   return InputKind::Catalog;
 }
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress) {
-  bool first_id = ids.empty();
-  std::unique_ptr<ByteSource> source = file.OpenText();
-  const auto* gzip = dynamic_cast<const GzipSource*>(source.get());
-  LineScanHooks hooks;
-  hooks.Kept = [&](std::string_view line) {
-    CatalogId id = CatalogIdentifier(line);
-    if (first_id) {
-      kind = id.Kind;
-      first_id = false;
-    } else if (id.Kind != kind) {
-      kind = CatalogIdKind::None;
-    }
-    ids.push_back(std::move(id.Text));
-  };
-  // The progress of a compressed file in its own bytes, as the viewer's scan counts them.
-  if (gzip) hooks.Done = [gzip] { return gzip->CompressedBytesRead(); };
-  return ScanCatalogSource(*source, fov, list, budget, progress, file.Size(), {}, hooks);
+                              const MemoryBudget& budget, const ScanProgress& progress,
+                              KeptLines* lines) {
+  ScanOptions options;
+  options.Lines = lines;
+  return ScanCatalogStars(file, fov, list, budget, progress, options);
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
@@ -214,9 +128,11 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, fov, table.Stars, table.Ids, table.IdKind, budget,
+        *file, fov, table.Stars, budget,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    table.StarIds = true;
+    table.IdKind = StarIdKind(table.Stars);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
@@ -240,55 +156,7 @@ StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget)
 
 StarTable ReadCsvTable(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                        const MemoryBudget& budget) {
-  return ReadCsvText(ReadWholeFile(path), path, columns, fov, budget);
-}
-
-StarTable ReadCsvText(std::string_view text, const std::string& path, const TableColumns& columns,
-                      const FieldOfView& fov, const MemoryBudget& budget) {
-  StarTable table;
-  TableCollector collect(table, fov, budget, path);
-  std::vector<std::string> fields;
-  std::array<std::size_t, 4> at{};
-  std::size_t line_no = 0;
-  bool header = true;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + pos, end - pos);
-    pos = end + 1;
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (Trim(line).empty()) continue;
-    SplitCsv(line, fields);
-    if (header) {
-      header = false;
-      for (std::size_t c = 0; c < 4; ++c) {
-        std::size_t found = fields.size();
-        for (std::size_t k = 0; k < fields.size() && found == fields.size(); ++k)
-          if (Trim(fields[k]) == columns[c]) found = k;
-        for (std::size_t k = 0; k < fields.size() && found == fields.size(); ++k)
-          if (SameName(Trim(fields[k]), columns[c])) found = k;
-        if (found == fields.size()) FailOn(path, "no column \"" + columns[c] + "\" in line 1");
-        at[c] = found;
-      }
-      continue;
-    }
-    std::array<double, 4> v{};
-    for (std::size_t c = 0; c < 4; ++c) {
-      if (at[c] >= fields.size())
-        FailOn(path, "line " + std::to_string(line_no) + " has no column \"" + columns[c] + "\"");
-      const std::optional<double> value = CsvValue(fields[at[c]]);
-      if (!value)
-        FailOn(path, "line " + std::to_string(line_no) + ", column \"" + columns[c] + "\": \"" +
-                         fields[at[c]] + "\" is no number");
-      v[c] = *value;
-    }
-    collect.Row(v[0], v[1], v[2], v[3]);
-  }
-  if (header) FailOn(path, "no header line of column names");
-  collect.Finish();
-  return table;
+  return ReadCsvTables({path}, columns, fov, budget);
 }
 
 namespace {
@@ -345,12 +213,12 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
   std::array<int, 4> col{};
   for (std::size_t c = 0; c < 4; ++c) {
     if (columns[c].find_first_of("*?#") != std::string::npos)
-      FailOn(path, "no column \"" + columns[c] + "\"");
+      FailOn(path, "no column " + Quoted(columns[c]));
     fits_get_colnum(f, CASEINSEN, const_cast<char*>(columns[c].c_str()), &col[c], st);
     if (*st) {
       *st = 0;
       fits_clear_errmsg();
-      FailOn(path, "no column \"" + columns[c] + "\" in the table");
+      FailOn(path, "no column " + Quoted(columns[c]) + " in the table");
     }
   }
   LONGLONG rows = 0;
@@ -391,6 +259,86 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
       break;
   }
   return ScanCatalogTable(path, fov, budget);
+}
+
+namespace {
+
+// The identifiers the stars carry, as a column of their own.
+void IdsIntoColumn(StarTable& table) {
+  if (!table.StarIds) return;
+  std::string text(MaxIdSize(table), '\0');
+  std::size_t i = 0;
+  table.Stars.ForEach([&](const TStar& star) {
+    table.Ids.PushBack({text.data(), CopyId(table, star, i++, text.data())});
+  });
+  table.StarIds = false;
+}
+
+// Moves the stars of `more` after those of `into`.
+void AppendTable(StarTable& into, StarTable&& more) {
+  if (more.Stars.Empty()) {
+    into.Skipped += more.Skipped;
+    return;
+  }
+  const bool into_ids = HasIds(into);
+  const bool more_ids = HasIds(more);
+  if (into.Stars.Empty()) {
+    into.IdKind = more.IdKind;
+    into.StarIds = more.StarIds;
+  } else if (!into_ids || !more_ids || into.IdKind != more.IdKind) {
+    into.IdKind = CatalogIdKind::None;  // mixed, or some blank
+  }
+  if (!into.Stars.Empty() && (into.StarIds != more.StarIds || !into_ids || !more_ids)) {
+    IdsIntoColumn(into);
+    IdsIntoColumn(more);
+    // A blank identifier for each star of an input without them.
+    if (into.Ids.Empty() && more_ids)
+      for (std::size_t s = 0; s < into.Stars.Size(); ++s) into.Ids.PushBack("");
+    if (more.Ids.Empty() && into_ids)
+      for (std::size_t s = 0; s < more.Stars.Size(); ++s) more.Ids.PushBack("");
+  }
+  // The lists give their chunks only to be read: copied, once per input of another kind.
+  std::vector<TStarList::Chunk> chunks(into.Stars.Chunks().begin(), into.Stars.Chunks().end());
+  chunks.insert(chunks.end(), more.Stars.Chunks().begin(), more.Stars.Chunks().end());
+  TStarList joined;
+  joined.BeginStarList();
+  joined.AppendChunks(std::move(chunks));
+  joined.DropListHeader();
+  into.Stars = std::move(joined);
+  into.Ids.Append(std::move(more.Ids));
+  into.Skipped += more.Skipped;
+}
+
+}  // namespace
+
+StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
+                     const FieldOfView& fov, const MemoryBudget& budget) {
+  if (paths.size() == 1) return ReadInput(paths[0], columns, fov, budget);
+  StarTable table;
+  table.View = fov;
+  table.Stars.BeginStarList();
+  table.Stars.DropListHeader();
+  for (std::size_t i = 0; i < paths.size();) {
+    // The budget left: what the stars read so far count against it.
+    const MemoryBudget left(budget.Bytes() -
+                            std::min(budget.Bytes(), table.Stars.Size() * kRecordCost));
+    std::size_t end = i + 1;
+    StarTable more;
+    if (InputKindOf(paths[i]) == InputKind::CsvTable) {
+      while (end < paths.size() && InputKindOf(paths[end]) == InputKind::CsvTable) ++end;
+      more =
+          ReadCsvTables(std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 paths.begin() + static_cast<std::ptrdiff_t>(end)),
+                        columns, fov, left);
+    } else if (InputKindOf(paths[i]) == InputKind::StarFile) {
+      FailOn(paths[i], "a star data file is no catalogue or table to select from");
+    } else {
+      more = ReadInput(paths[i], columns, fov, left);
+    }
+    AppendTable(table, std::move(more));
+    i = end;
+  }
+  return table;
 }
 
 }  // namespace slx

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/star_table.h"
 #include "core/catalog_file.h"
@@ -18,7 +19,7 @@ namespace slx {
 enum class InputKind {
   Catalog,    // anything else: a HIPPARCOS or TYCHO main catalogue, plain or gzip
   StarFile,   // .slx
-  CsvTable,   // .csv
+  CsvTable,   // .csv, .tsv, either with .gz
   FitsTable,  // .fits, .fit, .fts, or a file that starts as a FITS file does
 };
 
@@ -28,13 +29,13 @@ InputKind InputKindOf(const std::string& path);
 using TableColumns = std::array<std::string, 4>;
 inline const TableColumns kGaiaColumns = {"ra", "dec", "parallax", "phot_g_mean_mag"};
 
-// The catalogue from its first line: the viewer's line rules, keep rule and memory rule, and the
-// identifier of each kept star appended to `ids`; `kind` becomes the identifiers' kind when all
-// are of one, else None. The list is built in the calling thread, line by line, so the viewer's
-// own scan stays as it is. `progress` as for the viewer's scan.
+// The catalogue from its first line by the viewer's own scan (its engines, line rules, keep rule
+// and memory rule), each star with its line's identifier (TStar::Id); the line of each star also
+// goes to `lines` when given. `progress` as for the viewer's scan. Throws IoError as the viewer's
+// scan does, also for a file cut or grown while it is read.
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                              std::vector<std::string>& ids, CatalogIdKind& kind,
-                              const MemoryBudget& budget, const ScanProgress& progress = {});
+                              const MemoryBudget& budget, const ScanProgress& progress = {},
+                              KeptLines* lines = nullptr);
 
 // The catalogue scanned into a table; a memory stop is a failure (nothing is written from part of
 // a field).
@@ -58,5 +59,9 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 // Whichever of the above the input is; `fov` is used by all but the star data file.
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                     const MemoryBudget& budget);
+// Several inputs as one selection, in their order, under one budget: the tables among them read
+// together in parallel (csv_table.h).
+StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
+                     const FieldOfView& fov, const MemoryBudget& budget);
 
 }  // namespace slx

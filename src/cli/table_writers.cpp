@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fitsio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/ordered_pieces.h"
+#include "core/safe_target.h"
 #include "core/star_file_save.h"
 
 namespace slx {
@@ -107,6 +109,9 @@ class PieceText {
 
   void Real(double x) { p_ = PutReal(p_, end_, x); }
   void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  void Id(const StarTable& table, const TStar& star, std::size_t i) {
+    p_ += CopyId(table, star, i, p_);
+  }
 
  private:
   PieceBuffer& out_;
@@ -114,12 +119,6 @@ class PieceText {
   char* p_;
   char* end_;
 };
-
-std::size_t LongestId(const StarTable& table) {
-  std::size_t n = 0;
-  for (const std::string& id : table.Ids) n = std::max(n, id.size());
-  return n;
-}
 
 // How a text table marks its rows: `Open` before the first cell, `Between` between two cells,
 // `Close` after the last.
@@ -131,9 +130,9 @@ struct RowMarkup {
 // several threads.
 void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const bool ids = !table.Ids.empty();
+  const bool ids = HasIds(table);
   const std::size_t row_max =
-      m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + LongestId(table);
+      m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + MaxIdSize(table);
   MakeInOrder(
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
@@ -151,7 +150,7 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
           text.Real(s.Magnitude);
           if (ids) {
             text.Text(m.Between);
-            text.Text(table.Ids[r.Index + k]);
+            text.Id(table, s, r.Index + k);
           }
           text.Text(m.Close);
         }
@@ -168,7 +167,7 @@ void AppendReal(std::string& out, double x) {
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
   std::string header = "RA,Dec,Parallax,Magnitude";
-  if (!table.Ids.empty()) {
+  if (HasIds(table)) {
     header += ',';
     header += IdColumnName(table.IdKind);
   }
@@ -194,7 +193,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
             "\" ucd=\"" + c.Ucd + "\">\n<DESCRIPTION>" + c.Description +
             "</DESCRIPTION>\n</FIELD>\n";
   }
-  const bool ids = !table.Ids.empty();
+  const bool ids = HasIds(table);
   if (ids) {
     head += "<FIELD name=\"" + std::string(IdColumnName(table.IdKind)) + "\" ";
     head += table.IdKind == CatalogIdKind::Hip ? "datatype=\"int\""
@@ -301,10 +300,9 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
-  const bool ids = !table.Ids.empty();
+  const bool ids = HasIds(table);
   const bool hip = ids && table.IdKind == CatalogIdKind::Hip;
-  std::size_t id_width = 1;
-  for (const std::string& id : table.Ids) id_width = std::max(id_width, id.size());
+  const std::size_t id_width = std::max<std::size_t>(1, MaxIdSize(table));
   const std::string id_form = hip ? "1J" : std::to_string(id_width) + "A";
   const std::string id_name(IdColumnName(table.IdKind));
 
@@ -351,15 +349,15 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
       PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
       PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
       PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
-      const std::string& id = ids ? table.Ids[r.Index + k] : std::string();
+      char id_text[IdColumn::kMaxNumberText + 1] = {};
       if (hip) {
-        const auto number = static_cast<std::uint32_t>(std::atoi(id.c_str()));
+        CopyId(table, star, r.Index + k, id_text);
+        const auto number = static_cast<std::uint32_t>(std::atoi(id_text));
         for (int b = 0; b < 4; ++b) p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
       } else if (ids) {
         // Padded with NUL, which ends a FITS string; blanks would become part of the text in
         // some readers.
-        std::copy(id.begin(),
-                  id.begin() + static_cast<std::ptrdiff_t>(std::min(id.size(), id_width)), p + 32);
+        CopyId(table, star, r.Index + k, reinterpret_cast<char*>(p + 32));
       }
     }
   };
@@ -403,7 +401,7 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
     case TableFormat::Slx: {
       SignalHold hold;
       const WriteResult r = WriteStarFile(path, table.View, table.Stars);
-      if (!r.Ok()) FailOn(path, std::strerror(r.Errno));
+      if (!r.Ok()) FailOn(path, ErrnoText(r.Errno));
       return;
     }
     case TableFormat::Stdout: {
@@ -419,9 +417,17 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
   if (format == TableFormat::Fits) {
     // cfitsio creates the temporary file itself and writes the rows straight into it.
     SafeFile file(path);
-    {
-      FitsWriter w(file.HandOver());
+    const std::string temp = file.HandOver();
+    try {
+      FitsWriter w(temp);
       MakeFits(table, w);
+    } catch (const CliError&) {
+      // cfitsio says only that a write failed; a file stopped at the size limit is told as such.
+      struct stat st {};
+      if (::stat(temp.c_str(), &st) == 0 &&
+          ReachesFileSizeLimit(static_cast<std::uint64_t>(st.st_size)))
+        FailOn(path, ErrnoText(EFBIG));
+      throw;
     }
     file.Commit();
     return;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,17 @@ UniqueFd OpenRegularFile(const std::string& path) {
   UniqueFd fd = OpenForReading(path, mode);
   RefuseUnlessRegular(mode, path);  // something else put in its place meanwhile
   return fd;
+}
+
+bool PageCached(int fd, std::uint64_t offset) {
+  char byte = 0;
+  iovec one{&byte, 1};
+  for (;;) {
+    const ssize_t n = ::preadv2(fd, &one, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    if (n >= 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EAGAIN;
+  }
 }
 
 ByteSource::~ByteSource() = default;

@@ -47,6 +47,11 @@ UniqueFd OpenForReading(const std::string& path, mode_t& mode);
 // for a directory, EINVAL for the rest; otherwise with the stat's or the open's errno.
 UniqueFd OpenRegularFile(const std::string& path);
 
+// Whether the page cache holds the page of `fd` at `offset`, asked without waiting for the disk
+// (a read that takes only cached pages). True also when the system cannot tell (no such read) and
+// at or past the file's end.
+bool PageCached(int fd, std::uint64_t offset);
+
 class ByteSource {
  public:
   virtual ~ByteSource();

@@ -17,12 +17,16 @@ namespace slx {
 bool HasGzipName(std::string_view path);
 
 // Where inflating a gzip catalogue can resume, made by the first scan that read it to its end, so
-// that later scans inflate it in parallel. Valid while the file keeps the size and modification
-// time it had then.
+// that later scans inflate it in parallel. Valid while the file is the one they were made from:
+// the same device and inode, size, modification and change time (a copy over it that keeps the
+// size and the modification time, cp -p, still moves the change time).
 struct GzipAccessPoints {
   std::uint64_t FileSize = 0;
   std::int64_t ModifiedNs = 0;  // st_mtim in nanoseconds
-  std::uint64_t TextSize = 0;   // bytes of text the whole file inflates to
+  std::int64_t ChangedNs = 0;   // st_ctim in nanoseconds
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::uint64_t TextSize = 0;  // bytes of text the whole file inflates to
   // Points[0] at the text's start, then one every few MiB of text, in order.
   std::vector<InflatePoint> Points;
   std::vector<std::uint8_t> Before;  // the text byte before each point ('\n' for the first)

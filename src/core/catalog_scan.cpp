@@ -33,6 +33,11 @@ constexpr std::size_t kReadBlock = 64u << 10;
 constexpr std::size_t kPieceReadBlock = 256u << 10;
 // Text per thread below which another thread costs more to start than it saves.
 constexpr std::uint64_t kBytesPerThread = 6u << 20;
+// Threads for a file that is not in the page cache. One thread selects 4-5 GB of text a second,
+// so four outrun the disk; every further thread reading its own place of the file makes the
+// kernel's read-ahead see scattered small reads instead of a few streams, and the disk delivers
+// less (a cold file measured about 1.8x a cold `cat` with a thread per CPU, 1.15x with four).
+constexpr unsigned kColdFileThreads = 4;
 void RequireHeader(const TStarList& list) {
   if (!list.HasHeader()) throw std::logic_error("catalogue scan into a list without a header");
 }
@@ -128,12 +133,13 @@ class ParallelScan {
       : fd_(file.Fd()),
         path_(file.Path()),
         size_(size),
-        threads_(ThreadCount(size, options.Threads)),
+        threads_(ThreadCount(file.Fd(), size, options.Threads)),
         piece_(PieceSize(size, threads_, options.PieceBytes)),
         pieces_((size + piece_ - 1) / piece_),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
+        lines_(options.Lines),
         results_(pieces_),
         pool_([this] {
           {
@@ -162,7 +168,7 @@ class ParallelScan {
         std::rethrow_exception(piece.Error);
       }
       if (piece.EndCharBeforeLines) break;
-      if (!AppendPiece(piece, limit_, list, result)) {
+      if (!AppendPiece(piece, limit_, list, result, lines_)) {
         pool_.Join();
         return result;
       }
@@ -291,7 +297,7 @@ class ParallelScan {
       return;
     }
     CatalogLineSplitter splitter;
-    PieceSelector select(fov_, out, scratch);
+    PieceSelector select(fov_, out, scratch, lines_);
     std::uint64_t pos = begin;
     std::uint8_t last = '\n';
     while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
@@ -321,10 +327,16 @@ class ParallelScan {
     select.Finish();
   }
 
-  static unsigned ThreadCount(std::uint64_t size, unsigned wanted) {
+  static unsigned ThreadCount(int fd, std::uint64_t size, unsigned wanted) {
     if (wanted > 0) return wanted;
-    return static_cast<unsigned>(
+    const auto threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(size / kBytesPerThread, 1, UsableCpuCount()));
+    return ColdFile(fd, size) ? std::min(threads, kColdFileThreads) : threads;
+  }
+  // A page missing from the cache at the start, the middle or the end: the file is read from
+  // the disk, most likely all of it.
+  static bool ColdFile(int fd, std::uint64_t size) {
+    return !PageCached(fd, 0) || !PageCached(fd, size / 2) || !PageCached(fd, size - 1);
   }
   // Small pieces keep every thread busy to the end on a small file; large ones cost fewer
   // boundary look-ups and merges.
@@ -344,6 +356,7 @@ class ParallelScan {
   const FieldOfView fov_;
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
+  KeptLines* const lines_;
   std::uint64_t window_ = 4;  // pieces a worker may run ahead of the merge
 
   std::mutex mutex_;
@@ -404,7 +417,10 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
   } else if (size == 0) {
     // Nothing to split by: a file of /proc says 0 and holds text all the same.
     FileSource source(file.Fd(), 0, file.Path());
-    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop);
+    LineScanHooks hooks;
+    if (options.Lines)
+      hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
   } else {
     const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
     ParallelScan scan(file, size, fov, limit, options);

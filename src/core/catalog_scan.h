@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "core/byte_source.h"
@@ -29,6 +30,21 @@ struct ScanResult {
 // bytes are those of the file on disk (compressed bytes for gzip).
 using ScanProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
 
+// What a caller keeps of the line of each kept star besides the star (the tools: its identifier
+// and the catalogue's other values). The parallel engines give every piece a collector of its own,
+// filled on the thread that scans the piece, and append the pieces' collectors to this one in list
+// order on the calling thread, cut where the memory stop cuts the stars.
+class KeptLines {
+ public:
+  virtual ~KeptLines() = default;
+  // An empty collector of the same kind, for one piece (called on any thread).
+  virtual std::unique_ptr<KeptLines> NewPiece() const = 0;
+  // The line of the next star kept (its line end removed).
+  virtual void Kept(std::string_view line) = 0;
+  // Moves the first `count` lines' values of `piece` (made by NewPiece) to the end of this one.
+  virtual void Append(KeptLines& piece, std::int64_t count) = 0;
+};
+
 struct ScanOptions {
   unsigned Threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
   // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
@@ -42,6 +58,8 @@ struct ScanOptions {
   Inflater FirstInflater = Inflater::Fast;
   // Text between two access points of a gzip file (rounded down to whole pieces); 0: 4 MiB.
   std::uint64_t AccessPointBytes = 0;
+  // Given the line of every star the scan appends, in list order; null: nothing more is kept.
+  KeptLines* Lines = nullptr;
 };
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or

@@ -23,8 +23,9 @@ FileFailure FailureFromErrno(int err) {
       return FileFailure::AccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return FileFailure::DiskFull;
+    case EFBIG:
+      return FileFailure::TooLarge;
     case EROFS:
       return FileFailure::ReadOnly;
     default:

@@ -13,7 +13,8 @@ enum class FileFailure {
   AccessDenied,     // EACCES, EPERM
   NotRegularFile,   // a device, a FIFO or a socket: not loaded, not saved over
   DanglingLink,     // the target of a save is a symbolic link that leads to no file
-  DiskFull,         // ENOSPC, EDQUOT, EFBIG, or a write that stored fewer bytes than asked
+  DiskFull,         // ENOSPC, EDQUOT, or a write that stored fewer bytes than asked
+  TooLarge,         // EFBIG: beyond the file size limit (ulimit -f) or the file system's
   ReadOnly,         // EROFS
   Io,               // EIO and anything rarer
   Stopped,          // the caller's stop check said yes: nothing was replaced (no errno)

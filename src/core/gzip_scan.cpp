@@ -42,14 +42,25 @@ constexpr unsigned kFirstScanThreads = 3;
 struct FileIdentity {
   std::uint64_t Size = 0;
   std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 FileIdentity IdentityOf(const OpenedCatalog& file) {
   struct stat st {};
   if (::fstat(file.Fd(), &st) != 0) ThrowIoError(errno, file.Path(), "cannot stat");
-  return {static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return {static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim),
+          static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FileIdentity IdentityOf(const GzipAccessPoints& points) {
+  return {points.FileSize, points.ModifiedNs, points.ChangedNs, points.Device, points.Inode};
 }
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
@@ -113,9 +124,10 @@ class InflatedPiece final : public PieceText {
 // the line-by-line scan for these lines.
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out) {
+               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out,
+               const KeptLines* lines) {
   CatalogLineSplitter splitter;
-  PieceSelector select(fov, out, scratch);
+  PieceSelector select(fov, out, scratch, lines);
   bool started = first || before == '\n';
   bool after_cr = !first && before == '\r';
   bool fed = false;
@@ -338,7 +350,7 @@ class GzipScan {
       if (points_ == nullptr) {
         HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
         ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, scratch,
-                  out);
+                  out, options_.Lines);
         return;
       }
       const InflatePoint& point = points_->Points[i];
@@ -349,7 +361,7 @@ class GzipScan {
                         path_);
       InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
       ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, scratch,
-                out);
+                out, options_.Lines);
     } catch (...) {
       out.Error = std::current_exception();
     }
@@ -417,7 +429,7 @@ class GzipScan {
       std::rethrow_exception(piece.Error);
     }
     if (piece.EndCharBeforeLines) return false;
-    if (!AppendPiece(piece, limit_, list, result)) return false;
+    if (!AppendPiece(piece, limit_, list, result, options_.Lines)) return false;
     merged_count_.store(result.Count, std::memory_order_relaxed);
     return !piece.HitEndChar;
   }
@@ -457,9 +469,8 @@ ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarLis
                            const MemoryBudget& budget, const ScanProgress& progress,
                            const ScanOptions& options) {
   const FileIdentity before = IdentityOf(file);
-  if (const GzipAccessPoints* points = file.AccessPoints();
-      points && (points->FileSize != before.Size || points->ModifiedNs != before.ModifiedNs))
-    file.SetAccessPoints(nullptr);  // the file changed since they were made
+  if (const GzipAccessPoints* points = file.AccessPoints(); points && IdentityOf(*points) != before)
+    file.SetAccessPoints(nullptr);  // not the file they were made from
   const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
   GzipScan scan(file, fov, limit, options, progress, before.Size);
   if (const GzipAccessPoints* points = file.AccessPoints()) {
@@ -475,6 +486,9 @@ ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarLis
   if (points) {
     points->FileSize = before.Size;
     points->ModifiedNs = before.ModifiedNs;
+    points->ChangedNs = before.ChangedNs;
+    points->Device = before.Device;
+    points->Inode = before.Inode;
     file.SetAccessPoints(std::move(points));
   }
   return result;

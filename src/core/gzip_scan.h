@@ -13,8 +13,9 @@ namespace slx {
 inline constexpr std::uint64_t kAccessPointSpacing = std::uint64_t{4} << 20;
 
 // ScanCatalogStars for a gzip file, with the same contract. Uses the file's access points when
-// they match its size and modification time, drops them when not, and gives the file new ones
-// when it read the whole text (every member's CRC checked) and the file did not change.
+// they were made from this file as it is now (see GzipAccessPoints), drops them when not, and gives
+// the file new ones when it read the whole text (every member's CRC checked) and the file did not
+// change.
 ScanResult ScanGzipCatalog(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                            const MemoryBudget& budget, const ScanProgress& progress,
                            const ScanOptions& options);

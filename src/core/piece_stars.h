@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ struct PieceResult {
   // before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
   bool EndCharBeforeLines = false;
   std::exception_ptr Error;
+  std::unique_ptr<KeptLines> Lines;  // the piece's own collector, when the scan keeps lines
 };
 
 // Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
@@ -33,9 +35,11 @@ struct PieceResult {
 // a chunk's fresh memory straight from the scan measured slower).
 class PieceSelector {
  public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch)
+  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch,
+                const KeptLines* lines = nullptr)
       : fov_(fov), out_(out), scratch_(scratch) {
     scratch_.clear();
+    if (lines) out_.Lines = lines->NewPiece();
   }
   void operator()(std::string_view line) {
     if (out_.Kept > stop_after_) return;
@@ -44,6 +48,7 @@ class PieceSelector {
     if (scratch_.capacity() < TStarList::kChunkCapacity)
       scratch_.reserve(TStarList::kChunkCapacity);
     scratch_.push_back(std::move(*star));
+    if (out_.Lines) out_.Lines->Kept(line);
     ++out_.Kept;
     if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
@@ -68,12 +73,14 @@ class PieceSelector {
 
 // Appends the piece's stars to `list` as far as the memory allows: `limit` stars fit in all, of
 // which `result` counts those appended so far. False, with the outcome OutOfMemory, when the
-// memory stop falls inside the piece: the stars before it are appended.
-inline bool AppendPiece(PieceResult& piece, std::int64_t limit, TStarList& list,
-                        ScanResult& result) {
+// memory stop falls inside the piece: the stars before it are appended. The lines kept with them
+// go to `lines` likewise.
+inline bool AppendPiece(PieceResult& piece, std::int64_t limit, TStarList& list, ScanResult& result,
+                        KeptLines* lines = nullptr) {
   const std::int64_t room = limit - result.Count;
   const bool all = piece.Kept <= room;
   if (!all) TStarList::KeepFirstStars(piece.Chunks, room);
+  if (lines && piece.Lines) lines->Append(*piece.Lines, all ? piece.Kept : room);
   list.AppendChunks(std::move(piece.Chunks));
   result.Count += all ? piece.Kept : room;
   if (!all) result.Outcome = ScanResult::Outcome::OutOfMemory;

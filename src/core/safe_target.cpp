@@ -1,6 +1,7 @@
 #include "core/safe_target.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -126,6 +127,17 @@ int CreateTempFile(const std::filesystem::path& dir, const std::string& prefix, 
   return -1;
 }
 
+bool ReachesFileSizeLimit(std::uint64_t size) {
+  struct rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         size >= limit.rlim_cur;
+}
+
+int ShortWriteError(int fd) {
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ReachesFileSizeLimit(static_cast<std::uint64_t>(end)) ? EFBIG : ENOSPC;
+}
+
 int ReserveSpace(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWriteOps& ops) {
   if (ops.Allocate(fd, 0, static_cast<off_t>(new_size)) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
@@ -203,7 +215,7 @@ int CopyInPlace(int from, std::uint64_t size, const std::string& target, const F
       if (w < 0)
         err = errno;
       else if (w < n)
-        err = ENOSPC;
+        err = ShortWriteError(fd);
       break;
     }
     at += static_cast<std::uint64_t>(n);

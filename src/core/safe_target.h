@@ -62,6 +62,13 @@ bool TakeIdentity(int fd, const struct stat& file);
 int CreateTempFile(const std::filesystem::path& dir, const std::string& prefix, mode_t mode,
                    const FileWriteOps& ops, std::string& temp);
 
+// Why a write into `fd` stored fewer bytes than asked (and no error): EFBIG when the file now
+// reaches the process's file size limit (ulimit -f; the next write would fail with EFBIG, or
+// raise SIGXFSZ), ENOSPC otherwise.
+int ShortWriteError(int fd);
+// Whether a file of `size` bytes reaches the process's file size limit.
+bool ReachesFileSizeLimit(std::uint64_t size);
+
 // Claims the disk space of a file of `new_size` bytes that now holds `old_size`: 0 or errno.
 int ReserveSpace(int fd, std::uint64_t old_size, std::uint64_t new_size, const FileWriteOps& ops);
 

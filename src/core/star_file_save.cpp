@@ -50,13 +50,14 @@ WriteResult Refuse(FileFailure failure, int err) {
 
 bool StopAsked(const StopCheck& stop) { return stop && stop(); }
 
-// Hands all `n` bytes to the file; a write that stores fewer bytes is a failure (full disk).
+// Hands all `n` bytes to the file; a write that stores fewer bytes is a failure (a full disk, or
+// the file size limit reached).
 int WriteAll(int fd, const std::uint8_t* p, std::size_t n, const FileWriteOps& ops) {
   for (;;) {
     const ssize_t w = ops.Write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
-    if (static_cast<std::size_t>(w) < n) return ENOSPC;
+    if (static_cast<std::size_t>(w) < n) return ShortWriteError(fd);
     return 0;
   }
 }

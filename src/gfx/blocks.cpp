@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gfx/font.h"
+#include "gfx/raster.h"
 #include "gfx/reduce.h"
 
 namespace slx {
@@ -315,6 +316,16 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
     return picture;
   }
   picture.Cells.resize(static_cast<std::size_t>(layout.Cols) * layout.Rows);
+  // The text runs come as characters written over the cells. Their 8x8 pixels are taken out of
+  // the picture under them (drawn again in black on a copy), so that where a cell is narrower
+  // than a character the rest of the caption does not show as blocks after the characters.
+  TFrameBuffer unlettered;
+  const TFrameBuffer* source = &frame;
+  if (!frame.Texts().empty()) {
+    unlettered = frame;
+    for (const TTextRun& run : frame.Texts()) DrawText(unlettered, run.x, run.y, run.Text, Black);
+    source = &unlettered;
+  }
   const TGlyphGrid grid = GlyphGrid(glyphs);
   const TCellMaker maker(grid, glyphs, frame.Palette());
   const int sub_cols = layout.Cols * grid.Cols;
@@ -340,7 +351,7 @@ TCellPicture BlocksCells(const TFrameBuffer& frame, const TBlocksLayout& layout,
           const std::size_t sub = static_cast<std::size_t>(sy) * grid.Cols + sx;
           const auto [x0, x1] = x_span[static_cast<std::size_t>(col) * grid.Cols + sx];
           for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* pixels = frame.Row(y);
+            const std::uint8_t* pixels = source->Row(y);
             for (int x = x0; x < x1; ++x) {
               const unsigned c = pixels[x] & kMaxColor;
               if (c == Black) continue;

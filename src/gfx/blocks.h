@@ -65,7 +65,8 @@ struct TCell {
 // lie in a single one, the neighbour on its own side, so a red/green pair keeps its order; every
 // other sub-pixel, black included, takes the kept colour nearest to it on the screen. Text runs
 // are written over the picture from the cell of their first pixel on, one character per cell, in
-// their colour on black; a character without a glyph shows as '?'.
+// their colour on black; a character without a glyph shows as '?'. The runs' own pixels are no
+// part of the picture under them, so no cell shows the text as blocks.
 struct TCellPicture {
   TBlocksLayout Layout;
   std::vector<TCell> Cells;  // layout.Cols * layout.Rows

@@ -93,6 +93,7 @@ void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
   presented_ = false;
   status_ = grOk;
   error_text_.clear();
+  lost_text_.clear();
   ResetState();
   frame_.Fill(Black);
 }
@@ -173,7 +174,9 @@ int TGraph::ReadKey() {
     }
     if (stop_ && stop_()) return kEscKey;
     Present();
-    return presenter_->WaitKey();
+    const TKeyEvent key = presenter_->WaitKey();
+    if (lost_text_.empty()) lost_text_ = presenter_->Lost();
+    return key;
   });
 }
 

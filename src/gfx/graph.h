@@ -117,6 +117,9 @@ class TGraph {
   void SetPanel(TPanelSource source) { panel_ = std::move(source); }
 
   bool InGraphicsMode() const { return open_; }
+  // Why the device went away during this session (TPresenter::Lost); empty if it did not. Kept
+  // after CloseGraph, cleared by the next successful InitGraph.
+  const std::string& LostText() const { return lost_text_; }
   // The presenter found by detection ("kitty", "blocks", ...); empty when none.
   std::string_view PresenterName() const;
   const TFrameBuffer& FrameBuffer() const { return frame_; }
@@ -142,6 +145,7 @@ class TGraph {
   bool presented_ = false;                 // a frame of this session reached the presenter
   int status_ = grOk;
   std::string error_text_;
+  std::string lost_text_;
 
   TFrameBuffer frame_;
   std::uint8_t color_ = White;

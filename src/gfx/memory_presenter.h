@@ -25,10 +25,15 @@ struct TMemoryDevice {
   bool IsOpen = false;               // between Open and Close
   std::string FailStart;             // non-empty: starting fails with this reason
   std::string FailOpen;              // non-empty: Open fails with this reason
+<<<<<<< HEAD
   // Pointer moves: at each WaitKey the first entry's pixels (nullopt: off the picture) are
   // pointed at in turn before the key is read, each panel recorded in Panels.
   std::deque<std::vector<std::optional<TPixel>>> Pointing;
   std::vector<TPanel> Panels;
+=======
+  std::string LoseWhenKeysEnd;       // non-empty: once the keys are used up the device is lost
+                                     // with this reason (TPresenter::Lost), and WaitKey gives Esc
+>>>>>>> main
 
   // Appends keys written in the SIDERALUX_KEYS syntax; false (nothing added) if it is wrong.
   bool Type(std::string_view script);
@@ -44,10 +49,12 @@ class TMemoryPresenter final : public TPresenter {
   bool Present(const TFrameBuffer& frame, std::string& reason) override;
   TKeyEvent WaitKey() override;
   void Close() override;
+  std::string Lost() const override { return lost_; }
 
  private:
   TMemoryDevice& device_;
   bool open_ = false;
+  std::string lost_;
 };
 
 // A source whose presenters act on `device` (which must outlive them).

@@ -80,6 +80,11 @@ class TPresenter {
   // Gives the device back. Safe to call more than once.
   virtual void Close() = 0;
 
+  // Why the device went away while it was open (the display's connection lost), in words for
+  // the error box once the text is back; empty while it is there, and when it was merely closed
+  // (a closed window is a key).
+  virtual std::string Lost() const { return {}; }
+
   void SetStopCheck(StopCheck check) { stop_check_ = std::move(check); }
   // The panel beside the picture; a device with a pointer reports it while a key is waited for.
   // Set before Open: a terminal switches its pointer reports on only when there is a panel.

@@ -82,6 +82,7 @@ class TGlassesPresenter final : public TPresenter {
   }
   TKeyEvent WaitKey() override { return inner_->WaitKey(); }
   void Close() override { inner_->Close(); }
+  std::string Lost() const override { return inner_->Lost(); }
 
  private:
   std::unique_ptr<TPresenter> inner_;

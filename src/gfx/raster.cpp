@@ -1,6 +1,7 @@
 #include "gfx/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -85,8 +86,10 @@ inline void PaintSpan(std::uint8_t* row, int x0, int x1, std::uint8_t color) {
 }
 
 // Star discs up to this radius are unrolled at compile time: constant-size stores, no loop.
-using raster_detail::kUnrolledRadii;
-using raster_detail::TSmallDiscPainter;
+// Entry r of kSmallDiscPainters paints radius r around `centre`, which must be at least r pixels
+// from every edge.
+constexpr int kUnrolledRadii = 16;
+using TSmallDiscPainter = void (*)(std::uint8_t* centre, std::uint8_t color);
 
 constexpr int Abs(int v) { return v < 0 ? -v : v; }
 
@@ -135,19 +138,10 @@ bool FillIsOutline(const TFill& fill, std::uint8_t outline) {
   return fill.Color == outline && bits == ~std::uint64_t{0};
 }
 
-}  // namespace
-
-const std::array<TSmallDiscPainter, kUnrolledRadii> raster_detail::kSmallDiscPainters =
+constexpr std::array<TSmallDiscPainter, kUnrolledRadii> kSmallDiscPainters =
     SmallDiscPainters(std::make_integer_sequence<int, kUnrolledRadii>{});
 
-TDiscRowsPainter::TDiscRowsPainter(TFrameBuffer& frame, const TFill& fill, std::uint8_t outline,
-                                   int first_row, int last_row)
-    : frame_(frame),
-      fill_(fill),
-      outline_(outline),
-      first_row_(std::max(first_row, 0)),
-      last_row_(std::min(last_row, TFrameBuffer::kHeight - 1)),
-      one_colour_(FillIsOutline(fill, outline)) {}
+}  // namespace
 
 int DiscHalfWidth(int r, int dy) { return static_cast<int>(HalfWidth(r, dy)); }
 
@@ -174,8 +168,7 @@ void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, s
   // them) is painted unrolled.
   if (one_colour && r < kTableRadii && x - r >= 0 && x + r < TFrameBuffer::kWidth) {
     if (r < kUnrolledRadii && y - r >= first_row && y + r <= last_row)
-      return raster_detail::kSmallDiscPainters[static_cast<std::size_t>(r)](frame.Row(y) + x,
-                                                                            outline);
+      return kSmallDiscPainters[static_cast<std::size_t>(r)](frame.Row(y) + x, outline);
     const std::uint8_t* widths = kDiscTable.Width.data() + TableOffset(r);
     for (auto dy = static_cast<int>(dy_first); dy <= dy_last; ++dy) {
       const int w = widths[dy < 0 ? -dy : dy];
@@ -201,6 +194,195 @@ void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, s
     if (ClipSpan(cx - w, cx - inner - 1, x0, x1)) PaintSpan(row, x0, x1, outline);
     if (ClipSpan(cx + inner + 1, cx + w, x0, x1)) PaintSpan(row, x0, x1, outline);
   }
+}
+
+TReverseDiscPainter::TInk::TInk(const TFill& fill, std::uint8_t outline)
+    : Fill(fill), Outline(outline), OneColour(FillIsOutline(fill, outline)) {}
+
+TReverseDiscPainter::TReverseDiscPainter(int first_row, int last_row)
+    : TReverseDiscPainter(nullptr, first_row, last_row) {}
+
+TReverseDiscPainter::TReverseDiscPainter(TFrameBuffer& frame, int first_row, int last_row)
+    : TReverseDiscPainter(&frame, first_row, last_row) {}
+
+TReverseDiscPainter::TReverseDiscPainter(TFrameBuffer* frame, int first_row, int last_row)
+    : frame_(frame),
+      first_row_(std::max(first_row, 0)),
+      last_row_(std::min(last_row, TFrameBuffer::kHeight - 1)) {
+  if (first_row_ > last_row_) return;
+  // The tiles the rows touch; their rows beyond first_row..last_row count as covered, so that a
+  // tile at the edge of the rows can be full.
+  const int first_band = first_row_ / kTileRows;
+  const int last_band = last_row_ / kTileRows;
+  for (int band = first_band; band <= last_band; ++band) {
+    int outside = 0;
+    for (int y = band * kTileRows; y < (band + 1) * kTileRows; ++y) {
+      const bool inside = y >= first_row_ && y <= last_row_;
+      outside += inside ? 0 : 1;
+      const std::uint64_t word = inside ? 0 : ~std::uint64_t{0};
+      std::fill_n(covered_.begin() + std::ptrdiff_t{y} * kWords, kWords, word);
+    }
+    std::fill_n(full_words_.begin() + std::ptrdiff_t{band} * kWords, kWords,
+                static_cast<std::uint8_t>(outside));
+    full_tiles_[static_cast<std::size_t>(band)] = 0;
+  }
+  // The word after the tiles' last row is read with a row's last word (and never counts).
+  covered_[static_cast<std::size_t>(last_band + 1) * kTileRows * kWords] = 0;
+  open_tiles_ = (last_band - first_band + 1) * kWords;
+}
+
+template <typename PaintRunOf>
+void TReverseDiscPainter::Cover(int y, int x0, int x1, PaintRunOf&& paint) {
+  std::uint64_t* const words = covered_.data() + std::ptrdiff_t{y} * kWords;
+  const int band = y / kTileRows;
+  const int k0 = x0 >> 6;
+  const int k1 = x1 >> 6;
+  int run_start = -1;  // the run being gathered, across words
+  int run_end = -2;
+  for (int k = k0; k <= k1; ++k) {
+    std::uint64_t span = ~std::uint64_t{0};
+    if (k == k0) span &= ~std::uint64_t{0} << (x0 & 63);
+    if (k == k1) span &= ~std::uint64_t{0} >> (63 - (x1 & 63));
+    std::uint64_t open = span & ~words[k];
+    if (open == 0) continue;
+    words[k] |= open;
+    if (words[k] == ~std::uint64_t{0}) {
+      if (++full_words_[static_cast<std::size_t>(band) * kWords + static_cast<std::size_t>(k)] ==
+          kTileRows) {
+        full_tiles_[static_cast<std::size_t>(band)] |= static_cast<std::uint16_t>(1U << k);
+        --open_tiles_;
+      }
+      if (++row_words_[static_cast<std::size_t>(y)] == kWords)
+        full_rows_[static_cast<std::size_t>(y) / 64] |= std::uint64_t{1} << (y % 64);
+    }
+    while (open != 0) {
+      const int s = std::countr_zero(open);
+      const int n = std::countr_one(open >> s);
+      const int start = 64 * k + s;
+      if (start == run_end + 1) {
+        run_end = start + n - 1;
+      } else {
+        if (run_start >= 0) paint(run_start, run_end);
+        run_start = start;
+        run_end = start + n - 1;
+      }
+      if (s + n >= 64) break;
+      open &= ~std::uint64_t{0} << (s + n);
+    }
+  }
+  if (run_start >= 0) paint(run_start, run_end);
+}
+
+bool TReverseDiscPainter::RowCovered(int y) const {
+  return ((full_rows_[static_cast<std::size_t>(y) / 64] >> (y % 64)) & 1) != 0;
+}
+
+std::pair<int, int> TReverseDiscPainter::OpenRows(int top, int bottom) const {
+  // Whole words of rows at a time: the covered rows at either end are counted, not looked at
+  // one by one.
+  while (top <= bottom) {
+    const int shift = top % 64;
+    const int n = std::countr_one(full_rows_[static_cast<std::size_t>(top) / 64] >> shift);
+    top += n;
+    if (shift + n < 64) break;  // an open row in this word
+  }
+  while (bottom >= top) {
+    const int shift = 63 - bottom % 64;
+    const int n = std::countl_one(full_rows_[static_cast<std::size_t>(bottom) / 64] << shift);
+    bottom -= n;
+    if (shift + n < 64) break;
+  }
+  return {top, bottom};
+}
+
+bool TReverseDiscPainter::Paint(int x, int y, int r, const TInk& ink) {
+  return Add<true>(x, y, r, ink);
+}
+
+bool TReverseDiscPainter::Mark(int x, int y, int r) {
+  static const TInk kAnyInk(TFill{}, White);  // only the disc's pixels count
+  return Add<false>(x, y, r, kAnyInk);
+}
+
+template <bool kPaint>
+bool TReverseDiscPainter::Add(int x, int y, int r, const TInk& ink) {
+  if (r < 0) return false;
+  const i64 cx = x;
+  const i64 cy = y;
+  const i64 rr = r;
+  i64 top = std::max<i64>(cy - rr, first_row_);
+  i64 bottom = std::min<i64>(cy + rr, last_row_);
+  const i64 left = std::max<i64>(cx - rr, 0);
+  const i64 right = std::min<i64>(cx + rr, TFrameBuffer::kWidth - 1);
+  if (top > bottom || left > right) return false;
+
+  // Nothing of the disc can show when the tiles under its box are full, and nothing of its rows
+  // that are wholly covered already: a disc among its neighbours in the list mostly lies over
+  // rows they covered.
+  const auto columns = static_cast<std::uint16_t>((2U << (right >> 6)) - (1U << (left >> 6)));
+  bool hidden = true;
+  for (i64 band = top / kTileRows; band <= bottom / kTileRows && hidden; ++band)
+    hidden = (full_tiles_[static_cast<std::size_t>(band)] & columns) == columns;
+  if (hidden) return false;
+  const auto [open_top, open_bottom] = OpenRows(static_cast<int>(top), static_cast<int>(bottom));
+  if (open_top > open_bottom) return false;
+  top = open_top;
+  bottom = open_bottom;
+
+  bool shown = false;
+  const auto cover = [&](int row_y, int x0, int x1, auto&& paint) {
+    shown = true;
+    if constexpr (kPaint) {
+      Cover(row_y, x0, x1, paint);
+    } else {
+      Cover(row_y, x0, x1, [](int, int) {});
+    }
+  };
+
+  // The views' case: one colour, a radius of the table, the columns on the screen. A row is
+  // looked at in two words, which hold its span when r < 32; the pixels are painted only where
+  // something of it is open.
+  if (ink.OneColour && r < 32 && cx - rr >= 0 && cx + rr < TFrameBuffer::kWidth) {
+    const std::uint8_t* const widths = kDiscTable.Width.data() + TableOffset(r);
+    for (auto row_y = static_cast<int>(top); row_y <= bottom; ++row_y) {
+      const int w = widths[row_y < y ? y - row_y : row_y - y];
+      const int x0 = x - w;
+      const int x1 = x + w;
+      const std::uint64_t* const words =
+          covered_.data() + std::ptrdiff_t{row_y} * kWords + (x0 >> 6);
+      const bool two = (x1 >> 6) != (x0 >> 6);
+      const std::uint64_t last = ~std::uint64_t{0} >> (63 - (x1 & 63));
+      const std::uint64_t first =
+          (~std::uint64_t{0} << (x0 & 63)) & (two ? ~std::uint64_t{0} : last);
+      const std::uint64_t second = two ? last : 0;
+      if (((first & ~words[0]) | (second & ~words[1])) == 0) continue;
+      std::uint8_t* const row = kPaint ? frame_->Row(row_y) : nullptr;
+      cover(row_y, x0, x1, [&](int a, int b) { PaintRun(row + a, b - a + 1, ink.Outline); });
+    }
+    return shown;
+  }
+
+  for (i64 row_y = top; row_y <= bottom; ++row_y) {
+    const auto y_row = static_cast<int>(row_y);
+    if (RowCovered(y_row)) continue;
+    const i64 dy = row_y - cy;
+    const i64 w = HalfWidth(rr, dy);
+    std::uint8_t* const row = kPaint ? frame_->Row(y_row) : nullptr;
+    int x0 = 0;
+    int x1 = 0;
+    const auto outline = [&](int a, int b) { PaintRun(row + a, b - a + 1, ink.Outline); };
+    if (ink.OneColour) {
+      if (ClipSpan(cx - w, cx + w, x0, x1)) cover(y_row, x0, x1, outline);
+      continue;
+    }
+    // As FillDiscRows: the inside has its four neighbours in the disc too.
+    const i64 inner = std::min({w - 1, HalfWidth(rr, dy - 1), HalfWidth(rr, dy + 1)});
+    if (inner >= 0 && ClipSpan(cx - inner, cx + inner, x0, x1))
+      cover(y_row, x0, x1, [&](int a, int b) { PaintFillSpan(row, y_row, a, b, ink.Fill); });
+    if (ClipSpan(cx - w, cx - inner - 1, x0, x1)) cover(y_row, x0, x1, outline);
+    if (ClipSpan(cx + inner + 1, cx + w, x0, x1)) cover(y_row, x0, x1, outline);
+  }
+  return shown;
 }
 
 void FillPieSlice(TFrameBuffer& frame, int x, int y, int start_angle, int end_angle, int r,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "gfx/framebuffer.h"
 
@@ -45,37 +46,75 @@ void FillDisc(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::
 void FillDiscRows(TFrameBuffer& frame, int x, int y, int r, const TFill& fill, std::uint8_t outline,
                   int first_row, int last_row);
 
-namespace raster_detail {
-// The small discs in one colour, painted with constant-size stores and no loop: entry r paints
-// radius r around `centre`, which must be at least r pixels from every edge.
-inline constexpr int kUnrolledRadii = 16;
-using TSmallDiscPainter = void (*)(std::uint8_t* centre, std::uint8_t color);
-extern const std::array<TSmallDiscPainter, kUnrolledRadii> kSmallDiscPainters;
-}  // namespace raster_detail
-
-// FillDiscRows for many discs on the same rows with the same fill and outline (a band of a star
-// view): what holds for all of them is found once, and the common small disc wholly inside is
-// painted without a call to FillDiscRows. Paints exactly what FillDiscRows paints.
-class TDiscRowsPainter {
+// Discs painted in the reverse of their drawing order, on the rows first_row..last_row alone: the
+// last disc first, and then each earlier one only where no disc painted through this painter
+// covers the pixel yet. FillDisc writes every pixel of its disc (outline, fill or the pattern's
+// background), so the last disc over a pixel decides it, and the frame becomes the one that
+// FillDiscRows of the same discs in drawing order gives on those rows, with each pixel written
+// once. The cost then follows the pixels and the discs, not the discs times their areas: a disc
+// wholly under painted pixels is passed over after a look at its rows or at a few tiles of 64x8
+// pixels. Rows
+// elsewhere and pixels under no disc keep what they had.
+class TReverseDiscPainter {
  public:
-  TDiscRowsPainter(TFrameBuffer& frame, const TFill& fill, std::uint8_t outline, int first_row,
-                   int last_row);
+  // How a disc is painted: FillDisc's fill and outline.
+  struct TInk {
+    TInk(const TFill& fill, std::uint8_t outline);
+    TFill Fill;
+    std::uint8_t Outline;
+    bool OneColour;  // the fill is solid in the outline's colour: one span a row
+  };
 
-  void Paint(int x, int y, int r) const {
-    if (one_colour_ && r >= 0 && r < raster_detail::kUnrolledRadii && x >= r &&
-        x < TFrameBuffer::kWidth - r && y - r >= first_row_ && y + r <= last_row_)
-      return raster_detail::kSmallDiscPainters[static_cast<std::size_t>(r)](frame_.Row(y) + x,
-                                                                            outline_);
-    FillDiscRows(frame_, x, y, r, fill_, outline_, first_row_, last_row_);
-  }
+  TReverseDiscPainter(TFrameBuffer& frame, int first_row, int last_row);
+  // Without a frame: discs can only be marked.
+  TReverseDiscPainter(int first_row, int last_row);
+
+  // FillDiscRows(frame, x, y, r, ink.Fill, ink.Outline, first_row, last_row) on the pixels that no
+  // disc painted or marked here before covers. r < 0 paints nothing. True when it painted a pixel.
+  bool Paint(int x, int y, int r, const TInk& ink);
+
+  // The disc's pixels on the rows counted as covered, nothing painted; true when one of them was
+  // not covered yet: whether a disc would show behind those before it.
+  bool Mark(int x, int y, int r);
+
+  // Every pixel of the rows is painted: no further disc can change the frame.
+  bool Covered() const { return open_tiles_ == 0; }
 
  private:
-  TFrameBuffer& frame_;
-  TFill fill_;
-  std::uint8_t outline_;
+  static constexpr int kWords = TFrameBuffer::kWidth / 64;  // coverage words a row
+  static constexpr int kTileRows = 8;
+  static constexpr int kTileBands = TFrameBuffer::kHeight / kTileRows;
+
+  // Paints the uncovered pixels of row y's columns x0..x1 (on the screen) with paint(x0, x1)
+  // for each run of them, and marks them covered.
+  template <typename PaintRunOf>
+  void Cover(int y, int x0, int x1, PaintRunOf&& paint);
+
+  TReverseDiscPainter(TFrameBuffer* frame, int first_row, int last_row);
+  template <bool kPaint>
+  bool Add(int x, int y, int r, const TInk& ink);
+
+  // Every pixel of row y is covered.
+  bool RowCovered(int y) const;
+  // Rows top..bottom without the covered rows at either end (first > last when all are).
+  std::pair<int, int> OpenRows(int top, int bottom) const;
+
+  TFrameBuffer* frame_;
   int first_row_;
   int last_row_;
-  bool one_colour_;
+  int open_tiles_ = 0;  // tiles of the rows not wholly covered
+  // Bit i of word k of row y: pixel (64k + i, y) is painted. Rows outside first_row..last_row
+  // that share a tile with them count as covered. One word more, so that a row's span can be
+  // looked at in two words even at the last one.
+  std::array<std::uint64_t, std::size_t{TFrameBuffer::kHeight} * kWords + 1> covered_;
+  // Per tile (8 rows of one word): the covered words; bit k of full_tiles_[band]: tile k full.
+  std::array<std::uint8_t, std::size_t{kTileBands} * kWords> full_words_;
+  std::array<std::uint16_t, kTileBands> full_tiles_;
+  // Per row the covered words; bit y % 64 of full_rows_[y / 64]: row y wholly covered. A view's
+  // stars come sorted by their place, so most discs lie over rows just covered by their
+  // neighbours in the list but in tiles not yet full.
+  std::array<std::uint8_t, TFrameBuffer::kHeight> row_words_{};
+  std::array<std::uint64_t, (TFrameBuffer::kHeight + 63) / 64> full_rows_{};
 };
 
 // A pie slice from start_angle to end_angle degrees (0 = towards +x, counter-clockwise, as seen on

@@ -11,7 +11,11 @@
 
 #ifdef SIDERALUX_HAVE_SDL2
 #include <SDL.h>
+#include <SDL_syswm.h>  // with Xlib's types
 #include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
 #endif
 
 namespace slx {
@@ -113,7 +117,8 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // clang-format off
 #define SLX_SDL_FUNCTIONS(X) \
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
-  X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(HideWindow) X(InitSubSystem) \
+  X(DestroyWindow) X(EventState) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) \
+  X(GetWindowWMInfo) X(HideWindow) X(InitSubSystem) \
   X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
   X(SetRenderDrawColor) X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) \
@@ -165,9 +170,81 @@ const TSdlApi& Sdl() { return *LoadSdl().Api; }
 
 std::string SdlError() { return Sdl().GetError(); }
 
+// The video drivers whose windows appear on a desktop.
+bool VisibleDriver(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string_view name = driver;
+  return name == "x11" || name == "wayland";
+}
+
 std::unique_ptr<TWindowPresenter> Fail(std::string& reason) {
   reason = "SDL: " + SdlError();
   return nullptr;
+}
+
+// ---- The X connection under the window
+// Xlib's own handlers write over the terminal and end the program with status 1 on a protocol
+// error, such as any request for a window that another client has destroyed (xdotool
+// windowclose), and on a lost connection (the X server ended). Ours note what happened and
+// return: the view ends as on Esc, and a lost display is reported once the text is back. Living
+// on after a lost connection needs libX11 1.7 or later (XSetIOErrorExitHandler); with an older
+// one the program still ends there. The handlers run on the thread that calls SDL.
+
+std::atomic<unsigned long> g_x_window{0};  // the window watched
+std::atomic<bool> g_x_window_gone{false};  // a request for it found it destroyed
+std::atomic<bool> g_x_display_lost{false};
+
+int OnXError(Display* /*display*/, XErrorEvent* error) {
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid == g_x_window.load())
+    g_x_window_gone = true;
+  return 0;  // any other error is SDL's to live with: a dead program helps no one
+}
+
+int OnXIOError(Display* /*display*/) {
+  g_x_display_lost = true;
+  return 0;  // no message over the terminal; the exit handler below decides
+}
+
+void OnXIOErrorExit(Display* /*display*/, void* /*data*/) { g_x_display_lost = true; }
+
+// After a lost display SDL's video is left as it is, never called again: its next calls would
+// wait for events from the dead connection for ever (hiding a window waits for its unmapping).
+// No window opens after that in this run.
+std::atomic<bool> g_sdl_video_abandoned{false};
+
+// Xlib's XSync, where the handlers are in place: errors of requests already sent reach them
+// while they are (SDL puts Xlib's own handler back when its video ends).
+using TXSync = decltype(&XSync);
+
+// Puts the handlers in place for the window `info` describes (a window of SDL's X11 driver);
+// gives XSync, or null when libX11 is not found.
+TXSync WatchXWindow(const SDL_SysWMinfo& info) {
+  // The copy of libX11 that SDL opened; none is loaded here otherwise.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return nullptr;
+  auto set_error = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  auto set_io_error =
+      reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  auto set_io_exit =
+      reinterpret_cast<decltype(&XSetIOErrorExitHandler)>(dlsym(xlib, "XSetIOErrorExitHandler"));
+  g_x_window = info.info.x11.window;
+  g_x_window_gone = false;
+  g_x_display_lost = false;
+  if (set_error) set_error(OnXError);
+  if (set_io_error && set_io_exit) {
+    set_io_error(OnXIOError);
+    set_io_exit(info.info.x11.display, OnXIOErrorExit, nullptr);
+  }
+  return reinterpret_cast<TXSync>(dlsym(xlib, "XSync"));
+}
+
+// The raw X event behind an SDL_SYSWMEVENT says that the watched window was destroyed.
+bool WatchedWindowDestroyed(const SDL_Event& event) {
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == g_x_window.load();
 }
 
 // A key press as the views see it; nullopt for keys that are typed as text (they arrive as
@@ -229,19 +306,40 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
   bool Shown = false;        // between Open and Close
   bool Presented = false;    // the texture holds a frame
   bool SwallowText = false;  // the last key down was mapped already; drop its text event
+<<<<<<< HEAD
   // Told of every pointer move over the window, in frame pixels; empty: no panel.
   std::function<void(int x, int y)> OnPointer;
+=======
+  bool X11 = false;          // on SDL's X11 driver, watched by the handlers above
+  Display* XDisplay = nullptr;
+  TXSync XSyncCall = nullptr;
+  bool Lost = false;  // the display's connection went away: SDL is not called again
+>>>>>>> main
 
   TSdl() = default;
   TSdl(const TSdl&) = delete;
   TSdl& operator=(const TSdl&) = delete;
   ~TSdl() override {
+    if (Gone() && Lost) {
+      g_sdl_video_abandoned = true;
+      return;
+    }
     if (Texture) Sdl().DestroyTexture(Texture);
     if (Renderer) Sdl().DestroyRenderer(Renderer);
     if (Window) Sdl().DestroyWindow(Window);
+    // A window destroyed by another client answers these requests with errors: they arrive here,
+    // not after SDL has put Xlib's fatal handler back.
+    if (XSyncCall) XSyncCall(XDisplay, False);
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
     if (Sdl().WasInit(SDL_INIT_EVERYTHING) == 0)
       Sdl().Quit();  // nothing else uses SDL: free it all
+  }
+
+  // The window destroyed from outside, or the display lost (noted in Lost).
+  bool Gone() {
+    if (!X11) return false;
+    if (g_x_display_lost) Lost = true;
+    return Lost || g_x_window_gone;
   }
 
   void Repaint() {
@@ -257,11 +355,16 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
   // program inside SDL_Quit.
   bool Take(std::deque<TKeyEvent>& keys) override {
     if (Sdl().WasInit(SDL_INIT_EVENTS) == 0) return false;  // no events will ever come
+    if (Gone()) return false;
     SDL_Event event;
     while (Sdl().PollEvent(&event) != 0) {
+      if (Gone()) return false;
       switch (event.type) {
         case SDL_QUIT:
           return false;
+        case SDL_SYSWMEVENT:
+          if (WatchedWindowDestroyed(event)) return false;  // closed by another client
+          break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
           if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -312,11 +415,23 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
     reason = "SDL2 nelze načíst: " + LoadSdl().Error;
     return nullptr;
   }
+  if (g_sdl_video_abandoned) {
+    reason = "displej se dříve ztratil; okno až po novém spuštění programu";
+    return nullptr;
+  }
   // The text UI owns the signals; SDL must not install handlers of its own.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
   if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
   auto sdl = std::make_unique<TSdl>();
+  // Where no display answers, SDL falls back to drivers that show nothing (offscreen, dummy): a
+  // window nobody can see is no window.
+  const char* driver = Sdl().GetCurrentVideoDriver();
+  if (!VisibleDriver(driver)) {
+    reason = std::string("displej nelze otevřít (SDL má jen ovladač ") +
+             (driver ? driver : "žádný") + ")";
+    return nullptr;
+  }
   if (scale <= 0) {
     SDL_Rect usable{};
     scale = 1;
@@ -334,6 +449,14 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   sdl->Texture = Sdl().CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
   if (!sdl->Texture) return Fail(reason);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (Sdl().GetWindowWMInfo(sdl->Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    sdl->XSyncCall = WatchXWindow(info);
+    sdl->XDisplay = info.info.x11.display;
+    sdl->X11 = true;
+    Sdl().EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for the window's DestroyNotify
+  }
   return std::make_unique<TWindowPresenter>(std::move(sdl));
 }
 
@@ -379,6 +502,7 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
 }
 
 bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
+  if (sdl_->Gone()) return true;  // the next wait ends the view
   void* pixels = nullptr;
   int pitch = 0;
   if (Sdl().LockTexture(sdl_->Texture, nullptr, &pixels, &pitch) != 0) {
@@ -410,12 +534,22 @@ TKeyEvent TWindowPresenter::WaitKey() {
 void TWindowPresenter::Close() {
   if (keys_) keys_->Close();
   if (!sdl_ || !sdl_->Shown) return;
+  if (sdl_->Gone() && sdl_->Lost) {
+    sdl_->Shown = false;
+    return;
+  }
   Sdl().StopTextInput();
   Sdl().HideWindow(sdl_->Window);
   sdl_->Shown = false;
 }
 
 int TWindowPresenter::Scale() const { return sdl_->Scale; }
+
+std::string TWindowPresenter::Lost() const {
+  if (!sdl_->Lost) return {};
+  const char* display = std::getenv("DISPLAY");
+  return std::string("okno: spojení s displejem ") + (display ? display : "") + " ztraceno";
+}
 
 std::vector<TRgb> TWindowPresenter::Snapshot() const {
   if (!sdl_->Presented) return {};
@@ -459,6 +593,7 @@ bool TWindowPresenter::Present(const TFrameBuffer&, std::string&) { return false
 TKeyEvent TWindowPresenter::WaitKey() { return kEscKey; }
 void TWindowPresenter::Close() {}
 int TWindowPresenter::Scale() const { return 1; }
+std::string TWindowPresenter::Lost() const { return {}; }
 std::vector<TRgb> TWindowPresenter::Snapshot() const { return {}; }
 void TWindowPresenter::RequestClose() {}
 void TWindowPresenter::AttachTerminal(std::unique_ptr<TTerminalDevice>, std::string_view) {}

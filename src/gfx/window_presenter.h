@@ -1,7 +1,8 @@
 // The window presenter: an SDL2 window showing the frame scaled by a whole factor. Keys come from
 // the window's key events, mapped to the same key events as a terminal's, and from the terminal
-// the program runs in, where one line says that the view is in its own window; closing the window
-// counts as Esc. SDL2 stays out of this header; without it Start says so.
+// the program runs in, where one line says that the view is in its own window; closing the window,
+// also from outside (another client destroying it), counts as Esc, and so does the loss of the
+// display, which Lost then names. SDL2 stays out of this header; without it Start says so.
 #pragma once
 
 #include <chrono>
@@ -90,6 +91,7 @@ class TWindowPresenter final : public TPresenter {
   bool Present(const TFrameBuffer& frame, std::string& reason) override;
   TKeyEvent WaitKey() override;
   void Close() override;
+  std::string Lost() const override;
 
   int Scale() const;
   // What the window shows, read back from it: (640 * Scale) x (480 * Scale) pixels, row-major.

@@ -14,6 +14,7 @@
 #include "app/sky_app.h"
 #include "app/version.h"
 #include "cli/cli.h"
+#include "cli/message_text.h"
 #include "core/drive_table.h"
 #include "core/memory_budget.h"
 #include "core/sky_state.h"
@@ -21,6 +22,9 @@
 #include "tui/ncurses_backend.h"
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) is an error of the write that meets it, said like a full disk,
+  // not a signal that kills the program and leaves a temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Only the character type comes from the locale: numbers are never read or written through it.
   std::setlocale(LC_CTYPE, "");
   // `sideralux scan|render|export|info ...`: the tools, without the text interface.
@@ -31,12 +35,12 @@ int main(int argc, char** argv) {
   switch (command_line.Action) {
     case slx::CommandLineAction::Version:
       std::printf("%s\n", slx::ProgramVersion());
-      return 0;
+      return slx::FlushStandardOutput("sideralux");
     case slx::CommandLineAction::Help:
       std::fputs(slx::UsageText().c_str(), stdout);
-      return 0;
+      return slx::FlushStandardOutput("sideralux");
     case slx::CommandLineAction::Error:
-      std::fprintf(stderr, "sideralux: %s\n%s", command_line.Error.c_str(),
+      std::fprintf(stderr, "sideralux: %s\n%s", slx::PrintableText(command_line.Error).c_str(),
                    slx::UsageLine().c_str());
       return 2;
     case slx::CommandLineAction::Run:
@@ -45,9 +49,10 @@ int main(int argc, char** argv) {
   // SIDERALUX_DRIVES (or the CD mounts), then each --drive on top.
   slx::DriveTableResult drives = slx::DriveTableFromEnvironment(command_line.Options.DriveArgs);
   for (const std::string& warning : drives.Warnings)
-    std::fprintf(stderr, "sideralux: %s\n", warning.c_str());
+    std::fprintf(stderr, "sideralux: %s\n", slx::PrintableText(warning).c_str());
   const slx::ChosenBudget budget = slx::MemoryBudgetFromEnvironment();
-  if (!budget.Warning.empty()) std::fprintf(stderr, "sideralux: %s\n", budget.Warning.c_str());
+  if (!budget.Warning.empty())
+    std::fprintf(stderr, "sideralux: %s\n", slx::PrintableText(budget.Warning).c_str());
   if (command_line.Options.Demo) {
     const std::optional<std::string> demo = slx::FindDemoDirectory();
     if (!demo) {

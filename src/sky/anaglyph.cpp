@@ -1,6 +1,8 @@
 #include "sky/anaglyph.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -66,7 +68,30 @@ void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
   DrawAnaglyph(graph, ProjectedSky(stars, fov, scale, graph.GetMaxY()), depth);
 }
 
-void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
+HiddenRedImages::HiddenRedImages(const ProjectedSky& sky) {
+  if (!sky.Complete() || !sky.Drawable()) return;
+  const std::vector<ProjectedSky::Band>& bands = sky.Bands();
+  try {
+    bits_.resize(bands.size());
+    for (std::size_t b = 0; b < bands.size(); ++b)
+      bits_[b].assign((bands[b].Stars.size() + 63) / 64, 0);
+  } catch (const std::bad_alloc&) {
+    bits_.clear();
+    return;
+  }
+  sky.ForEachBand([&](const ProjectedSky::Band& band) {
+    std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(&band - bands.data())];
+    TReverseDiscPainter cover(band.FirstRow, band.LastRow);
+    for (std::size_t i = band.Stars.size(); i-- > 0;) {
+      const ProjectedStar& star = band.Stars[i];
+      if (projection_detail::FitsScreen(star.x) && !cover.Mark(star.x, star.y, star.R))
+        bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+  });
+}
+
+void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth,
+                  const HiddenRedImages& hidden) {
   if (!sky.Complete())
     return DrawAnaglyphStarByStar(graph, *sky.List(), sky.Field(), sky.Scale(), depth);
   if (!sky.Drawable() || sky.ListSize() == 0) return;
@@ -77,16 +102,23 @@ void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth) {
     red.Color = Red;
     TFill green = graph.Fill();
     green.Color = Green;
+    const TReverseDiscPainter::TInk red_ink(red, Red);
+    const TReverseDiscPainter::TInk green_ink(green, Green);
+    const ProjectedSky::Band* const first_band = sky.Bands().data();
     sky.ForEachBand([&](const ProjectedSky::Band& band) {
-      const TDiscRowsPainter red_painter(*canvas, red, Red, band.FirstRow, band.LastRow);
-      const TDiscRowsPainter green_painter(*canvas, green, Green, band.FirstRow, band.LastRow);
-      for (const ProjectedStar& star : band.Stars) {
-        if (projection_detail::FitsScreen(star.x)) red_painter.Paint(star.x, star.y, star.R);
-        const std::optional<std::int32_t> offset = Round(depth * star.Parallax);
-        if (!offset) continue;
-        const std::int64_t x = std::int64_t{*offset} + star.x;
-        if (projection_detail::FitsScreen(x))
-          green_painter.Paint(static_cast<int>(x), star.y, star.R);
+      // From the last image to the first, each pixel painted once: a star's green image is drawn
+      // after its red one, so it comes first here.
+      const auto band_index = static_cast<std::size_t>(&band - first_band);
+      TReverseDiscPainter painter(*canvas, band.FirstRow, band.LastRow);
+      for (std::size_t i = band.Stars.size(); i-- > 0 && !painter.Covered();) {
+        const ProjectedStar& star = band.Stars[i];
+        if (const std::optional<std::int32_t> offset = Round(depth * star.Parallax)) {
+          const std::int64_t x = std::int64_t{*offset} + star.x;
+          if (projection_detail::FitsScreen(x))
+            painter.Paint(static_cast<int>(x), star.y, star.R, green_ink);
+        }
+        if (projection_detail::FitsScreen(star.x) && !hidden.Hidden(band_index, i))
+          painter.Paint(star.x, star.y, star.R, red_ink);
       }
     });
   }

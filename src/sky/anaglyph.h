@@ -1,7 +1,10 @@
 // The anaglyph's stars: a red image at the star's place and a green one shifted by its parallax.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/sky_state.h"
 #include "core/star_list.h"
@@ -25,9 +28,29 @@ inline constexpr double kDepthStep = 1.5;
 void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov, double scale,
                   double depth);
 
+// The red images that no picture of a view shows: each lies wholly under red images of stars
+// after it, and red images stay where they are whatever the depth. Found once when the view opens
+// (about half the work of a picture), so that every picture passes them over.
+class HiddenRedImages {
+ public:
+  HiddenRedImages() = default;  // none known
+  // Without the memory for the marks (a bit a star), none are known.
+  explicit HiddenRedImages(const ProjectedSky& sky);
+
+  // Whether the red image of star `star` of band `band` of the sky it was found for is hidden.
+  bool Hidden(std::size_t band, std::size_t star) const {
+    return band < bits_.size() && ((bits_[band][star / 64] >> (star % 64)) & 1) != 0;
+  }
+
+ private:
+  std::vector<std::vector<std::uint64_t>> bits_;  // per band, a bit per star
+};
+
 // The same picture from stars projected once for the view (on rows 0..GetMaxY()), drawn in bands
-// of rows in parallel: what the view calls at each "+" and "-".
-void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth);
+// of rows in parallel, from the last image to the first, each pixel painted once: what the view
+// calls at each "+" and "-". `hidden` must have been found for `sky`, or be empty.
+void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth,
+                  const HiddenRedImages& hidden = {});
 
 // The same picture drawn one star at a time through TGraph::PieSlice on the calling thread: the
 // drawing the banded one must equal, kept for the tests and the benchmarks to hold it against.

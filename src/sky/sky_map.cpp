@@ -30,12 +30,12 @@ void DrawSkyMap(TGraph& graph, const ProjectedSky& sky) {
           return graph.PieSlice(star.x, star.y, 0, 360, star.R);
     return;
   }
-  const TFill fill = graph.Fill();
-  const auto outline = static_cast<std::uint8_t>(graph.GetColor());
+  const TReverseDiscPainter::TInk ink(graph.Fill(), static_cast<std::uint8_t>(graph.GetColor()));
   sky.ForEachBand([&](const ProjectedSky::Band& band) {
-    const TDiscRowsPainter painter(*canvas, fill, outline, band.FirstRow, band.LastRow);
-    for (const ProjectedStar& star : band.Stars)
-      if (projection_detail::FitsScreen(star.x)) painter.Paint(star.x, star.y, star.R);
+    // From the last star to the first, each pixel painted once.
+    TReverseDiscPainter painter(*canvas, band.FirstRow, band.LastRow);
+    for (auto star = band.Stars.rbegin(); star != band.Stars.rend() && !painter.Covered(); ++star)
+      if (projection_detail::FitsScreen(star->x)) painter.Paint(star->x, star->y, star->R, ink);
   });
 }
 

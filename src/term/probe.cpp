@@ -13,6 +13,8 @@
 #include <charconv>
 #include <vector>
 
+#include "term/signals.h"
+
 extern char** environ;
 
 namespace slx {
@@ -179,31 +181,58 @@ TTmuxPane AskTmux(const std::string& program, const std::string& pane, milliseco
     ::close(out[0]);
     return {};
   }
-  std::string answer;
-  bool finished = false;
+  // One deadline for the whole exchange: the answer, the end of its output and its exit. A
+  // termination request ends the wait at once.
   const Clock::time_point deadline = Clock::now() + timeout;
-  while (answer.size() < 4096) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd pfd{out[0], POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+  const auto left = [&] {
+    return std::max<long long>(
+        0, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count());
+  };
+  std::string answer;
+  bool output_ended = false;
+  while (answer.size() < 4096 && left() > 0 && !TerminationRequested()) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(left()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    if (ready < 0) break;
+    if (fds[0].revents == 0) {                 // a signal woke the wait, or the time is up
+      if (fds[1].revents != 0) DrainWakeFd();  // its flag stays for whoever waits next
+      continue;
+    }
     char buffer[512];
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      finished = true;  // end of its output
+      output_ended = true;
       break;
     }
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(out[0]);
-  if (!finished) ::kill(pid, SIGKILL);  // a tmux that hangs costs no more than the timeout
+  // Its output ended; it must still exit in the time left (it may have closed its output and
+  // gone on running).
+  bool exited = false;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (output_ended && !TerminationRequested()) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      exited = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    if (left() == 0) break;
+    pollfd wake{WakeFd(), POLLIN, 0};
+    if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<long long>(left(), 5))) > 0)
+      DrainWakeFd();
   }
-  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  if (!exited) {
+    // A tmux that hangs costs no more than the timeout; killed, it is reaped at once.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return ParseTmuxPane(answer);
 }
 

@@ -63,7 +63,9 @@ inline constexpr std::string_view kTmuxPaneFormat =
 TTmuxPane ParseTmuxPane(std::string_view answer);
 
 // Asks the tmux server of this session (`program` display-message, run without a shell, its
-// target `pane` if not empty) and waits at most `timeout` for it; the program is killed then.
+// target `pane` if not empty) and waits at most `timeout` for its answer and its exit together;
+// a program still running then is killed and reaped. A termination request (TerminationRequested)
+// ends the wait at once, the answer unknown.
 TTmuxPane AskTmux(const std::string& program, const std::string& pane,
                   std::chrono::milliseconds timeout);
 

@@ -146,11 +146,11 @@ TEST(FileErrorText, EveryPartOnLinesOfItsOwnThePathWhole) {
 
 TEST(ErrnoReason, CzechReasonsForTheUsualFailures) {
   const std::pair<int, const char*> cases[] = {
-      {ENOENT, "soubor neexistuje"},  {EACCES, "přístup odepřen"},
-      {EPERM, "přístup odepřen"},     {EISDIR, "je to adresář"},
-      {EIO, "chyba vstupu/výstupu"},  {EINVAL, "není to obyčejný soubor"},
-      {ENOSPC, "disk je plný"},       {EROFS, "disk je chráněn proti zápisu"},
-      {EXDEV, "chyba systému č. 18"},
+      {ENOENT, "soubor neexistuje"},     {EACCES, "přístup odepřen"},
+      {EPERM, "přístup odepřen"},        {EISDIR, "je to adresář"},
+      {EIO, "chyba vstupu/výstupu"},     {EINVAL, "není to obyčejný soubor"},
+      {ENOSPC, "disk je plný"},          {EROFS, "disk je chráněn proti zápisu"},
+      {EFBIG, "soubor je příliš velký"}, {EXDEV, "chyba systému č. 18"},
   };
   for (const auto& [err, want] : cases) EXPECT_EQ(ErrnoReason(err), want) << err;
   for (int err = 1; err < 134; ++err)
@@ -163,6 +163,7 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
       {EISDIR, "je to adresář"},          {EACCES, "přístup odepřen"},
       {ENOSPC, "disk je plný"},           {EROFS, "disk je chráněn proti zápisu"},
       {EINVAL, "neplatné jméno souboru"}, {EIO, "chyba vstupu/výstupu"},
+      {EFBIG, "soubor je příliš velký"},  {EDQUOT, "disk je plný"},
       {ELOOP, "chyba vstupu/výstupu"}};
   for (const auto& [err, reason] : reasons)
     EXPECT_EQ(FailureReason(FailureFromErrno(err)), reason) << err;

@@ -690,9 +690,9 @@ TEST(HostileSaves, ADanglingLinkIsRefusedAndStaysALink) {
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"gone.slx"});
 }
 
-// A disk that fills in the middle of the save: the file size limit makes a write fail with
-// EFBIG once the file reaches it, the way a full disk fails with ENOSPC.
-TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
+// The file size limit (ulimit -f) met in the middle of the save: the write that crosses it stores
+// only what fits, the next one fails with EFBIG. Told as its own reason, not as a full disk.
+TEST(HostileSaves, AFileSizeLimitDuringTheSaveKeepsTheOldFile) {
   WorkDir dir;
   const Bytes old = RandomBytes(1000, 10);
   WriteBytes(dir.Path("old.slx"), old);
@@ -717,7 +717,7 @@ TEST(HostileSaves, ADiskThatFillsDuringTheSaveKeepsTheOldFile) {
   PrepareSave(h);
   const SaveRun run = SaveAs(h, "old.slx");
   EXPECT_EQ(run.Outcome, SaveOutcome::Failed);
-  EXPECT_EQ(run.Reason, "disk je plný");
+  EXPECT_EQ(run.Reason, "soubor je příliš velký");
   ExpectDataKept(h);
   EXPECT_EQ(ReadBytes(dir.Path("old.slx")), old);
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.slx"}) << "no temporary file left";

@@ -26,6 +26,12 @@ TEST(CliArgs, TakesTheFieldAsTheDialogsTexts) {
   EXPECT_TRUE(o.FieldGiven);
 }
 
+TEST(CliArgs, ScanTakesManyInputsInTheirOrder) {
+  const CliOptions o = ParseCliArgs({"scan", "a.csv.gz", "-o", "x.vot", "b.csv.gz", "--", "-c"});
+  EXPECT_EQ(o.Inputs, (Args{"a.csv.gz", "b.csv.gz", "-c"}));
+  EXPECT_EQ(o.Input, "a.csv.gz");
+}
+
 TEST(CliArgs, DefaultsAreTheDialogsAndTheViewersOwn) {
   const CliOptions o = ParseCliArgs({"render", "stars.slx", "-o", "a.png"});
   const FieldOfViewTexts dialog;
@@ -68,7 +74,7 @@ struct WrongLine {
 TEST(CliArgs, WrongLinesAreUsageErrors) {
   const WrongLine cases[] = {
       {{"scan", "-o", "x.csv"}, "no input"},
-      {{"scan", "a.dat", "b.dat", "-o", "x.csv"}, "one input only"},
+      {{"render", "a.dat", "b.dat", "-o", "x.png"}, "one input only"},
       {{"scan", "a.dat", "--bogus", "-o", "x.csv"}, "unknown option --bogus"},
       {{"scan", "a.dat", "-o"}, "-o needs a value"},
       {{"scan", "a.dat", "--ra", "10", "-o", "x.csv"}, "MIN:MAX"},

@@ -68,11 +68,21 @@ inline StarTable HardTable(std::size_t count, bool with_ids) {
   t.Stars.BeginStarList();
   for (std::size_t i = 0; i < count; ++i) {
     t.Stars.AppendStar(TStar(v[4 * i], v[4 * i + 1], v[4 * i + 2], v[4 * i + 3]));
-    if (with_ids) t.Ids.push_back(std::to_string(i + 1));
+    if (with_ids) t.Ids.PushBack(std::to_string(i + 1));
   }
   t.Stars.DropListHeader();
   if (with_ids) t.IdKind = CatalogIdKind::Hip;
   return t;
+}
+
+// The identifier of each star of `t`, as the tables write it.
+inline std::vector<std::string> IdsOf(const StarTable& t) {
+  std::vector<std::string> ids;
+  std::string text(MaxIdSize(t), '\0');
+  t.Stars.ForEach([&](const TStar& star) {
+    ids.emplace_back(text.data(), CopyId(t, star, ids.size(), text.data()));
+  });
+  return ids;
 }
 
 inline std::vector<TStar> StarsOf(const TStarList& list) {

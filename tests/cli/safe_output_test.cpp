@@ -5,11 +5,14 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +154,67 @@ TEST(ToolOutput, ADanglingLinkIsRefusedAndNothingAppearsWhereItPoints) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_FALSE(fs::exists(nowhere));
     EXPECT_EQ(Entries(dir.Path()), 1u);
+  }
+}
+
+// The file size limit (ulimit -f) with SIGXFSZ ignored, as the program runs: writes beyond it fail
+// with EFBIG, and the write that crosses it stores only what fits.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0 &&
+          (saved_.rlim_max == RLIM_INFINITY || saved_.rlim_max >= bytes);
+    if (!ok_) return;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    if (handler_ != SIG_ERR) std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int) = SIG_ERR;
+  bool ok_ = false;
+};
+
+TEST(ToolOutput, AFileSizeLimitIsToldAsSuchAndLeavesNothing) {
+  const StarTable table = testing::HardTable(4000, true);  // over 100 KB in every format
+  struct Case {
+    const char* Name;
+    TableFormat Format;
+  };
+  const Case cases[] = {{"t.csv", TableFormat::Csv},
+                        {"t.vot", TableFormat::VoTable},
+                        {"t.fits", TableFormat::Fits},
+                        {"t.slx", TableFormat::Slx}};
+  for (const bool old_file : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (old_file ? " over an old file" : ""));
+      testing::ScratchDir dir;
+      const std::string path = (dir.Path() / c.Name).string();
+      if (old_file) std::ofstream(path) << "old\n";
+      std::string message;
+      {
+        FileSizeLimit limit(rlim_t{64} * 1024);
+        if (!limit.Ok()) GTEST_SKIP() << "the file size limit cannot be set here";
+        try {
+          WriteTable(table, path, c.Format);
+        } catch (const CliError& e) {
+          EXPECT_EQ(e.Status, kExitFailed);
+          message = e.what();
+        }
+      }
+      EXPECT_EQ(message, path + ": " + ErrnoText(EFBIG));
+      EXPECT_EQ(fs::exists(path) ? ReadAll(path) : "none", old_file ? "old\n" : "none");
+      EXPECT_EQ(Entries(dir.Path()), old_file ? 1u : 0u) << "no temporary file left";
+    }
   }
 }
 

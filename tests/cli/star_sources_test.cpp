@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/cli_error.h"
 #include "cli/table_writers.h"
 #include "cli_test_util.h"
 #include "core/catalog_scan.h"
 #include "core/core_test_util.h"
+#include "core/io_error.h"
 
 namespace slx {
 namespace {
@@ -29,10 +31,12 @@ void ExpectSameStars(const std::vector<TStar>& got, const std::vector<TStar>& wa
   }
 }
 
+// The tool's scan (the viewer's parallel engines) beside the line-by-line scan of the same file,
+// which gives each kept line's identifier as it goes.
 struct BothScans {
   ScanResult Viewer, Tool;
   std::vector<TStar> ViewerStars, ToolStars;
-  std::vector<std::string> Ids;
+  std::vector<std::string> ViewerIds, Ids;
   CatalogIdKind Kind = CatalogIdKind::None;
 };
 
@@ -41,12 +45,17 @@ BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const Memory
   const auto file = OpenedCatalog::Open(path);
   TStarList viewer;
   viewer.BeginStarList();
-  b.Viewer = ScanCatalogStars(*file, fov, viewer, budget);
+  const std::unique_ptr<ByteSource> text = file->OpenText();
+  LineScanHooks hooks;
+  hooks.Kept = [&](std::string_view line) { b.ViewerIds.push_back(CatalogIdentifier(line).Text); };
+  b.Viewer = ScanCatalogSource(*text, fov, viewer, budget, {}, 0, {}, hooks);
   b.ViewerStars = testing::StarsOf(viewer);
   TStarList tool;
   tool.BeginStarList();
-  b.Tool = ScanCatalogWithIds(*file, fov, tool, b.Ids, b.Kind, budget);
+  b.Tool = ScanCatalogWithIds(*file, fov, tool, budget);
   b.ToolStars = testing::StarsOf(tool);
+  for (const TStar& star : b.ToolStars) b.Ids.push_back(UnpackCatalogId(star.Id).Text);
+  b.Kind = StarIdKind(tool);
   return b;
 }
 
@@ -73,7 +82,7 @@ TEST_F(GeneratedCatalogs, TheToolKeepsTheViewersStarsWithTheirIdentifiers) {
       EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::Completed);
       EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
       ExpectSameStars(b.ToolStars, b.ViewerStars);
-      ASSERT_EQ(b.Ids.size(), b.ToolStars.size());
+      EXPECT_EQ(b.Ids, b.ViewerIds);
       EXPECT_EQ(b.Kind, kind == "hip" ? CatalogIdKind::Hip : CatalogIdKind::Tyc);
       EXPECT_GT(b.ToolStars.size(), 0u);
     }
@@ -88,6 +97,41 @@ TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
   EXPECT_EQ(b.Tool.Outcome, ScanResult::Outcome::OutOfMemory);
   EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
   ExpectSameStars(b.ToolStars, b.ViewerStars);
+  EXPECT_EQ(b.Ids, b.ViewerIds);
+}
+
+TEST_F(GeneratedCatalogs, ACatalogueCutOrGrownDuringTheScanIsAReadError) {
+  for (const bool gzip : {false, true}) {
+    for (const bool grow : {false, true}) {
+      std::string path = Generate("tyc", 60000);
+      if (gzip) {
+        ASSERT_EQ(std::system(("gzip -f " + path).c_str()), 0);
+        path += ".gz";
+      }
+      const auto size = std::filesystem::file_size(path);
+      const auto file = OpenedCatalog::Open(path);
+      TStarList list;
+      list.BeginStarList();
+      bool changed = false;
+      // At the first progress the file is cut to half, or grows by a line.
+      const ScanProgress change = [&](std::uint64_t, std::uint64_t) {
+        if (changed) return;
+        changed = true;
+        if (grow) {
+          std::ofstream(path, std::ios::app) << std::string(350, ' ') << "\r\n";
+        } else {
+          std::filesystem::resize_file(path, size / 2);
+        }
+      };
+      try {
+        ScanCatalogWithIds(*file, kWide, list, MemoryBudget(1ull << 32), change);
+        ADD_FAILURE() << path << (grow ? " grown" : " cut") << ": read to its end";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Errno, EIO) << e.what();
+      }
+      EXPECT_TRUE(changed);
+    }
+  }
 }
 
 TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
@@ -111,11 +155,48 @@ TEST(CatalogScanWithIds, EachStarGetsTheNumberOfItsOwnLine) {
   }
   const std::string path = dir.Write("c.dat", text);
   const StarTable t = ScanCatalogTable(path, kWide, MemoryBudget(1ull << 30));
-  EXPECT_EQ(t.Ids, (std::vector<std::string>{"11", "333", "4444"}));
+  EXPECT_EQ(testing::IdsOf(t), (std::vector<std::string>{"11", "333", "4444"}));
   EXPECT_EQ(t.IdKind, CatalogIdKind::Hip);
   const std::vector<TStar> stars = testing::StarsOf(t.Stars);
   ASSERT_EQ(stars.size(), 3u);
   EXPECT_EQ(stars[2].RA, 30);
+}
+
+TEST(ReadInputs, CataloguesAndTablesAsOneSelectionInTheirOrder) {
+  testing::ScratchDir dir;
+  std::string text;
+  for (const char* number : {"    11", "   333"}) {
+    testing::LineFields f;
+    f.ra = "010.00000000";
+    std::string line = testing::MakeLine(f);
+    line[0] = 'H';
+    testing::Place(line, 9, number);
+    text += line + "\n";
+  }
+  const std::string hip = dir.Write("c.dat", text);
+  const std::string gaia =
+      dir.Write("g.csv", "source_id,ra,dec,parallax,phot_g_mean_mag\n7,20,5,1,5\n");
+  const std::string bare = dir.Write("b.csv", "ra,dec,parallax,phot_g_mean_mag\n30,5,1,5\n");
+  const struct {
+    std::vector<std::string> Paths;
+    std::vector<std::string> Ids;
+    CatalogIdKind Kind;
+  } cases[] = {
+      {{hip, hip}, {"11", "333", "11", "333"}, CatalogIdKind::Hip},
+      {{hip, gaia}, {"11", "333", "7"}, CatalogIdKind::None},
+      {{bare, hip}, {"", "11", "333"}, CatalogIdKind::None},
+      {{gaia, bare, gaia}, {"7", "", "7"}, CatalogIdKind::None},
+      {{bare, bare}, {}, CatalogIdKind::None},
+  };
+  for (const auto& c : cases) {
+    const StarTable t = ReadInputs(c.Paths, kGaiaColumns, kWide, MemoryBudget(1ull << 30));
+    EXPECT_EQ(t.Stars.Size(), std::max(c.Ids.size(), c.Paths.size())) << c.Paths[0];
+    if (!c.Ids.empty()) {
+      EXPECT_EQ(testing::IdsOf(t), c.Ids) << c.Paths[0];
+    }
+    EXPECT_EQ(HasIds(t), !c.Ids.empty()) << c.Paths[0];
+    EXPECT_EQ(t.IdKind, c.Kind) << c.Paths[0];
+  }
 }
 
 TEST(CatalogScanWithIds, TheRealExcerptAsTheViewerReadsIt) {
@@ -130,9 +211,10 @@ TEST(CatalogScanWithIds, TheRealExcerptAsTheViewerReadsIt) {
   // Betelgeuse is HIP 27989.
   const StarTable t = ScanCatalogTable(path, kOrion, MemoryBudget(1ull << 32));
   const std::vector<TStar> stars = testing::StarsOf(t.Stars);
+  const std::vector<std::string> ids = testing::IdsOf(t);
   bool found = false;
   for (std::size_t i = 0; i < stars.size(); ++i)
-    if (t.Ids[i] == "27989") found = stars[i].RA > 88.7 && stars[i].RA < 88.8;
+    if (ids[i] == "27989") found = stars[i].RA > 88.7 && stars[i].RA < 88.8;
   EXPECT_TRUE(found);
 }
 
@@ -155,7 +237,7 @@ TEST(ReadCsvTable, AGaiaExportWithNullsQuotesAndOtherColumns) {
   EXPECT_EQ(stars[1].Parallax, 0);
   EXPECT_EQ(stars[2].RA, 84.2);
   EXPECT_EQ(stars[2].Parallax, 0.1);
-  EXPECT_TRUE(t.Ids.empty());
+  EXPECT_TRUE(t.Ids == (std::vector<std::string>{"1", "2", "5"}));  // source_id
   EXPECT_EQ(t.View.RAMin, 80);
 }
 

@@ -191,7 +191,7 @@ TEST(FitsBytes, TycIdentifiersAsTextAndNoIdentifierColumnWithoutACatalogue) {
     EXPECT_EQ(f.Key("TTYPE5"), "'TYC     '");
     EXPECT_EQ(f.Key("TFORM5"), "'12A     '");
   }
-  t.Ids.clear();
+  t.Ids.Clear();
   bytes = FitsBytes(t);
   std::ofstream((dir.Path() / "n.fits").string(), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),

@@ -190,6 +190,29 @@ TEST(FileSource, ReadErrorOfADirectoryDescriptor) {
   ExpectIoError([&] { source.Read(buf, sizeof buf); }, EISDIR, "the dir");
 }
 
+// The scan reads a file with fewer threads when it is not in the page cache: the probe must tell
+// a file just read from one whose pages were dropped.
+TEST(PageCached, TellsReadPagesFromDroppedOnes) {
+  ScratchDir dir;
+  const std::string text = RandomText(1 << 20, 3);
+  const std::string path = dir.Write("cached.dat", text);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY));
+  ASSERT_TRUE(fd.Valid());
+  FileSource source(fd.Get(), 0);
+  ASSERT_EQ(ReadAll(source, 1 << 16), text);
+  EXPECT_TRUE(PageCached(fd.Get(), 0));
+  EXPECT_TRUE(PageCached(fd.Get(), text.size() - 1));
+  EXPECT_TRUE(PageCached(fd.Get(), text.size() + 4096)) << "past the end there is nothing to read";
+  ASSERT_EQ(::fdatasync(fd.Get()), 0);
+  ASSERT_EQ(::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+  if (PageCached(fd.Get(), text.size() / 2))
+    GTEST_SKIP() << "this file system keeps the pages (tmpfs) or cannot read without waiting";
+  FileSource again(fd.Get(), text.size() / 2);
+  std::uint8_t byte = 0;
+  ASSERT_EQ(again.Read(&byte, 1), 1u);
+  EXPECT_TRUE(PageCached(fd.Get(), text.size() / 2));
+}
+
 TEST(UniqueFd, ClosesOnceAndMoves) {
   ScratchDir dir;
   const std::string path = dir.Write("f", "x");

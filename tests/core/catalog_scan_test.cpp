@@ -1,10 +1,12 @@
 #include "core/catalog_scan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -212,6 +214,25 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
       ExpectSameStars(parallel.Stars, sequential.Stars);
     }
   }
+}
+
+// A file read from the disk is scanned by fewer threads: the same stars in the same order.
+TEST(CatalogScan, AColdFileGivesWhatAWarmOneGives) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(4000, 5);
+  std::string text;
+  while (text.size() < (14u << 20)) text += g.Text;
+  auto file = OpenedCatalog::Open(dir.Write("cold.dat", text));
+  const Scanned warm = ScanFile(*file, kDefaultField);
+  ASSERT_EQ(::fdatasync(file->Fd()), 0);  // written pages are dropped only once on the disk
+  ASSERT_EQ(::posix_fadvise(file->Fd(), 0, 0, POSIX_FADV_DONTNEED), 0);
+  if (PageCached(file->Fd(), text.size() / 2))
+    GTEST_SKIP() << "this file system keeps the pages (tmpfs)";
+  const Scanned cold = ScanFile(*file, kDefaultField);
+  EXPECT_EQ(cold.Result.Outcome, ScanResult::Outcome::Completed);
+  EXPECT_EQ(cold.Result.Count, warm.Result.Count);
+  ExpectSameStars(cold.Stars, warm.Stars);
+  ExpectSameStars(warm.Stars, Reference(text, kDefaultField));
 }
 
 TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
@@ -916,6 +937,70 @@ TEST(GzipScan, AChangedFileDropsThePoints) {
   const timespec times[2] = {{0, UTIME_OMIT}, {made / 1'000'000'000 + 5, 0}};
   ASSERT_EQ(::futimens(gz->Fd(), times), 0);
   ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, Reference(c, kDefaultField));
+}
+
+// `text` compressed with a header comment of `comment` characters: the way to give two texts
+// the same compressed size.
+std::string GzipWithComment(std::string_view text, std::size_t comment) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string words(comment, 'c');
+  gz_header header{};
+  header.comment = reinterpret_cast<Bytef*>(words.data());
+  if (deflateSetHeader(&z, &header) != Z_OK) throw std::runtime_error("deflateSetHeader");
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + comment + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(GzipScan, AFileCopiedOverInPlaceWithItsTimesDropsThePoints) {
+  // cp -p over the catalogue: the same file, the same size, the modification time put back; only
+  // the change time tells.
+  ScratchDir dir;
+  const std::string a = GenerateCatalog(3000, 26).Text;
+  std::string b = a;
+  for (char& c : b)
+    if (c == '+') c = '-';  // every declination in the other hemisphere
+  const std::size_t longer = std::max(Gzip(a).size(), Gzip(b).size()) + 1;
+  const std::string gz_a = GzipWithComment(a, longer - Gzip(a).size() - 1);
+  const std::string gz_b = GzipWithComment(b, longer - Gzip(b).size() - 1);
+  ASSERT_EQ(gz_a.size(), gz_b.size());
+  const auto expected_b = Reference(b, kDefaultField);
+  ASSERT_NE(expected_b.size(), 0u);
+  for (const GzipConfig& c : GzipConfigs()) {
+    SCOPED_TRACE(Name(c));
+    const std::string path = dir.Write("copied.dat.gz", gz_a);
+    auto gz = OpenedCatalog::Open(path);
+    const ScanOptions options = GzipOptions(c);
+    ExpectSameStars(ScanFile(*gz, kDefaultField, options).Stars, Reference(a, kDefaultField));
+    ASSERT_TRUE(gz->AccessPoints());
+    struct stat made {};
+    ASSERT_EQ(::fstat(gz->Fd(), &made), 0);
+    struct stat now {};
+    do {  // until the file system's clock has moved on from the first write
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << gz_b;
+      const timespec times[2] = {made.st_atim, made.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      ASSERT_EQ(::fstat(gz->Fd(), &now), 0);
+      if (now.st_ctim.tv_sec == made.st_ctim.tv_sec && now.st_ctim.tv_nsec == made.st_ctim.tv_nsec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      else
+        break;
+    } while (true);
+    ASSERT_EQ(now.st_ino, made.st_ino);
+    ASSERT_EQ(now.st_size, made.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, made.st_mtim.tv_nsec);
+    const Scanned later = ScanFile(*gz, kDefaultField, options);
+    EXPECT_EQ(later.Result.Outcome, ScanResult::Outcome::Completed);
+    ExpectSameStars(later.Stars, expected_b);
+  }
 }
 
 TEST(GzipScan, CorruptionIsAReadErrorAndLeavesNoPoints) {

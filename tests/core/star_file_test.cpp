@@ -387,6 +387,7 @@ TEST(FailureFromErrno, NamesTheKind) {
                                                {EPERM, FileFailure::AccessDenied},
                                                {ENOSPC, FileFailure::DiskFull},
                                                {EDQUOT, FileFailure::DiskFull},
+                                               {EFBIG, FileFailure::TooLarge},
                                                {EROFS, FileFailure::ReadOnly},
                                                {ENAMETOOLONG, FileFailure::InvalidName},
                                                {EIO, FileFailure::Io},

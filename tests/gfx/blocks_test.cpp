@@ -494,6 +494,53 @@ TEST(CellPicture, AnySizeFillsTheTerminalAsFarAsTheShapeAllows) {
   }
 }
 
+// Wherever a cell is narrower or lower than a character, the caption's own 8x8 pixels run on
+// past its characters: those cells show no part of it, only what lies under and beside it.
+TEST(CellPicture, TheCaptionShowsAsItsCharactersAloneAtEverySize) {
+  const std::string caption = "Stisknete libovolnou klavesu ...";
+  for (const int y : {1, 5, 230}) {
+    TFrameBuffer frame;
+    DrawText(frame, 1, y, caption, White);
+    frame.AddText(1, y, caption, White);
+    // A star beside the caption's end, on its rows: it stays.
+    FillDisc(frame, 400, y + 4, 2, {.Pattern = kSolidPattern, .Color = Red}, Red);
+    for (const TTermSize size :
+         {TTermSize{80, 25, 0, 0}, TTermSize{100, 30, 0, 0}, TTermSize{132, 43, 0, 0},
+          TTermSize{160, 50, 0, 0}, TTermSize{240, 67, 0, 0}, TTermSize{160, 50, 1280, 1000}}) {
+      const TBlocksLayout layout = BlocksLayout(size);
+      for (const TBlockGlyphs glyphs :
+           {TBlockGlyphs::Sextants, TBlockGlyphs::Quadrants, TBlockGlyphs::Braille,
+            TBlockGlyphs::HalfBlocks, TBlockGlyphs::Spaces}) {
+        SCOPED_TRACE(::testing::Message() << size.Cols << "x" << size.Rows << " y " << y << " "
+                                          << static_cast<int>(glyphs));
+        const TCellPicture picture = BlocksCells(frame, layout, glyphs);
+        std::string text;
+        int red_cells = 0;
+        for (int row = 0; row < layout.Rows; ++row) {
+          for (int col = 0; col < layout.Cols; ++col) {
+            const TCell& cell = picture.At(col, row);
+            if (cell.Fg == Red || cell.Bg == Red) {
+              ++red_cells;
+              continue;
+            }
+            if (cell.Glyph > U' ' && cell.Glyph < 0x7F) {  // a character of the text
+              text += static_cast<char>(cell.Glyph);
+              continue;
+            }
+            const bool dark = cell.Fg == Black || GlyphSubPixels(glyphs, cell.Glyph) == 0;
+            EXPECT_TRUE(dark && cell.Bg == Black)
+                << "the caption as blocks in cell " << col << ", " << row;
+          }
+        }
+        std::string shown = caption.substr(0, static_cast<std::size_t>(layout.Cols));
+        std::erase(shown, ' ');
+        EXPECT_EQ(text, shown);
+        EXPECT_GT(red_cells, 0);
+      }
+    }
+  }
+}
+
 // The bytes of a frame with text: the characters at their cell in their colour.
 TEST(EncodeBlocks, TextRunsAreWrittenAsCharacters) {
   TFrameBuffer frame;

@@ -1,12 +1,13 @@
 // FillDiscRows: a disc drawn band of rows by band of rows is the disc FillDisc draws, and a band
-// paints nothing outside its rows, for one-colour and patterned fills; TDiscRowsPainter paints the
-// same.
+// paints nothing outside its rows, for one-colour and patterned fills; discs painted in reverse
+// through TReverseDiscPainter give the frame of FillDiscRows in drawing order.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/framebuffer.h"
@@ -90,33 +91,91 @@ TEST(FillDiscRows, RowsBeyondTheScreenAreClipped) {
   EXPECT_TRUE(untouched == TFrameBuffer());
 }
 
-TEST(TDiscRowsPainter, PaintsWhatFillDiscRowsPaints) {
-  // Besides the discs above, small ones at the band's edges and the screen's sides, where the
-  // painter must leave the quick way.
+struct Band {
+  int First;
+  int Last;
+};
+
+const std::vector<Band> kBands = {
+    {100, 130}, {0, 479}, {INT_MIN, INT_MAX}, {10, 9}, {3, 3}, {469, 479}, {5, 12}, {-40, 7}};
+
+// One disc with the way it is painted.
+struct InkedDisc {
+  Disc Where;
+  TFill Fill;
+  std::uint8_t Outline;
+};
+
+// The discs in drawing order through FillDiscRows, and in reverse through one painter, over a
+// frame that is not black: the same bytes everywhere.
+void ExpectReverseIsInOrder(const std::vector<InkedDisc>& discs, const Band& band) {
+  TFrameBuffer want;
+  want.Fill(DarkGray);
+  TFrameBuffer got = want;
+  for (const InkedDisc& d : discs)
+    FillDiscRows(want, d.Where.x, d.Where.y, d.Where.R, d.Fill, d.Outline, band.First, band.Last);
+  TReverseDiscPainter painter(got, band.First, band.Last);
+  for (auto d = discs.rbegin(); d != discs.rend(); ++d)
+    painter.Paint(d->Where.x, d->Where.y, d->Where.R, {d->Fill, d->Outline});
+  for (int y = 0; y < TFrameBuffer::kHeight; ++y)
+    for (int x = 0; x < TFrameBuffer::kWidth; ++x)
+      ASSERT_EQ(got.At(x, y), want.At(x, y))
+          << "pixel " << x << "," << y << ", band " << band.First << ".." << band.Last;
+}
+
+TEST(TReverseDiscPainter, PaintsWhatFillDiscRowsPaintsInOrder) {
+  // Besides the discs above, small ones at the band's edges and the screen's sides.
   std::vector<Disc> discs = kDiscs;
   for (const int r : {0, 1, 2, 7, 15, 16})
     for (const int y : {100 - r - 1, 100 - r, 100 + r, 130 - r, 130 - r + 1, 131 + r})
-      for (const int x : {r - 1, r, 320, 639 - r, 640 - r}) discs.push_back({x, y, r});
-  struct Band {
-    int First;
-    int Last;
-  };
-  for (const TFill& fill : {kPatterned, kOneColour}) {
-    for (const std::uint8_t outline : {Red, Green}) {  // Green with kOneColour: not one colour
-      for (const Band band : {Band{100, 130}, Band{0, 479}, Band{INT_MIN, INT_MAX}, Band{10, 9}}) {
-        TFrameBuffer want;
-        want.Fill(DarkGray);
-        TFrameBuffer got = want;
-        const TDiscRowsPainter painter(got, fill, outline, band.First, band.Last);
-        for (const Disc& d : discs) {
-          FillDiscRows(want, d.x, d.y, d.R, fill, outline, band.First, band.Last);
-          painter.Paint(d.x, d.y, d.R);
-        }
-        EXPECT_TRUE(got == want) << "band " << band.First << ".." << band.Last << ", outline "
-                                 << int{outline};
-      }
+      for (const int x : {r - 1, r, 63, 64, 320, 639 - r, 640 - r}) discs.push_back({x, y, r});
+  // Each disc in turn one-colour, patterned and outlined in another colour than its fill.
+  const std::vector<std::pair<TFill, std::uint8_t>> inks = {
+      {kOneColour, Red}, {kPatterned, Red}, {kOneColour, Green}, {TFill{.Color = Green}, Green}};
+  std::vector<InkedDisc> inked;
+  for (std::size_t i = 0; i < discs.size(); ++i)
+    inked.push_back({discs[i], inks[i % inks.size()].first, inks[i % inks.size()].second});
+  for (const Band& band : kBands) ExpectReverseIsInOrder(inked, band);
+}
+
+// Thousands of discs over each other, most pixels under hundreds of them: what shows is the last
+// disc over each pixel, whatever the band.
+TEST(TReverseDiscPainter, DenseDiscsShowTheLastOverEachPixel) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> x(-10, 650);
+  std::uniform_int_distribution<int> y(-10, 490);
+  std::uniform_int_distribution<int> r(0, 12);
+  std::uniform_int_distribution<int> colour(1, kMaxColor);
+  for (const bool patterned : {false, true}) {
+    std::vector<InkedDisc> discs;
+    for (int i = 0; i < 40000; ++i) {
+      const auto c = static_cast<std::uint8_t>(colour(random));
+      const TFill fill = patterned && i % 3 == 0 ? kPatterned : TFill{.Color = c};
+      discs.push_back({{x(random), y(random), r(random)}, fill, c});
     }
+    for (const Band& band : {Band{0, 479}, Band{100, 130}, Band{5, 12}})
+      ExpectReverseIsInOrder(discs, band);
   }
+}
+
+TEST(TReverseDiscPainter, CoveredOnceEveryPixelOfTheRowsIsPainted) {
+  for (const Band band : {Band{0, 479}, Band{100, 130}, Band{3, 3}, Band{472, 479}}) {
+    TFrameBuffer frame;
+    TReverseDiscPainter painter(frame, band.First, band.Last);
+    EXPECT_FALSE(painter.Covered());
+    // Columns 0..638 of every row: one pixel short.
+    for (int y = band.First; y <= band.Last; ++y)
+      for (int x = 0; x < 639; x += 3) painter.Paint(x + 1, y, 1, {kOneColour, Red});
+    EXPECT_FALSE(painter.Covered()) << band.First;
+    painter.Paint(639, band.First, band.Last - band.First + 1, {kOneColour, Red});
+    EXPECT_TRUE(painter.Covered()) << band.First;
+    // Nothing changes any more.
+    const TFrameBuffer before = frame;
+    painter.Paint(320, (band.First + band.Last) / 2, 1000, {kOneColour, Green});
+    EXPECT_TRUE(frame == before);
+  }
+  TFrameBuffer frame;
+  EXPECT_TRUE(TReverseDiscPainter(frame, 10, 9).Covered());  // no rows to cover
 }
 
 }  // namespace

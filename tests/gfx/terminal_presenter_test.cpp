@@ -12,12 +12,15 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gfx/glasses.h"
@@ -156,6 +159,47 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"sixel_forced_missing", kPlainAnswer, "sixel", nullptr, "sixel"},
                       DetectCase{"blocks_forced", kKittyAnswer, "blocks", "blocks", ""}),
     [](const auto& p) { return std::string(p.param.Name); });
+
+// DISPLAY names an X server that is not there (and no Wayland): SDL would fall back to a driver
+// that shows nothing. Restores both on the way out.
+class StaleDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", ":4093", 1);
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4093"));
+  }
+  void TearDown() override {
+    ::unsetenv("DISPLAY");
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(StaleDisplay, TheWindowIsNotChosenAndFailsWhenAskedFor) {
+  struct Case {
+    const char* Kind;
+    const char* Chosen;  // null: the start fails
+  };
+  for (const Case& c : {Case{"auto", "blocks"}, Case{"window", nullptr}}) {
+    SCOPED_TRACE(c.Kind);
+    FakeTerminal terminal{std::string(kPlainAnswer)};
+    TGraphConfig config = OnTerminal(terminal, c.Kind);
+    config.Display = true;
+    const TPresenterStart start = StartPresenter(config);
+    if (c.Chosen) {
+      ASSERT_NE(start.Presenter, nullptr) << start.Reason;
+      EXPECT_EQ(start.Presenter->Name(), c.Chosen);
+    } else {
+      EXPECT_EQ(start.Presenter, nullptr);
+      EXPECT_NE(start.Reason.find("okno"), std::string::npos) << start.Reason;
+    }
+  }
+}
 
 TEST(Detection, NoColourTerminalHasNoPresenter) {
   FakeTerminal terminal;

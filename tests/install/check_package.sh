@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from this build: lintian finds no error, the dependencies come
-# from the linked libraries and cfitsio (opened when needed), SDL2 is only recommended, the files
-# sit under /usr, the program is stripped and the manual page compressed.
+# from the linked libraries; what is opened only when needed (SDL2, cfitsio) and bash-completion
+# are recommended, not required; the files sit under /usr, every file the README links to is
+# there beside it, the program is stripped and the manual page compressed.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -25,7 +26,10 @@ report=$(grep -v 'running with root privileges' <<<"$report" || true)
 [[ $status -eq 0 ]] || fail "lintian reports errors"
 ! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
 
-[[ $(dpkg-deb -f "$deb" Recommends) == *libsdl2-2.0-0* ]] || fail "SDL2 is not recommended"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in libsdl2-2.0-0 libcfitsio bash-completion; do
+  [[ $recommends == *"$p"* ]] || fail "$p is not recommended: $recommends"
+done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/files"
 for f in usr/bin/sideralux usr/share/man/man1/sideralux.1.gz usr/share/doc/sideralux/copyright \
@@ -33,6 +37,14 @@ for f in usr/bin/sideralux usr/share/man/man1/sideralux.1.gz usr/share/doc/sider
          usr/share/doc/sideralux/LICENSE usr/share/bash-completion/completions/sideralux \
          usr/share/sideralux/demo/CATS/hip_main.dat usr/share/sideralux/demo/CATS/tyc_main.dat; do
   grep -qx "$f" "$work/files" || fail "the package lacks $f"
+done
+# The README's links to files (not to its own sections, not to the web) lead to installed files.
+readme=$(dirname "$0")/../../README.md
+links=$(grep -o '](\([^)#]*\))\|src="[^"]*"' "$readme" | sed 's/^](//; s/)$//; s/^src="//; s/"$//' |
+  grep -v '^[a-z]*://' | sort -u)
+[[ -n $links ]] || fail "no links found in $readme"
+for link in $links; do
+  grep -qx "usr/share/doc/sideralux/$link" "$work/files" || fail "the README links to $link, which is not installed"
 done
 ! grep -v '^usr/' "$work/files" | grep -v '^$' | grep -q . || fail "files outside /usr: $(grep -v '^usr/' "$work/files")"
 dpkg-deb -x "$deb" "$work/root"
@@ -55,7 +67,8 @@ for soname in $needed; do
   [[ -n $package ]] || fail "no package holds $path"
   depends_on "$package" || fail "Depends lacks $package (for $soname): $depends"
 done
-[[ $depends == *libcfitsio* ]] || fail "Depends lacks cfitsio: $depends"
+# The viewer runs without cfitsio: only the tools open it, and they say what to install.
+[[ $depends != *libcfitsio* ]] || fail "Depends holds cfitsio, which only the tools open: $depends"
 file "$work/root/usr/bin/sideralux" | grep -q ', stripped' || fail "the program is not stripped"
 gzip -t "$work/root/usr/share/man/man1/sideralux.1.gz" || fail "the manual page is not gzip"
 echo "package: ok ($(basename "$deb"))"

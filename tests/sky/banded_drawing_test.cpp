@@ -74,14 +74,18 @@ void ExpectSamePictures(const std::vector<TStar>& stars, const FieldOfView& fov,
     SCOPED_TRACE("threads " + std::to_string(threads));
     Session want;
     Session got;
-    want.Graph.SetFillPattern(pattern, White);
-    got.Graph.SetFillPattern(pattern, White);
+    Session plain;
+    for (Session* s : {&want, &got, &plain}) s->Graph.SetFillPattern(pattern, White);
     const double scale = SkyScale(want.Graph.GetMaxX(), want.Graph.GetMaxY(), fov);
     const ProjectedSky sky(list, fov, scale, got.Graph.GetMaxY(), threads);
+    const HiddenRedImages hidden(sky);
     for (const double depth : depths) {
       SCOPED_TRACE("depth " + std::to_string(depth));
       DrawAnaglyphStarByStar(want.Graph, list, fov, scale, depth);
-      DrawAnaglyph(got.Graph, sky, depth);
+      // With the hidden red images passed over and without: the same picture.
+      DrawAnaglyph(plain.Graph, sky, depth);
+      DrawAnaglyph(got.Graph, sky, depth, hidden);
+      ASSERT_EQ(FirstDifference(want.Graph.FrameBuffer(), plain.Graph.FrameBuffer()), "");
       ASSERT_EQ(FirstDifference(want.Graph.FrameBuffer(), got.Graph.FrameBuffer()), "");
       EXPECT_EQ(got.Graph.GetColor(), want.Graph.GetColor());
       EXPECT_EQ(got.Graph.Fill().Color, want.Graph.Fill().Color);

@@ -3,13 +3,17 @@
 #include "term/probe.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <string>
+
+#include "term/signals.h"
 
 namespace slx {
 namespace {
@@ -163,6 +167,54 @@ TEST(AskTmux, ATmuxThatFailsOrHangsOrIsMissingLeavesItUnknown) {
 
   EXPECT_EQ(AskTmux(::testing::TempDir() + "/no-such-tmux", "", 2000ms).Passthrough,
             TPassthrough::Unknown);
+}
+
+// Whether process `pid` is gone, reaped as well: a zombie still takes a signal 0.
+bool Reaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+pid_t ReadPid(const std::string& path) {
+  std::ifstream in(path);
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
+TEST(AskTmux, ATmuxThatClosesItsOutputAndStaysCostsNoMoreThanTheTimeout) {
+  // Its answer whole, its output closed, and then it does not exit: the timeout holds for the
+  // whole exchange, the program is killed and reaped, and the answer does not count.
+  const std::string pid_file = ::testing::TempDir() + "/fake-tmux-pid-" + std::to_string(getpid());
+  for (const char* rest : {"exec sleep 20", "trap '' TERM HUP INT; exec sleep 20"}) {
+    FakeTmux silent(std::string("echo '1 0 0 on bottom'; exec >&-; echo $$ > '") + pid_file +
+                    "'; " + rest);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AskTmux(silent.Program(), "", 300ms).Passthrough, TPassthrough::Unknown) << rest;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << rest;
+    const pid_t pid = ReadPid(pid_file);
+    ASSERT_GT(pid, 0) << rest;
+    EXPECT_TRUE(Reaped(pid)) << rest;
+  }
+  std::remove(pid_file.c_str());
+}
+
+TEST(AskTmux, ATerminationRequestEndsTheWaitAtOnce) {
+  // The program asks this process to end, then hangs, before and after closing its output; the
+  // timeout alone would keep the wait for 20 s.
+  const std::string pid_file = ::testing::TempDir() + "/fake-tmux-pid-" + std::to_string(getpid());
+  for (const char* body :
+       {"kill -TERM $PPID; exec sleep 20", "exec >&-; kill -TERM $PPID; exec sleep 20"}) {
+    std::optional<TSignalScope> signals(std::in_place);
+    FakeTmux asking(std::string("echo $$ > '") + pid_file + "'; " + body);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AskTmux(asking.Program(), "", 20s).Passthrough, TPassthrough::Unknown) << body;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << body;
+    EXPECT_EQ(TerminationSignal(), SIGTERM) << body;
+    const pid_t pid = ReadPid(pid_file);
+    ASSERT_GT(pid, 0) << body;
+    EXPECT_TRUE(Reaped(pid)) << body;
+    signals.reset();
+    TSignalScope clears_the_request;  // for the next case, and the tests after this one
+  }
+  std::remove(pid_file.c_str());
 }
 
 // The decision table: in tmux or not, its passthrough, what tmux itself (or the terminal) says,

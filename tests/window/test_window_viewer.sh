@@ -7,7 +7,9 @@
 # and the desktop comes back in the terminal. Meanwhile the terminal shows one line that says where
 # the view is; keys typed there act on the window's view just the same, and none of them is left
 # for the desktop (an Alt-X there ends the map, not the program); a stop and continue draws the
-# line again, and SIGTERM ends the program from a window view with the terminal restored.
+# line again, and SIGTERM ends the program from a window view with the terminal restored. A window
+# destroyed by another client ends its view as a key does; the X server ending during a view ends
+# it with an error box, and the program runs on with its data.
 #   test_window_viewer.sh XWD_COMPARE
 set -euo pipefail
 compare=$1
@@ -193,5 +195,54 @@ id=$(wait_window)
 expect_notice
 e2e_signal TERM
 e2e_expect_exit 143 "SIGTERM during a window view"
+e2e_expect_terminal_restored
+
+# --- the window closed by another client, and the X server ending, during a view ----------------
+expect_no_x_error() {
+  e2e_expect_not "X Error"
+  e2e_expect_not "XIO"
+  [[ ! -s $E2E_DIR/status ]] || e2e_fail "the program ended: $(cat "$E2E_DIR/status")"
+}
+
+start window "DISPLAY=$DISPLAY"
+for v in 3 2; do  # destroyed from outside: as Esc in the 3-D view, as a key in the map
+  view "$v"
+  id=$(wait_window)
+  expect_notice
+  xdotool windowclose "$id"
+  wait_window_gone
+  e2e_wait_for "Alt-X Konec"
+  sleep 0.5  # time for a late X error to end the program
+  expect_no_x_error
+  e2e_expect_not "Chyba grafiky"
+done
+view 3  # the stars are still there, in a new window
+id=$(wait_window)
+expect_shows "$id" "${reference[0]}"
+close_with "$id" Escape
+wait_window_gone
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after windows closed from outside"
+e2e_expect_terminal_restored
+
+start window "DISPLAY=$DISPLAY"
+view 3
+id=$(wait_window)
+expect_notice
+xvfb_stop
+e2e_wait_for "Chyba grafiky"
+e2e_expect "spojení s displejem $DISPLAY"
+expect_no_x_error
+e2e_keys Enter
+e2e_wait_for "Alt-X Konec"
+e2e_expect_not "Chyba grafiky"
+view 2  # the data are kept: the view is offered, and says why no window can open now
+e2e_wait_for "Chyba grafiky"
+e2e_expect "displej se dříve ztratil"
+e2e_keys Enter
+e2e_wait_gone "Chyba grafiky"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after the display was lost"
 e2e_expect_terminal_restored
 echo "window viewer: ok"

@@ -53,8 +53,12 @@ std::unique_ptr<TGraph> EnterGraphics(AppContext& context, TPanelSource panel) {
 }
 
 void LeaveGraphics(AppContext& context, TGraph& graph) {
+  const std::string lost = graph.LostText();
   graph.CloseGraph();
   ResumeText(context.App);
+  // The device went away under the view (the display's connection lost): the view ended as on
+  // Esc, the data stay, and the user is told why.
+  if (!lost.empty()) MessageBox(context.App, "\003Chyba grafiky\n" + lost, mfError | mfOKButton);
 }
 
 }  // namespace slx

@@ -16,7 +16,8 @@ namespace slx {
 std::unique_ptr<TGraph> EnterGraphics(AppContext& context, TPanelSource panel = {});
 
 // Closes the graphics (the device given back), takes the terminal back (InitVideo, InitEvents)
-// and repaints the whole application.
+// and repaints the whole application. When the device went away during the view (TGraph::
+// LostText), the same error box then says why.
 void LeaveGraphics(AppContext& context, TGraph& graph);
 
 }  // namespace slx

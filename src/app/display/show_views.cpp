@@ -43,8 +43,9 @@ void Show3D(AppContext& context) {
   if (!graph) return;
   // Places and radii stay while the view is open: projected once, redrawn at every key.
   const ProjectedSky sky(s.StarList, s.View, scale, graph->GetMaxY());
+  const HiddenRedImages hidden(sky);
   while (!done) {
-    DrawAnaglyph(*graph, sky, depth_factor);
+    DrawAnaglyph(*graph, sky, depth_factor, hidden);
     graph->SetColor(White);
     graph->OutTextXY(1, 1, kAnaglyphCaption);
     // A key without a character comes as 0 (a redraw) and then its scan code, taken like a

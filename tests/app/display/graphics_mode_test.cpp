@@ -121,6 +121,45 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AnaglyphCannotOpen", Show3D, "", "okno nejde otevřít", "okno nejde otevřít"}),
     [](const auto& p) { return std::string(p.param.Name); });
 
+// The device goes away while the view is open (the window's display lost): the view ends as on
+// Esc, and the error box says why over the desktop, with the data kept.
+TEST(LostDevice, TheViewEndsAndTheErrorBoxSaysWhy) {
+  struct Case {
+    ViewOperation View;
+    const char* Keys;
+  };
+  for (const Case& c : {Case{Show2D, ""}, Case{Show3D, "++"}}) {
+    SCOPED_TRACE(c.Keys);
+    ViewHarness v;
+    const std::vector<TStar> stars = {TStar(20, 0, 12.6, 3.5), TStar(11, 1, 2, 4)};
+    v.Load(kExampleField, stars);
+    ASSERT_TRUE(v.device.Type(c.Keys));
+    v.device.LoseWhenKeysEnd = "spojení ztraceno";
+    std::vector<std::string> before;
+    v.h.Check([&] { before = v.h.Rows(); })
+        .Invoke([&c](AppContext& ctx) { c.View(ctx); })
+        .Check([&] {
+          EXPECT_TRUE(v.h.Backend().VideoActive());
+          EXPECT_TRUE(v.h.Shows("Chyba grafiky")) << v.h.Dump();
+          EXPECT_TRUE(v.h.Shows("spojení ztraceno")) << v.h.Dump();
+          EXPECT_FALSE(v.device.IsOpen);
+        })
+        .Key(kbEnter)
+        .Check([&] { EXPECT_EQ(v.h.Rows(), before) << v.h.Dump(); })
+        // The next view starts afresh and ends without a box.
+        .Check([&] { v.device.LoseWhenKeysEnd.clear(); })
+        .Invoke([&c](AppContext& ctx) { c.View(ctx); })
+        .Check([&] { EXPECT_EQ(v.h.Rows(), before) << v.h.Dump(); })
+        .Key(kbAltX);
+    v.h.Run();
+    EXPECT_EQ(v.device.Opens, 2);
+    EXPECT_FALSE(v.device.Frames.empty());
+    const SkyState& s = v.h.State();
+    EXPECT_TRUE(s.DataLoaded);
+    EXPECT_EQ(s.StarList.Size(), stars.size());
+  }
+}
+
 TEST(NoGraphics, ASourceWithoutReasonStillExplains) {
   ViewHarness v;
   v.Load(kExampleField, {});

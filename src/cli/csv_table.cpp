@@ -1,0 +1,686 @@
+#include "cli/csv_table.h"
+
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "cli/cli_error.h"
+#include "cli/message_text.h"
+#include "cli/progress.h"
+#include "core/byte_source.h"
+#include "core/io_error.h"
+#include "core/star_selection.h"
+#include "core/worker_pool.h"
+
+namespace slx {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The names an identifier column goes by, in the order they are looked for; the tools' own tables
+// name theirs HIP, TYC or ID.
+constexpr std::string_view kIdNames[] = {"source_id", "HIP", "TYC", "ID"};
+// Stream pieces are read in blocks of this size.
+constexpr std::size_t kStreamBlock = std::size_t{1} << 20;
+constexpr std::string_view kLongLine = "is longer than 1 MiB";
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// One cell of a line: its text between the quotes when quoted; `Escaped` when that text holds
+// doubled quotes, which Unquote makes single.
+struct Cell {
+  std::string_view Text;
+  bool Escaped = false;
+  bool Malformed = false;  // text after the closing quote: Text is the whole cell
+};
+
+std::string Unquote(const Cell& c) {
+  std::string s(c.Text);
+  if (!c.Escaped || c.Malformed) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') ++i;
+  }
+  return out;
+}
+
+// Cuts `line` into cells, calling take(index, cell) for each until it returns false.
+template <typename Take>
+void SplitCells(std::string_view line, char sep, Take&& take) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::size_t index = 0;; ++index) {
+    Cell cell;
+    const char* q = p;
+    while (q < end && (*q == ' ' || *q == '\t') && *q != sep) ++q;
+    if (q < end && *q == '"') {
+      const char* start = ++q;
+      for (;;) {
+        q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
+        if (!q) {  // an unclosed quote runs to the line's end
+          q = end;
+          break;
+        }
+        if (q + 1 < end && q[1] == '"') {
+          cell.Escaped = true;
+          q += 2;
+          continue;
+        }
+        break;
+      }
+      cell.Text = std::string_view(start, static_cast<std::size_t>(q - start));
+      if (q < end) ++q;  // the closing quote
+      // Only blanks may follow the closing quote.
+      while (q < end && *q != sep) {
+        if (*q != ' ' && *q != '\t') cell.Malformed = true;
+        ++q;
+      }
+      if (cell.Malformed) cell.Text = std::string_view(p, static_cast<std::size_t>(q - p));
+    } else {
+      while (q < end && *q != sep) ++q;
+      cell.Text = std::string_view(p, static_cast<std::size_t>(q - p));
+    }
+    if (!take(index, cell) || q >= end) return;
+    p = q + 1;
+  }
+}
+
+// A C locale for strtod: numbers never go through the user's locale.
+locale_t CLocale() {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+enum class ValueKind { Number, Null, NotANumber };
+
+// A cell's value: Null for an empty cell or "null"; NotANumber for anything else that is no
+// number. Beyond the doubles gives an infinity, below them 0 or a subnormal, as strtod does.
+ValueKind CellValue(std::string_view text, double& v) {
+  text = Trim(text);
+  if (text.empty() || SameName(text, "null")) return ValueKind::Null;
+  std::string_view digits = text;
+  const bool plus = digits.front() == '+';
+  if (plus) digits.remove_prefix(1);
+  if (digits.empty() || (plus && digits.front() == '-')) return ValueKind::NotANumber;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (r.ptr != digits.data() + digits.size()) return ValueKind::NotANumber;
+  if (r.ec == std::errc::result_out_of_range) {
+    const std::string copy(digits);
+    v = ::strtod_l(copy.c_str(), nullptr, CLocale());
+    return ValueKind::Number;
+  }
+  return r.ec == std::errc() ? ValueKind::Number : ValueKind::NotANumber;
+}
+
+// ---- One piece of a table: whole lines, parsed on a worker
+
+struct PieceOut {
+  std::vector<TStarList::Chunk> Chunks;
+  IdColumn Ids;
+  std::int64_t Kept = 0;
+  std::uint64_t Skipped = 0;
+  std::uint64_t Lines = 0;  // line ends in the piece's text (its rows and blank lines)
+  bool Full = false;        // stopped collecting: more stars than the memory allows
+  // The first bad row: its line, counted from the piece's first (1), and what is wrong with it.
+  std::uint64_t ErrorLine = 0;
+  std::string ErrorText;
+  std::exception_ptr Failure;       // a read error
+  std::optional<CsvLayout> Layout;  // a stream piece: the layout of its own header
+  bool HeaderMissing = false;
+};
+
+// Collects a piece's stars in the thread's scratch list and hands them over in chunks of exactly
+// the size they need.
+class RowCollector {
+ public:
+  explicit RowCollector(PieceOut& out) : out_(out), scratch_(Scratch()) { scratch_.clear(); }
+  ~RowCollector() { Finish(); }
+  RowCollector(const RowCollector&) = delete;
+  RowCollector& operator=(const RowCollector&) = delete;
+
+  void Add(const TStar& star) {
+    scratch_.push_back(star);
+    ++out_.Kept;
+    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
+  }
+  void Finish() {
+    if (scratch_.empty()) return;
+    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
+    chunk.reserve(scratch_.size());
+    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
+    scratch_.clear();
+  }
+
+ private:
+  static std::vector<TStar>& Scratch() {
+    thread_local std::vector<TStar> scratch;
+    if (scratch.capacity() < TStarList::kChunkCapacity) scratch.reserve(TStarList::kChunkCapacity);
+    return scratch;
+  }
+  PieceOut& out_;
+  std::vector<TStar>& scratch_;
+};
+
+// Stars collected by all pieces of a batch beyond what the merge already holds; past the limit
+// the pieces stop, and the merge fails at the first that did.
+struct Collecting {
+  std::int64_t Limit = 0;
+  std::atomic<std::int64_t> Count{0};
+};
+
+class RowParser {
+ public:
+  RowParser(const CsvLayout& layout, const TableColumns& names, const FieldOfView& fov,
+            PieceOut& out, Collecting& collecting)
+      : layout_(layout),
+        names_(names),
+        fov_(fov),
+        out_(out),
+        collect_(out),
+        collecting_(collecting) {
+    last_ = *std::max_element(layout.At.begin(), layout.At.end());
+    if (layout.IdAt) last_ = std::max(last_, *layout.IdAt);
+  }
+
+  // The lines of `text`; the last may lack its line end. False once the piece is done with (an
+  // error, or the memory stop).
+  bool Lines(std::string_view text) {
+    while (!text.empty()) {
+      const char* nl = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+      const std::size_t n = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+      std::string_view line = text.substr(0, n);
+      text.remove_prefix(nl ? n + 1 : n);
+      ++out_.Lines;
+      if (line.size() > kMaxCsvLine) return Fail(std::string(kLongLine));
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!Row(line)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(std::string text) {
+    out_.ErrorLine = out_.Lines;
+    out_.ErrorText = std::move(text);
+    return false;
+  }
+
+  bool Row(std::string_view line) {
+    if (Trim(line).empty()) return true;
+    std::array<Cell, 4> value_cells{};
+    std::array<bool, 4> found{};
+    Cell id_cell;
+    bool id_found = false;
+    SplitCells(line, layout_.Separator, [&](std::size_t index, const Cell& cell) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (layout_.At[c] == index) {
+          value_cells[c] = cell;
+          found[c] = true;
+        }
+      }
+      if (layout_.IdAt && *layout_.IdAt == index) {
+        id_cell = cell;
+        id_found = true;
+      }
+      return index < last_;
+    });
+    std::array<double, 4> v{};
+    bool finite = true;
+    for (std::size_t c = 0; c < 4; ++c) {
+      if (!found[c]) return Fail("has no column " + Quoted(names_[c]));
+      const Cell& cell = value_cells[c];
+      const ValueKind kind =
+          cell.Escaped || cell.Malformed ? ValueKind::NotANumber : CellValue(cell.Text, v[c]);
+      switch (kind) {
+        case ValueKind::Null:
+          v[c] = 0;
+          break;
+        case ValueKind::NotANumber:
+          return Fail("column " + Quoted(names_[c]) + ": " + Quoted(Unquote(cell)) +
+                      " is no number");
+        case ValueKind::Number:
+          // A nan parallax or magnitude is a null, as pandas writes one; a position that is not
+          // finite is no place at all.
+          if (std::isnan(v[c]) && c >= 2) v[c] = 0;
+          if (!std::isfinite(v[c])) finite = false;
+          break;
+      }
+    }
+    if (!finite) {
+      ++out_.Skipped;
+      return true;
+    }
+    const TStar star(v[0], v[1], v[2], v[3]);
+    if (!InsideField(star, fov_)) return true;
+    if (layout_.IdAt && !id_found) return Fail("has no identifier column");
+    if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
+      out_.Full = true;
+      return false;
+    }
+    collect_.Add(star);
+    if (layout_.IdAt) {
+      if (id_cell.Escaped || id_cell.Malformed)
+        out_.Ids.PushBack(Unquote(id_cell));
+      else
+        out_.Ids.PushBack(Trim(id_cell.Text));
+    }
+    return true;
+  }
+
+  const CsvLayout& layout_;
+  const TableColumns& names_;
+  const FieldOfView& fov_;
+  PieceOut& out_;
+  RowCollector collect_;
+  Collecting& collecting_;
+  std::size_t last_ = 0;  // the last cell a row needs
+};
+
+}  // namespace
+
+CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
+                      const TableColumns& columns) {
+  if (header.starts_with(kByteOrderMark)) header.remove_prefix(kByteOrderMark.size());
+  CsvLayout layout;
+  const bool tabs =
+      header.find('\t') != std::string_view::npos && header.find(',') == std::string_view::npos;
+  layout.Separator = tabs ? '\t' : ',';
+  std::vector<std::string> names;
+  SplitCells(header, layout.Separator, [&](std::size_t, const Cell& cell) {
+    names.push_back(std::string(Trim(Unquote(cell))));
+    return true;
+  });
+  layout.Columns = names.size();
+  // A name matches exactly, or else without regard to case; two columns that match alike leave
+  // no way to tell which is meant.
+  auto find = [&](std::string_view wanted, bool required) -> std::optional<std::size_t> {
+    for (const bool exact : {true, false}) {
+      std::optional<std::size_t> at;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (exact ? names[k] != wanted : !SameName(names[k], wanted)) continue;
+        if (at)
+          FailOn(path, "two columns are named " + Quoted(names[k]) + " (" +
+                           std::to_string(*at + 1) + " and " + std::to_string(k + 1) +
+                           ") in line 1");
+        at = k;
+      }
+      if (at) return at;
+    }
+    if (required) FailOn(path, "no column " + Quoted(wanted) + " in line 1");
+    return std::nullopt;
+  };
+  for (std::size_t c = 0; c < 4; ++c) layout.At[c] = *find(columns[c], true);
+  for (std::string_view id : kIdNames) {
+    if (const std::optional<std::size_t> at = find(id, false)) {
+      layout.IdAt = at;
+      layout.IdKind = SameName(id, "HIP")   ? CatalogIdKind::Hip
+                      : SameName(id, "TYC") ? CatalogIdKind::Tyc
+                                            : CatalogIdKind::None;
+      break;
+    }
+  }
+  return layout;
+}
+
+namespace {
+
+[[noreturn]] void FailOnRead(const IoError& e, const std::string& path) {
+  FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
+}
+
+[[noreturn]] void ThrowChangedSize(const std::string& path) {
+  throw IoError(EIO, path, "the file changed size while it was read: " + path);
+}
+
+// Reads exactly `n` bytes at `offset`; the file ending before is a file that shrank.
+void PReadExact(int fd, char* buf, std::size_t n, std::uint64_t offset, const std::string& path) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ThrowIoError(errno, path, "cannot read");
+    if (r == 0) ThrowChangedSize(path);
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+}
+
+// One input of the read: its descriptor, and for a plain file split into ranges the layout of
+// its header and where the rows begin.
+struct Input {
+  std::string Path;
+  UniqueFd Fd;
+  std::uint64_t Size = 0;
+  bool Stream = false;  // read from its start by one piece (gzip, small, or not seekable)
+  bool Gzip = false;
+  std::optional<CsvLayout> Layout;
+  std::uint64_t RowsBegin = 0;
+  std::uint64_t LinesSoFar = 1;  // of the merge: lines before the next piece's first (header)
+};
+
+struct Piece {
+  std::size_t InputIndex;
+  std::uint64_t Lo = 0, Hi = 0;  // a range of a plain file; both 0 for a stream
+};
+
+bool StartsAsGzip(int fd) {
+  unsigned char magic[2] = {};
+  const ssize_t n = ::pread(fd, magic, 2, 0);
+  return n == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+// The header line of a plain file and where the line after it begins.
+std::string HeaderOf(const Input& in, std::uint64_t& rows_begin) {
+  std::string header;
+  std::uint64_t pos = 0;
+  std::vector<char> buf(64u << 10);
+  while (pos < in.Size) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), in.Size - pos));
+    PReadExact(in.Fd.Get(), buf.data(), n, pos, in.Path);
+    const char* nl = static_cast<const char*>(std::memchr(buf.data(), '\n', n));
+    const std::size_t take = nl ? static_cast<std::size_t>(nl - buf.data()) : n;
+    header.append(buf.data(), take);
+    if (header.size() > kMaxCsvLine) FailOn(in.Path, "line 1 is longer than 1 MiB: no table");
+    pos += take;
+    if (nl) {
+      rows_begin = pos + 1;
+      if (!header.empty() && header.back() == '\r') header.pop_back();
+      return header;
+    }
+  }
+  rows_begin = in.Size;
+  return header;
+}
+
+class TableRead {
+ public:
+  TableRead(const TableColumns& columns, const FieldOfView& fov) : columns_(columns), fov_(fov) {}
+
+  // The lines that start in [lo, hi) of a plain file, the last one read on past hi to its end.
+  void Range(const Input& in, std::uint64_t lo, std::uint64_t hi, PieceOut& out,
+             Collecting& collecting, std::vector<char>& buf) const {
+    constexpr std::size_t kStep = 64u << 10;
+    std::uint64_t begin = lo;
+    if (lo > in.RowsBegin) {
+      // The first line start: just after a line end at lo - 1 or later.
+      std::uint64_t pos = lo - 1;
+      begin = hi;
+      while (pos < hi) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, hi - pos));
+        buf.resize(std::max(buf.size(), n));
+        PReadExact(in.Fd.Get(), buf.data(), n, pos, in.Path);
+        if (const void* nl = std::memchr(buf.data(), '\n', n)) {
+          begin = pos + static_cast<std::uint64_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+          break;
+        }
+        pos += n;
+      }
+    }
+    if (begin >= hi) return;
+    // The piece and the rest of its last line, which may not run longer than a line may.
+    const std::uint64_t end = std::min(in.Size, hi + kMaxCsvLine + 1);
+    std::size_t n = static_cast<std::size_t>(hi - begin);
+    buf.resize(std::max(buf.size(), static_cast<std::size_t>(end - begin)));
+    PReadExact(in.Fd.Get(), buf.data(), n, begin, in.Path);
+    for (std::uint64_t pos = hi; buf[n - 1] != '\n' && pos < end;) {
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, end - pos));
+      PReadExact(in.Fd.Get(), buf.data() + n, step, pos, in.Path);
+      if (const void* nl = std::memchr(buf.data() + n, '\n', step)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+        break;
+      }
+      n += step;
+      pos += step;
+    }
+    RowParser parser(*in.Layout, columns_, fov_, out, collecting);
+    parser.Lines(std::string_view(buf.data(), n));
+  }
+
+  // A whole table from its first byte: its header (the first line that is not blank), then its
+  // rows, in blocks.
+  void Stream(ByteSource& source, const std::string& path, PieceOut& out,
+              Collecting& collecting) const {
+    std::string text;
+    std::vector<std::uint8_t> block(kStreamBlock);
+    std::optional<RowParser> parser;
+    for (bool ended = false; !ended;) {
+      const std::size_t got = source.Read(block.data(), block.size());
+      ended = got == 0;
+      text.append(reinterpret_cast<const char*>(block.data()), got);
+      // Whole lines only, until the text has ended.
+      std::size_t cut = text.size();
+      if (!ended) {
+        const std::size_t nl = text.rfind('\n');
+        cut = nl == std::string::npos ? 0 : nl + 1;
+      }
+      std::string_view lines(text.data(), cut);
+      while (!parser && !lines.empty()) {
+        const std::size_t nl = lines.find('\n');
+        std::string_view line = lines.substr(0, nl);
+        lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
+        ++out.Lines;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view bare = line;
+        if (out.Lines == 1 && bare.starts_with(kByteOrderMark))
+          bare.remove_prefix(kByteOrderMark.size());
+        if (Trim(bare).empty()) continue;
+        if (line.size() > kMaxCsvLine) {
+          out.ErrorLine = out.Lines;
+          out.ErrorText = kLongLine;
+          return;
+        }
+        out.Layout = CsvLayoutOf(line, path, columns_);
+        parser.emplace(*out.Layout, columns_, fov_, out, collecting);
+      }
+      if (parser && !parser->Lines(lines)) return;
+      text.erase(0, cut);
+      // The line being read is already longer than a line may be.
+      if (text.size() > kMaxCsvLine) {
+        out.ErrorLine = out.Lines + 1;
+        out.ErrorText = kLongLine;
+        return;
+      }
+    }
+    if (!parser) out.HeaderMissing = true;
+  }
+
+ private:
+  const TableColumns& columns_;
+  const FieldOfView& fov_;
+};
+
+[[noreturn]] void FailOnMemory(const std::string& path, std::uint64_t kept) {
+  FailOn(path, "not enough memory for the stars of the field (the memory test failed after " +
+                   std::to_string(kept) + " stars; see SIDERALUX_MEMORY_LIMIT)");
+}
+
+// Puts the pieces' rows into the table in order: the first failure in the files' order is the
+// one told.
+class Merge {
+ public:
+  explicit Merge(const FieldOfView& fov) {
+    table_.View = fov;
+    table_.Stars.BeginStarList();
+  }
+
+  std::int64_t Room(const MemoryBudget& budget) const {
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(budget.RecordsThatFit(table_.Stars.RecordsHeld()), INT64_MAX));
+  }
+
+  // `lines_before`: lines of the file before the piece's first (0 for a stream piece, which
+  // counts its own); grows by the piece's lines.
+  void Add(PieceOut& out, const std::string& path, std::uint64_t& lines_before,
+           const CsvLayout* range_layout) {
+    if (out.Failure) {
+      try {
+        std::rethrow_exception(out.Failure);
+      } catch (const IoError& e) {
+        FailOnRead(e, path);
+      }
+    }
+    if (out.HeaderMissing) FailOn(path, "no header line of column names");
+    if (!out.ErrorText.empty()) {
+      const bool cell = out.ErrorText.starts_with("column");
+      FailOn(path, "line " + std::to_string(lines_before + out.ErrorLine) + (cell ? ", " : " ") +
+                       out.ErrorText);
+    }
+    if (out.Full) FailOnMemory(path, table_.Stars.Size());
+    lines_before += out.Lines;
+    const CsvLayout& layout = range_layout ? *range_layout : *out.Layout;
+    table_.Skipped += out.Skipped;
+    if (out.Kept == 0) return;
+    const bool with_ids = layout.IdAt.has_value();
+    // Tables with and without identifiers: a blank one for each star without.
+    if (with_ids && table_.Ids.Empty())
+      for (std::size_t s = 0; s < table_.Stars.Size(); ++s) table_.Ids.PushBack("");
+    if (!with_ids && !table_.Ids.Empty())
+      for (std::int64_t s = 0; s < out.Kept; ++s) out.Ids.PushBack("");
+    table_.Stars.AppendChunks(std::move(out.Chunks));
+    table_.Ids.Append(std::move(out.Ids));
+    if (with_ids) {
+      table_.IdKind =
+          first_ids_ || table_.IdKind == layout.IdKind ? layout.IdKind : CatalogIdKind::None;
+      first_ids_ = false;
+    }
+  }
+
+  StarTable Finish() {
+    table_.Stars.DropListHeader();
+    return std::move(table_);
+  }
+
+ private:
+  StarTable table_;
+  bool first_ids_ = true;
+};
+
+}  // namespace
+
+StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumns& columns,
+                        const FieldOfView& fov, const MemoryBudget& budget) {
+  std::vector<Input> inputs(paths.size());
+  std::vector<Piece> pieces;
+  std::uint64_t total_bytes = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    Input& in = inputs[i];
+    in.Path = paths[i];
+    try {
+      in.Fd = OpenRegularFile(in.Path);
+      struct stat st {};
+      if (::fstat(in.Fd.Get(), &st) != 0) ThrowIoError(errno, in.Path, "cannot stat");
+      in.Size = static_cast<std::uint64_t>(st.st_size);
+      in.Gzip = StartsAsGzip(in.Fd.Get());
+      in.Stream = in.Gzip || in.Size <= kCsvPieceBytes;
+      if (in.Stream) {
+        pieces.push_back({i, 0, 0});
+      } else {
+        in.Layout = CsvLayoutOf(HeaderOf(in, in.RowsBegin), in.Path, columns);
+        for (std::uint64_t lo = in.RowsBegin; lo < in.Size; lo += kCsvPieceBytes)
+          pieces.push_back({i, lo, std::min(in.Size, lo + kCsvPieceBytes)});
+      }
+    } catch (const IoError& e) {
+      if (e.Errno == EINVAL) FailOn(in.Path, "not a regular file");
+      FailOnRead(e, in.Path);
+    }
+    total_bytes += in.Size;
+  }
+
+  Merge merge(fov);
+  const TableRead read(columns, fov);
+  const unsigned threads = SharedThreads();
+  // Enough pieces in flight to keep every thread busy, few enough to bound the memory.
+  const std::size_t batch = std::size_t{threads} * 2;
+  ProgressBar bar("read");
+  std::uint64_t done_bytes = 0;
+  std::vector<PieceOut> outs;
+  for (std::size_t first = 0; first < pieces.size(); first += batch) {
+    const std::size_t n = std::min(batch, pieces.size() - first);
+    outs.clear();
+    outs.resize(n);
+    Collecting collecting;
+    collecting.Limit = merge.Room(budget);
+    RunParallel(n, threads, [&](std::size_t k) {
+      const Piece& p = pieces[first + k];
+      const Input& in = inputs[p.InputIndex];
+      thread_local std::vector<char> buf;
+      try {
+        if (in.Stream) {
+          std::unique_ptr<ByteSource> source =
+              std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
+          if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
+          read.Stream(*source, in.Path, outs[k], collecting);
+        } else {
+          read.Range(in, p.Lo, p.Hi, outs[k], collecting, buf);
+        }
+      } catch (...) {
+        outs[k].Failure = std::current_exception();
+      }
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      const Piece& p = pieces[first + k];
+      Input& in = inputs[p.InputIndex];
+      std::uint64_t no_lines = 0;
+      merge.Add(outs[k], in.Path, in.Stream ? no_lines : in.LinesSoFar,
+                in.Stream ? nullptr : &*in.Layout);
+      done_bytes += in.Stream ? in.Size : p.Hi - p.Lo;
+    }
+    bar.Update(done_bytes, total_bytes);
+  }
+  // A file that grew or shrank while it was read gave rows of two files.
+  for (const Input& in : inputs) {
+    struct stat st {};
+    if (::fstat(in.Fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != in.Size)
+      FailOn(in.Path, "the file changed size while it was read");
+  }
+  return merge.Finish();
+}
+
+StarTable ReadCsvText(std::string_view text, const std::string& path, const TableColumns& columns,
+                      const FieldOfView& fov, const MemoryBudget& budget) {
+  Merge merge(fov);
+  MemorySource source(std::span<const char>(text.data(), text.size()));
+  PieceOut out;
+  Collecting collecting;
+  collecting.Limit = merge.Room(budget);
+  try {
+    TableRead(columns, fov).Stream(source, path, out, collecting);
+  } catch (const IoError&) {
+    out.Failure = std::current_exception();
+  }
+  std::uint64_t lines = 0;
+  merge.Add(out, path, lines, nullptr);
+  return merge.Finish();
+}
+
+}  // namespace slx
