@@ -29,19 +29,15 @@ bool TMemoryPresenter::Present(const TFrameBuffer& frame, std::string& /*reason*
 
 TKeyEvent TMemoryPresenter::WaitKey() {
   ++device_.KeysRead;
-<<<<<<< HEAD
   if (!device_.Pointing.empty()) {
     for (const std::optional<TPixel>& pixel : device_.Pointing.front())
       device_.Panels.push_back(PanelFor(pixel));
     device_.Pointing.pop_front();
   }
-  if (device_.Keys.empty()) return kEscKey;
-=======
   if (device_.Keys.empty()) {
     lost_ = device_.LoseWhenKeysEnd;
     return kEscKey;
   }
->>>>>>> main
   const TKeyEvent key = device_.Keys.front();
   device_.Keys.pop_front();
   return key;

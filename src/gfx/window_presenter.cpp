@@ -306,15 +306,12 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
   bool Shown = false;        // between Open and Close
   bool Presented = false;    // the texture holds a frame
   bool SwallowText = false;  // the last key down was mapped already; drop its text event
-<<<<<<< HEAD
-  // Told of every pointer move over the window, in frame pixels; empty: no panel.
-  std::function<void(int x, int y)> OnPointer;
-=======
   bool X11 = false;          // on SDL's X11 driver, watched by the handlers above
   Display* XDisplay = nullptr;
   TXSync XSyncCall = nullptr;
   bool Lost = false;  // the display's connection went away: SDL is not called again
->>>>>>> main
+  // Told of every pointer move over the window, in frame pixels; empty: no panel.
+  std::function<void(int x, int y)> OnPointer;
 
   TSdl() = default;
   TSdl(const TSdl&) = delete;
