@@ -216,6 +216,7 @@ void TMenuBar::RunSession(int title, bool open_box) {
   if (!app || titles_.empty()) return;
   const int n = static_cast<int>(titles_.size());
   active_ = title;
+  const bool from_bar = !open_box;
   if (open_box) OpenBox();
   std::uint16_t chosen = 0;
   TEvent repost;
@@ -237,7 +238,9 @@ void TMenuBar::RunSession(int title, bool open_box) {
     if (e.What == evKeyDown) {
       switch (e.KeyCode) {
         case kbEsc:
-          if (box_)
+          // A menu opened from the active bar goes back to the bar; one opened directly (hot
+          // key, click) closes with the bar.
+          if (box_ && from_bar)
             CloseBox();
           else
             done = true;

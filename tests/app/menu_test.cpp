@@ -202,6 +202,65 @@ TEST(MenuBar, F10HighlightsTheBarAndArrowsWalkIt) {
   h.Run();
 }
 
+// However a menu was opened from outside the bar, Esc closes it and leaves the bar inactive: the
+// next F10 activates the bar again instead of only leaving it.
+struct EscCase {
+  const char* Name;
+  TKey Opener;  // kbNoKey: a click on the title at ClickX
+  int ClickX;
+  const char* Item;  // shown while the menu is open
+};
+
+class EscFromMenu : public ::testing::TestWithParam<EscCase> {};
+
+TEST_P(EscFromMenu, ClosesTheMenuAndLeavesTheBar) {
+  const EscCase& c = GetParam();
+  AppHarness h;
+  if (c.Opener != kbNoKey)
+    h.Key(c.Opener);
+  else
+    h.Click(c.ClickX, 0);
+  h.Check([&] { EXPECT_TRUE(h.Shows(c.Item)) << h.Dump(); })
+      .Key(kbEsc)
+      .Check([&] {
+        EXPECT_FALSE(h.Shows(c.Item)) << h.Dump();
+        for (int x : {2, 6, 13, 22}) EXPECT_EQ(Background(h.Attr(x, 0)), TColor::LightGray) << x;
+      })
+      .Key(kbF10)
+      .Check([&] { EXPECT_EQ(Background(h.Attr(2, 0)), TColor::Green) << h.Dump(); })
+      .Key(kbF10)
+      .Key(kbAltX);
+  h.Run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, EscFromMenu,
+                         ::testing::Values(EscCase{"AltK", kbAltK, 0, "Otevřít katalog"},
+                                           EscCase{"AltSpace", kbAltSpace, 0, "O programu"},
+                                           EscCase{"AltZ", kbAltZ, 0, "Zobrazit data 2-D"},
+                                           EscCase{"Click", kbNoKey, 13, "Otevřít katalog"}),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+TEST(MenuBar, EscInAMenuOpenedFromTheActiveBarGoesBackToTheBar) {
+  AppHarness h;
+  h.Key(kbF10)
+      .Key(kbRight)
+      .Key(kbRight)
+      .Key(kbDown)
+      .Check([&] { EXPECT_TRUE(h.Shows("Otevřít katalog")); })
+      .Key(kbEsc)  // the box closes, "Katalog" stays highlighted
+      .Check([&] {
+        EXPECT_FALSE(h.Shows("Otevřít katalog"));
+        EXPECT_EQ(Background(h.Attr(13, 0)), TColor::Green) << h.Dump();
+      })
+      .Key(kbEsc)  // and the bar is left
+      .Check([&] { EXPECT_EQ(Background(h.Attr(13, 0)), TColor::LightGray); })
+      .Key(kbF10)
+      .Check([&] { EXPECT_EQ(Background(h.Attr(2, 0)), TColor::Green); })
+      .Key(kbF10)
+      .Key(kbAltX);
+  h.Run();
+}
+
 TEST(MenuBar, MouseOpensMenusAndChoosesItems) {
   AppHarness h;
   h.State().DataLoaded = true;
