@@ -10,6 +10,7 @@
 
 #include "core/drive_table.h"
 #include "core/file_failure.h"
+#include "term/errno_reason.h"
 
 namespace slx {
 
@@ -26,10 +27,6 @@ inline constexpr std::string_view kCannotOpenHeadline = "Soubor nelze otevřít:
 inline constexpr std::string_view kCannotSaveHeadline = "Soubor nelze uložit:";
 inline constexpr std::string_view kReadErrorHeadline = "Chyba při čtení souboru:";
 
-// The reason for a failed open or read with this errno ("soubor neexistuje", "přístup odepřen",
-// "je to adresář", "disk je plný", "chyba vstupu/výstupu", ...; "chyba systému č. N" for the
-// rare ones).
-std::string ErrnoReason(int err);
 // The reason for a failed star data file operation; empty for FileFailure::None and
 // FileFailure::Stopped (the program is ending). Where a save refuses a name before any system
 // call it says so ("neplatné jméno souboru"), and a missing entry on the way to a new file is its

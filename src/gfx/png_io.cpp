@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "term/errno_reason.h"
 
 namespace slx {
 namespace {
@@ -105,25 +106,25 @@ bool WritePngFile(const TIndexView& image, const std::string& path, std::string&
   {
     TFile file(std::fopen(temporary.c_str(), "wb"));
     if (!file) {
-      error = "soubor nelze vytvořit: " + temporary + ": " + std::strerror(errno);
+      error = "soubor nelze vytvořit: " + temporary + ": " + ErrnoReason(errno);
       return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     const bool flushed = std::fflush(file.get()) == 0;
     if (!written || !flushed) {
-      error = "soubor nelze zapsat: " + temporary + ": " + std::strerror(errno);
+      error = "soubor nelze zapsat: " + temporary + ": " + ErrnoReason(errno);
       file.reset();
       std::remove(temporary.c_str());
       return false;
     }
     if (std::fclose(file.release()) != 0) {
-      error = "soubor nelze zapsat: " + temporary + ": " + std::strerror(errno);
+      error = "soubor nelze zapsat: " + temporary + ": " + ErrnoReason(errno);
       std::remove(temporary.c_str());
       return false;
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "soubor nelze přejmenovat na " + path + ": " + std::strerror(errno);
+    error = "soubor nelze přejmenovat na " + path + ": " + ErrnoReason(errno);
     std::remove(temporary.c_str());
     return false;
   }

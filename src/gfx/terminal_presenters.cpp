@@ -21,6 +21,7 @@
 #include "gfx/png_io.h"
 #include "gfx/reduce.h"
 #include "gfx/sixel.h"
+#include "term/errno_reason.h"
 
 namespace slx {
 namespace {
@@ -363,7 +364,7 @@ std::int64_t NextFrameNumber(const std::filesystem::path& dir) {
 std::string CannotCreateFileIn(const std::string& dir) {
   std::string probe = (std::filesystem::path(dir) / ".frame-probe-XXXXXX").string();
   const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return ErrnoReason(errno);
   ::close(fd);
   ::unlink(probe.c_str());
   return {};
@@ -401,7 +402,7 @@ TPresenterStart StartOffscreenPresenter(const TGraphConfig& config) {
     std::filesystem::create_directories(config.FramesDir, ec);
     if (ec || !std::filesystem::is_directory(config.FramesDir)) {
       return {nullptr, "adresář pro snímky nelze vytvořit: " + config.FramesDir +
-                           (ec ? ": " + ec.message() : std::string())};
+                           (ec ? ": " + ErrnoReason(ec.value()) : std::string())};
     }
     if (const std::string why = CannotCreateFileIn(config.FramesDir); !why.empty())
       return {nullptr, "do adresáře pro snímky nelze zapisovat: " + config.FramesDir + ": " + why};

@@ -1,8 +1,11 @@
 // The offscreen presenter: numbered PNG frames and scripted keys, driven through TGraph.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "gfx/presenters.h"
 #include "gfx/terminal_presenters.h"
 #include "png_read.h"
+#include "term/errno_reason.h"
 
 namespace slx {
 namespace {
@@ -199,9 +203,13 @@ TEST(Offscreen, FramesDirectoryThatCannotBeWrittenIsAStartFailure) {
     graph.InitGraph(driver, mode, "");
     EXPECT_EQ(driver, grNotDetected) << frames;
     EXPECT_EQ(graph.GraphResult(), grNotDetected);
-    EXPECT_NE(graph.ErrorText().find("nelze zapisovat: " + frames.string() + ": "),
-              std::string::npos)
-        << graph.ErrorText();
+    // The reason in Czech, as the file error boxes give it, never the system's English text.
+    const int fd = ::open((frames / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_LT(fd, 0) << frames;
+    const int err = errno;
+    EXPECT_EQ(graph.ErrorText(), "do adresáře pro snímky nelze zapisovat: " + frames.string() +
+                                     ": " + ErrnoReason(err));
+    EXPECT_EQ(graph.ErrorText().find(std::strerror(err)), std::string::npos) << graph.ErrorText();
     for (const auto& entry : fs::directory_iterator(frames))
       EXPECT_FALSE(entry.path().filename().string().starts_with(".frame-probe")) << entry.path();
   }
