@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$bin" scan "$tmp/hip.dat" --mag 9 -o "$tmp/stars.slx"
 "$bin" scan "$tmp/hip.dat" --mag 9 -o "$tmp/stars.vot"
 "$bin" scan "$tmp/hip.dat" --mag 9 -o "$tmp/stars.fits"
-cols=(--columns RA,Dec,Parallax,Magnitude)
+cols=(--columns "RA,Dec,Parallax,Magnitude")
 # The reference: the CSV table read back, a field cut out of it.
 field=(--ra 300:40 --dec -60:60 --mag 8)
 "$bin" scan "$tmp/stars.csv" "${cols[@]}" "${field[@]}" -o "$tmp/want.csv"
@@ -65,11 +65,11 @@ sed 's/<TABLEDATA>/<TABLEDATA><TR>/' "$tmp/stars.vot" >"$tmp/bad-xml.vot"
 for input in stars.fits stars.vot stars.csv stars.ecsv.gz hip.dat fits.slx vot.slx words.txt \
   noise.bin; do
   for tool in info export; do
-    out=()
-    [[ $tool == export ]] && out=(-o "$tmp/out.csv")
+    output=()
+    [[ $tool == export ]] && output=(-o "$tmp/out.csv")
     rm -f "$tmp/out.csv"
     status=0
-    err=$("$bin" "$tool" "$tmp/$input" "${out[@]}" 2>&1 >"$tmp/stdout") || status=$?
+    err=$("$bin" "$tool" "$tmp/$input" "${output[@]}" 2>&1 >"$tmp/stdout") || status=$?
     [[ $status == 1 ]] || fail "$tool $input: status $status"
     [[ $err == *"$tmp/$input: "*"star data file"* ]] || fail "$tool $input said: $err"
     [[ ! -e $tmp/out.csv && ! -s $tmp/stdout ]] || fail "$tool $input wrote something"
@@ -78,16 +78,16 @@ done
 for input in empty.slx words.txt noise.bin other-columns.csv two-columns.ecsv cut.fits \
   bad-xml.vot; do
   for tool in scan render; do
-    out=$tmp/out.csv
-    [[ $tool == render ]] && out=$tmp/out.png
-    rm -f "$out"
+    target=$tmp/out.csv
+    [[ $tool == render ]] && target=$tmp/out.png
+    rm -f "$target"
     status=0
     extra=()
     [[ $input == empty.slx ]] || extra=("${cols[@]}")
-    err=$("$bin" "$tool" "$tmp/$input" "${extra[@]}" -o "$out" 2>&1) || status=$?
+    err=$("$bin" "$tool" "$tmp/$input" "${extra[@]}" -o "$target" 2>&1) || status=$?
     [[ $status == 1 ]] || fail "$tool $input: status $status ($err)"
     [[ $err == *"$tmp/$input: "* ]] || fail "$tool $input said: $err"
-    [[ ! -e $out ]] || fail "$tool $input wrote $out"
+    [[ ! -e $target ]] || fail "$tool $input wrote $target"
     ls "$tmp"/.*.tmp* >/dev/null 2>&1 && fail "$tool $input left a temporary file"
   done
 done
