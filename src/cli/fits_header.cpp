@@ -28,9 +28,21 @@ Card ParseCard(std::string_view c) {
   Card card;
   card.Keyword = std::string(Trim(c.substr(0, 8)));
   if (c.size() >= 10 && c[8] == '=' && c[9] == ' ') {
-    std::string_view v = c.substr(10);
-    if (!Trim(v).empty() && Trim(v).front() == '\'') {
-      card.Value = std::string(Trim(v));
+    std::string_view v = Trim(c.substr(10));
+    if (!v.empty() && v.front() == '\'') {
+      // A string: up to its closing quote ('' stands for one), blanks at its end dropped.
+      std::string text;
+      for (std::size_t i = 1; i < v.size(); ++i) {
+        if (v[i] != '\'') {
+          text += v[i];
+        } else if (i + 1 < v.size() && v[i + 1] == '\'') {
+          text += '\'';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      card.Value = std::string(Trim(text));
     } else {
       card.Value = std::string(Trim(v.substr(0, v.find('/'))));
     }
@@ -91,7 +103,7 @@ std::string FitsHeaderFault(const FitsBytesAt& read, std::uint64_t file_size) {
     };
     const std::string first = unit == 1 ? "SIMPLE" : "XTENSION";
     if (cards.empty() || cards[0].Keyword != first)
-      return where + "the first keyword is not " + first;
+      return where + "the first keyword is not " + (unit == 1 ? "SIMPLE" : "XTENSION");
     if (unit == 1 && cards[0].Value != "T") return where + "SIMPLE = " + cards[0].Value + ", not T";
     long long bitpix = 0, naxis = 0;
     if (std::string f = number("BITPIX", -64, 64, "BITPIX (8, 16, 32, 64, -32 or -64)", bitpix);
@@ -103,11 +115,13 @@ std::string FitsHeaderFault(const FitsBytesAt& read, std::uint64_t file_size) {
              " is no BITPIX (8, 16, 32, 64, -32 or -64)";
     if (std::string f = number("NAXIS", 0, 999, "axis count (0 to 999)", naxis); !f.empty())
       return f;
+    const bool table = unit > 1 && (cards[0].Value == "BINTABLE" || cards[0].Value == "TABLE");
+    if (table && naxis != 2) return where + "NAXIS = " + std::to_string(naxis) + ", a table has 2";
     std::uint64_t elements = naxis > 0 ? 1 : 0;
     for (long long n = 1; n <= naxis; ++n) {
       const std::string key = "NAXIS" + std::to_string(n);
       long long length = 0;
-      const bool rows = cards[0].Value.find("TABLE") != std::string::npos && n == 2;
+      const bool rows = table && n == 2;
       if (std::string f = number(key, 0, std::numeric_limits<long long>::max(),
                                  rows ? "row count (a whole number, 0 or more)"
                                       : "axis length (a whole number, 0 or more)",
@@ -126,10 +140,8 @@ std::string FitsHeaderFault(const FitsBytesAt& read, std::uint64_t file_size) {
           !f.empty())
         return f;
       if (std::string f = number("GCOUNT", 1, 1, "group count (1)", gcount); !f.empty()) return f;
-      const std::string& type = cards[0].Value;
-      if (type == "'BINTABLE'" || type == "'TABLE   '" || type == "'TABLE'") {
+      if (table) {
         long long fields = 0;
-        if (naxis != 2) return where + "NAXIS = " + std::to_string(naxis) + ", a table has 2";
         if (std::string f = number("TFIELDS", 0, 999, "column count (0 to 999)", fields);
             !f.empty())
           return f;

@@ -47,7 +47,7 @@ bool IsText(std::string_view s) {
 bool StarFileHeader(std::string_view head, std::uint64_t size) {
   if (head.size() < kHeaderSize || size < kHeaderSize) return false;
   double v[5];
-  for (int i = 0; i < 5; ++i)
+  for (std::size_t i = 0; i < 5; ++i)
     v[i] = DecodeFloat48(reinterpret_cast<const std::uint8_t*>(head.data()) + 6 * i);
   return v[0] >= 0 && v[0] < v[1] && v[1] <= 360 && v[2] >= -90 && v[2] < v[3] && v[3] <= 90 &&
          v[4] >= -2 && v[4] <= 20 && (size - kHeaderSize) % kBlockSize == 0;
