@@ -638,9 +638,8 @@ std::string ReadWholeInput(const std::string& path, std::uint64_t limit) {
       const std::size_t n = source->Read(buf.data(), buf.size());
       if (n == 0) break;
       if (bytes.size() + n > limit)
-        FailOn(path, "more than " + std::to_string(limit >> 20) +
-                         " MiB once inflated: beyond the memory limit (see "
-                         "SIDERALUX_MEMORY_LIMIT)");
+        FailOn(path, "the compressed file holds more than the memory allows (over " +
+                         std::to_string(limit) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
       bytes.append(reinterpret_cast<const char*>(buf.data()), n);
     }
   } catch (const IoError& e) {
