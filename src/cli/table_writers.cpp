@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
-#include "cli/ordered_pieces.h"
+#include "core/ordered_pieces.h"
 #include "core/safe_target.h"
 #include "core/star_file_save.h"
 

@@ -3,11 +3,12 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [-- ARGS...]
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--fsize BLOCKS] [-- ARGS...]
 #                                                   start the program (one session at a time;
 #                                                   80x25 unless --size says otherwise;
 #                                                   --job-control: run it as a shell with job
-#                                                   control runs a foreground job, see e2e_fg)
+#                                                   control runs a foreground job, see e2e_fg;
+#                                                   --fsize: under ulimit -f BLOCKS)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -66,12 +67,13 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25 jobs=""
+  local envs=() args=() size=80x25 jobs="" fsize=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
       --job-control) jobs=1; shift ;;
       --env) envs+=("$2"); shift 2 ;;
+      --fsize) fsize=$2; shift 2 ;;  # the program's file size limit, ulimit -f blocks
       --) shift; args=("$@"); break ;;
       *) args+=("$1"); shift ;;
     esac
@@ -89,6 +91,7 @@ e2e_start() {
   # The inner shell writes its pid and then becomes the program, so the pid is the program's.
   local run script
   run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
+  [[ -n $fsize ]] && run="ulimit -f $fsize; $run"
   script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   if [[ -n $jobs ]]; then
     # A job of its own process group in the foreground, as an interactive shell runs it: a stop
