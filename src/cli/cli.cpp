@@ -160,9 +160,9 @@ FieldOfView CheckedField(const CliOptions& o) {
   if (!r.View && r.Failed == FieldCheck::RAMax) {
     // A field across 0 h: its two halves, MIN to 360 and 0 to MAX, must each be a field.
     FieldOfViewTexts upper = o.Field;
-    upper.RAMaxText = "360";
+    upper.RAMaxText = std::string("360");  // moved in: GCC 12 at -O3 sees an overlap in the copy
     FieldOfViewTexts lower = o.Field;
-    lower.RAMinText = "0";
+    lower.RAMinText = std::string("0");
     const FieldCheckResult a = CheckFieldOfViewTexts(upper);
     const FieldCheckResult b = CheckFieldOfViewTexts(lower);
     if (a.View && b.View && b.View->RAMax < a.View->RAMin) {
@@ -208,6 +208,16 @@ void CheckStarFileSize(const std::string& path) {
                      std::to_string(kHeaderSize) + "-byte header");
 }
 
+// export and info read star data files only: anything that shows itself as something else is
+// refused rather than read as reals. A file that cannot be read is left to the loader.
+void CheckIsStarFile(const std::string& path) {
+  const InputType type = DetectInput(path);
+  if (!type.Opened || type.Kind == InputKind::StarFile) return;
+  FailOn(path, "not a star data file: it reads as " + std::string(InputKindText(type.Kind)) +
+                   (type.Gzip ? ", gzip-compressed" : "") +
+                   " (a star data file is what the viewer saves, or scan -o FILE.slx writes)");
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
@@ -219,6 +229,7 @@ int Run(const CliOptions& o) {
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
   if (star_file_input) CheckStarFileSize(o.Input);
+  if (o.Command == "export" || o.Command == "info") CheckIsStarFile(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
     UsageError(o.Output +
                ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
@@ -246,9 +257,13 @@ int Run(const CliOptions& o) {
   }
   if (o.Command == "render") {
     if (!star_file_input && WrapsRA(table.View)) table = Unwrapped(table);
-    const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
+    const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth, o.Caption);
     std::string error;
-    const std::vector<std::uint8_t> png = FramePng(frame, o.Scale, o.GlassesKind, error);
+    const std::vector<std::uint8_t> png =
+        o.Panel
+            ? ImagePng(PanelImage(frame, table.Stars, table.View, o.View, o.Depth, o.GlassesKind),
+                       o.Scale, o.GlassesKind, error)
+            : FramePng(frame, o.Scale, o.GlassesKind, error);
     if (png.empty()) FailOn(o.Output, error);
     SafeFile file(o.Output);
     file.Write(png.data(), png.size());
@@ -283,7 +298,7 @@ std::string CliUsage(std::string_view command) {
   } else if (command == "render") {
     u = "Usage: sideralux render INPUT [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT]\n"
         "                        [--view 2d|3d] [--depth F] [--glasses red-green|red-cyan]\n"
-        "                        [--scale N] -o OUT.png\n"
+        "                        [--scale N] [--panel] [--no-caption] -o OUT.png\n"
         "Draws the viewer's flat map or anaglyph of a catalogue's field, a table's or a star\n"
         "data file's stars, as the view shows it, into a PNG picture.\n\n";
     u += kFieldHelp;
@@ -291,6 +306,9 @@ std::string CliUsage(std::string_view command) {
          "  --depth F        the anaglyph's depth factor (default 1; 1.5 is one \"+\")\n"
          "  --glasses KIND   red-green (default) or red-cyan: the colour of the second image\n"
          "  --scale N        each pixel N x N pixels, N from 1 to 16 (default 1)\n"
+         "  --panel          the picture in a margin: RA and Dec ticks with labels, the field\n"
+         "                   of view, the stars drawn, the depth and glasses of the anaglyph\n"
+         "  --no-caption     without the view's caption and prompt\n"
          "  -o OUT.png       the picture\n";
   } else if (command == "export") {
     u = "Usage: sideralux export STARS.SLX -o OUT\n"
@@ -359,6 +377,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
       o.Depth = DepthValue(value());
     } else if (render && name == "--scale") {
       o.Scale = ScaleValue(value());
+    } else if (render && name == "--panel") {
+      o.Panel = true;
+    } else if (render && name == "--no-caption") {
+      o.Caption = false;
     } else if (render && name == "--glasses") {
       o.GlassesKind =
           OneOfTwo(name, value(), "red-green", TGlasses::RedGreen, "red-cyan", TGlasses::RedCyan);
