@@ -171,9 +171,7 @@ FieldOfView CheckedField(const CliOptions& o) {
       return v;
     }
   }
-  if (!r.View)
-    UsageError("the field of view is refused: it must hold " +
-               std::string(FieldCheckText(r.Failed)));
+  if (!r.View) UsageError("the field of view is refused: " + std::string(FieldCheckText(r.Failed)));
   return *r.View;
 }
 
@@ -247,8 +245,9 @@ int Run(const CliOptions& o) {
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
                                     : ReadInputs(o.Inputs, o.Columns, fov, budget, extra);
   if (table.Skipped > 0)
-    std::fprintf(stderr, "%s%llu rows skipped: a position or value that is not finite\n",
-                 Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped));
+    std::fprintf(stderr, "%s%llu %s skipped: a position or value that is not finite\n",
+                 Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped),
+                 table.Skipped == 1 ? "row" : "rows");
   if (o.Command == "info") {
     const std::string report =
         FormatStarFileInfo(o.Input, DescribeStarFile(table, FileBytes(o.Input)));
@@ -288,7 +287,8 @@ bool IsCliCommand(std::string_view arg) {
 std::string CliUsage(std::string_view command) {
   std::string u;
   if (command == "scan") {
-    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
+    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT]\n"
+        "                      [--columns RA,DEC,PARALLAX,MAG | NAME,...] -o OUT\n"
         "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
         "as the viewer reads it, or from a CSV or FITS table with a position, a parallax and a\n"
         "magnitude, and writes them with their catalogue identifiers.\n\n";

@@ -28,15 +28,15 @@ std::string_view FieldCheckText(FieldCheck check) {
     case FieldCheck::Passed:
       return "";
     case FieldCheck::RAMin:
-      return "0 <= RAMin <= 360";
+      return "it must hold 0 <= RAMin <= 360";
     case FieldCheck::RAMax:
-      return "0 <= RAMax <= 360 and RAMax > RAMin";
+      return "it must hold 0 <= RAMax <= 360 and RAMax > RAMin";
     case FieldCheck::DecMin:
-      return "-90 <= DecMin <= 90";
+      return "it must hold -90 <= DecMin <= 90";
     case FieldCheck::DecMax:
-      return "-90 <= DecMax <= 90 and DecMax > DecMin";
+      return "it must hold -90 <= DecMax <= 90 and DecMax > DecMin";
     case FieldCheck::LimitMag:
-      return "LimitMag is a number and -2 <= LimitMag <= 20";
+      return "the limiting magnitude must be a number from -2 to 20";
   }
   return "";
 }

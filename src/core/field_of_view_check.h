@@ -41,7 +41,7 @@ struct FieldCheckResult {
 // does not convert counts as 0; only the magnitude must really be a number.
 FieldCheckResult CheckFieldOfViewTexts(const FieldOfViewTexts& texts);
 
-// The test in words, e.g. "0 <= RAMin <= 360"; empty for Passed.
+// What the failed test asks, in words, e.g. "it must hold 0 <= RAMin <= 360"; empty for Passed.
 std::string_view FieldCheckText(FieldCheck check);
 
 }  // namespace slx

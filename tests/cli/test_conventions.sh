@@ -47,7 +47,16 @@ says "may not hold '*' or '?'"
 run 2 scan /nonexistent.dat --ra 10:10 -o "$tmp/out.d/x.csv"
 says "the field of view is refused: it must hold 0 <= RAMax <= 360 and RAMax > RAMin"
 run 2 scan /nonexistent.dat --mag 25 -o "$tmp/out.d/x.csv"
-says "-2 <= LimitMag <= 20"
+says "the field of view is refused: the limiting magnitude must be a number from -2 to 20"
+# Rows that cannot be used are counted in the singular and the plural.
+for n in 1 2; do
+  { echo "ra,dec,parallax,phot_g_mean_mag"; echo "10,20,3,5"
+    for ((k = 0; k < n; ++k)); do echo "10,nan,3,5"; done; } >"$tmp/skip$n.csv"
+done
+run 0 scan "$tmp/skip1.csv" -o "$tmp/out.d/skip.csv"
+says "1 row skipped: a position or value that is not finite"
+run 0 scan "$tmp/skip2.csv" -o "$tmp/out.d/skip.csv"
+says "2 rows skipped: a position or value that is not finite"
 run 2 render "$tmp/a.slx" --mag 6 -o "$tmp/out.d/a.png"
 says "a star data file keeps its own field of view"
 
