@@ -53,9 +53,9 @@ for n in 1 2; do
   { echo "ra,dec,parallax,phot_g_mean_mag"; echo "10,20,3,5"
     for ((k = 0; k < n; ++k)); do echo "10,nan,3,5"; done; } >"$tmp/skip$n.csv"
 done
-run 0 scan "$tmp/skip1.csv" -o "$tmp/out.d/skip.csv"
+run 0 scan "$tmp/skip1.csv" -o "$tmp/skipped.csv"
 says "1 row skipped: a position or value that is not finite"
-run 0 scan "$tmp/skip2.csv" -o "$tmp/out.d/skip.csv"
+run 0 scan "$tmp/skip2.csv" -o "$tmp/skipped.csv"
 says "2 rows skipped: a position or value that is not finite"
 run 2 render "$tmp/a.slx" --mag 6 -o "$tmp/out.d/a.png"
 says "a star data file keeps its own field of view"
