@@ -3,11 +3,12 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [-- ARGS...]
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--ulimit-v KB] [-- ARGS...]
 #                                                   start the program (one session at a time;
 #                                                   80x25 unless --size says otherwise;
 #                                                   --job-control: run it as a shell with job
-#                                                   control runs a foreground job, see e2e_fg)
+#                                                   control runs a foreground job, see e2e_fg;
+#                                                   --ulimit-v: under that address-space limit)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -66,10 +67,11 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25 jobs=""
+  local envs=() args=() size=80x25 jobs="" limit=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
+      --ulimit-v) limit="ulimit -v $(printf '%q' "$2"); "; shift 2 ;;
       --job-control) jobs=1; shift ;;
       --env) envs+=("$2"); shift 2 ;;
       --) shift; args=("$@"); break ;;
@@ -88,7 +90,7 @@ e2e_start() {
   # pane can be read after the program has gone.
   # The inner shell writes its pid and then becomes the program, so the pid is the program's.
   local run script
-  run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
+  run="echo \$\$ > '$E2E_DIR/pid'; ${limit}exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
   script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   if [[ -n $jobs ]]; then
     # A job of its own process group in the foreground, as an interactive shell runs it: a stop
