@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev zlib1g-dev tmux clang libclang-rt-14-dev clang-format-14 clang-tidy
-          shellcheck libcfitsio-dev fitsverify stilts python3-astropy)
+          shellcheck libcfitsio-dev libexpat1-dev fitsverify stilts python3-astropy)
 # ISA-L inflates gzip catalogues (zlib does without it); pigz is bench/run's baseline.
 optional=(libsdl2-dev libsixel-dev libisal-dev pigz)
 # The window tests (a display, a screenshot, typed keys) and the manual page's check.

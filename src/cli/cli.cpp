@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -23,12 +24,16 @@ namespace {
 constexpr std::string_view kCommands[] = {"scan", "render", "export", "info"};
 
 constexpr std::string_view kFieldHelp =
-    "  --ra MIN:MAX     right ascension, degrees (default 0:360; 0 <= MIN < MAX <= 360)\n"
+    "  --ra MIN:MAX     right ascension, degrees (default 0:360; 0 <= MIN < MAX <= 360;\n"
+    "                   MIN > MAX is a field across 0 h: MIN to 360 and 0 to MAX)\n"
     "  --dec MIN:MAX    declination, degrees (default -90:90; -90 <= MIN < MAX <= 90)\n"
     "  --mag LIMIT      stars brighter than LIMIT (default 10; -2 <= LIMIT <= 20)\n"
     "  --columns RA,DEC,PARALLAX,MAG\n"
-    "                   the columns of a CSV or FITS table (default "
-    "ra,dec,parallax,phot_g_mean_mag)\n";
+    "                   the columns of an input table (default "
+    "ra,dec,parallax,phot_g_mean_mag)\n"
+    "  --columns NAME,...\n"
+    "                   for a catalogue, the columns the tables add: Vmag (or V), BTmag (or BT),\n"
+    "                   B_V (or B-V), e_Plx, pmRA, pmDE, or all\n";
 
 constexpr std::string_view kOutputHelp =
     "OUT's extension gives the format: .slx (star data file), .csv, .fits or .fit (binary\n"
@@ -86,19 +91,46 @@ T OneOfTwo(std::string_view option, const std::string& word, std::string_view fi
              ", not " + Quoted(word));
 }
 
-TableColumns ColumnsValue(const std::string& text) {
-  TableColumns columns;
+std::vector<std::string> ColumnsValue(const std::string& text) {
+  std::vector<std::string> names;
   std::size_t start = 0;
-  for (std::size_t c = 0; c < 4; ++c) {
+  for (;;) {
     const std::size_t comma = text.find(',', start);
-    const bool last = c == 3;
-    if (last != (comma == std::string::npos))
-      UsageError("--columns takes four names separated by commas, not " + Quoted(text));
-    columns[c] = text.substr(start, last ? std::string::npos : comma - start);
-    if (columns[c].empty()) UsageError("--columns: an empty column name in " + Quoted(text));
+    names.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (names.back().empty()) UsageError("--columns: an empty column name in " + Quoted(text));
+    if (comma == std::string::npos) return names;
     start = comma + 1;
   }
-  return columns;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
+  return s;
+}
+
+// The columns --columns adds to the tables of a catalogue.
+std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
+  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") return OptionalCatalogColumns();
+  std::vector<const CatalogColumnInfo*> extra;
+  for (const std::string& name : o.ColumnNames) {
+    const CatalogColumnInfo* c = FindCatalogColumn(name);
+    if (!c)
+      UsageError("--columns: a catalogue has no column " + Quoted(name) +
+                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
+    if (std::find(extra.begin(), extra.end(), c) != extra.end())
+      UsageError("--columns: " + Quoted(name) + " is named twice");
+    extra.push_back(c);
+  }
+  return extra;
+}
+
+void CheckTableColumns(const CliOptions& o) {
+  if (!o.ColumnNames.empty() && o.ColumnNames.size() != 4)
+    UsageError(
+        "--columns takes the four names of a table's RA, Dec, parallax and magnitude "
+        "columns, not " +
+        Quoted(Joined(o.ColumnNames)));
 }
 
 std::string Prefix(const CliOptions& o) { return "sideralux " + o.Command + ": "; }
@@ -125,6 +157,20 @@ void CheckOutputFormat(const CliOptions& o) {
 
 FieldOfView CheckedField(const CliOptions& o) {
   const FieldCheckResult r = CheckFieldOfViewTexts(o.Field);
+  if (!r.View && r.Failed == FieldCheck::RAMax) {
+    // A field across 0 h: its two halves, MIN to 360 and 0 to MAX, must each be a field.
+    FieldOfViewTexts upper = o.Field;
+    upper.RAMaxText = "360";
+    FieldOfViewTexts lower = o.Field;
+    lower.RAMinText = "0";
+    const FieldCheckResult a = CheckFieldOfViewTexts(upper);
+    const FieldCheckResult b = CheckFieldOfViewTexts(lower);
+    if (a.View && b.View && b.View->RAMax < a.View->RAMin) {
+      FieldOfView v = *a.View;
+      v.RAMax = b.View->RAMax;
+      return v;
+    }
+  }
   if (!r.View)
     UsageError("the field of view is refused: it must hold " +
                std::string(FieldCheckText(r.Failed)));
@@ -134,6 +180,22 @@ FieldOfView CheckedField(const CliOptions& o) {
 std::uint64_t FileBytes(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The stars of a field across 0 h moved by -360 on the side above RAMin, and the field with
+// them: one continuous range for the projection.
+StarTable Unwrapped(const StarTable& table) {
+  StarTable out;
+  out.View = table.View;
+  out.View.RAMin -= 360;
+  out.Stars.BeginStarList();
+  table.Stars.ForEach([&](const TStar& s) {
+    TStar moved = s;
+    if (moved.RA > table.View.RAMax) moved.RA -= 360;
+    out.Stars.AppendStar(std::move(moved));
+  });
+  out.Stars.DropListHeader();
+  return out;
 }
 
 // A star data file shorter than its header holds no field of view to tell or write: refused.
@@ -157,13 +219,22 @@ int Run(const CliOptions& o) {
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
   if (star_file_input) CheckStarFileSize(o.Input);
+  if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
+    UsageError(o.Output +
+               ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
+               "no field across 0 h; write it as .csv, .fits or .vot, or draw it with render");
+  std::vector<const CatalogColumnInfo*> extra;
+  if (!star_file_input && InputKindOf(o.Inputs[0]) == InputKind::Catalog)
+    extra = CatalogExtras(o);
+  else if (!star_file_input)
+    CheckTableColumns(o);
   // The viewer's budget, and its word about a limit that is not understood.
   const ChosenBudget chosen = MemoryBudgetFromEnvironment();
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
   StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
-                                    : ReadInputs(o.Inputs, o.Columns, fov, budget);
+                                    : ReadInputs(o.Inputs, o.Columns, fov, budget, extra);
   if (table.Skipped > 0)
     std::fprintf(stderr, "%s%llu rows skipped: a position or value that is not finite\n",
                  Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped));
@@ -174,6 +245,7 @@ int Run(const CliOptions& o) {
     return FlushStandardOutput("sideralux " + o.Command);
   }
   if (o.Command == "render") {
+    if (!star_file_input && WrapsRA(table.View)) table = Unwrapped(table);
     const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
     std::string error;
     const std::vector<std::uint8_t> png = FramePng(frame, o.Scale, o.GlassesKind, error);
@@ -278,7 +350,9 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
       o.Field.LimitMagText = FieldText(name, value());
       o.FieldGiven = true;
     } else if (TakesField(o.Command) && name == "--columns") {
-      o.Columns = ColumnsValue(value());
+      o.ColumnNames = ColumnsValue(value());
+      if (o.ColumnNames.size() == 4)
+        std::copy(o.ColumnNames.begin(), o.ColumnNames.end(), o.Columns.begin());
     } else if (render && name == "--view") {
       o.View = OneOfTwo(name, value(), "2d", RenderView::Map2D, "3d", RenderView::Anaglyph3D);
     } else if (render && name == "--depth") {

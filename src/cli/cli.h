@@ -23,6 +23,9 @@ struct CliOptions {
   std::string Output;               // empty iff -o was not given
   FieldOfViewTexts Field;
   bool FieldGiven = false;  // any of --ra, --dec, --mag
+  // --columns: for a table the names of its RA, Dec, parallax and magnitude columns (Columns,
+  // set when four are given); for a catalogue the columns the tables add.
+  std::vector<std::string> ColumnNames;
   TableColumns Columns = kGaiaColumns;
   RenderView View = RenderView::Anaglyph3D;
   double Depth = 1.0;

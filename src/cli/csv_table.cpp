@@ -120,6 +120,40 @@ locale_t CLocale() {
   return c;
 }
 
+// A plain decimal ("-12.34567890") of at most 19 digits whose digits make an integer of at most
+// 2^53 and that has at most 22 of them after the point: that integer and the power of ten are
+// exact doubles, and one division rounds as the decimal's own correct rounding does, so the result
+// is std::from_chars' to the bit, at a fraction of its cost. False for anything else.
+bool FastDecimal(std::string_view s, double& v) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t m = 0;
+  int digits = 0;
+  int after_point = 0;
+  bool point = false;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 19) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      after_point += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || m > (std::uint64_t{1} << 53) || after_point > 22) return false;
+  const double d = static_cast<double>(m) / kPow10[after_point];
+  v = negative ? -d : d;
+  return true;
+}
+
 enum class ValueKind { Number, Null, NotANumber };
 
 // A cell's value: Null for an empty cell or "null"; NotANumber for anything else that is no
@@ -131,6 +165,7 @@ ValueKind CellValue(std::string_view text, double& v) {
   const bool plus = digits.front() == '+';
   if (plus) digits.remove_prefix(1);
   if (digits.empty() || (plus && digits.front() == '-')) return ValueKind::NotANumber;
+  if (FastDecimal(digits, v)) return ValueKind::Number;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
   if (r.ptr != digits.data() + digits.size()) return ValueKind::NotANumber;
   if (r.ec == std::errc::result_out_of_range) {
@@ -280,7 +315,7 @@ class RowParser {
       return true;
     }
     const TStar star(v[0], v[1], v[2], v[3]);
-    if (!InsideField(star, fov_)) return true;
+    if (!InsideToolField(star, fov_)) return true;
     if (layout_.IdAt && !id_found) return Fail("has no identifier column");
     if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
       out_.Full = true;
@@ -620,7 +655,7 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
   const TableRead read(columns, fov);
   const unsigned threads = SharedThreads();
   // Enough pieces in flight to keep every thread busy, few enough to bound the memory.
-  const std::size_t batch = std::size_t{threads} * 2;
+  const std::size_t batch = std::size_t{threads} * 4;
   ProgressBar bar("read");
   std::uint64_t done_bytes = 0;
   std::vector<PieceOut> outs;

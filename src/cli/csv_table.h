@@ -42,7 +42,7 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
                         const FieldOfView& fov, const MemoryBudget& budget);
 
 // Pieces of this much text, and no line longer than kMaxCsvLine.
-inline constexpr std::size_t kCsvPieceBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kCsvPieceBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxCsvLine = std::size_t{1} << 20;
 
 }  // namespace slx

@@ -23,9 +23,13 @@ struct StarFileInfo {
   bool ShortHeader = false;           // the file holds fewer than the 30 header bytes
 };
 
+// The shortest decimal that a star data file's 6-byte real of `x` encodes back to: the digits the
+// file holds (9.4, where the double decoded from it is 9.39999999999418).
+std::string Float48Text(double x);
+
 StarFileInfo DescribeStarFile(const StarTable& table, std::uint64_t file_bytes);
 
-// The report, one "name: value" line each, every real in its shortest exact form.
+// The report, one "name: value" line each, every real as Float48Text writes it.
 std::string FormatStarFileInfo(const std::string& path, const StarFileInfo& info);
 
 }  // namespace slx

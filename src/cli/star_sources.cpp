@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -60,7 +61,7 @@ class TableCollector {
   }
   void Row(double ra, double dec, double parallax, double magnitude) {
     TStar star(Clean(ra), Clean(dec), Clean(parallax), Clean(magnitude));
-    if (!InsideField(star, fov_)) return;
+    if (!InsideToolField(star, fov_)) return;
     if (budget_.FreeWith(table_.Stars.RecordsHeld()) < kRoomNeeded)
       FailOnMemory(path_, table_.Stars.Size());
     table_.Stars.AppendStar(std::move(star));
@@ -120,16 +121,21 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
 }
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
-                           const MemoryBudget& budget) {
+                           const MemoryBudget& budget,
+                           const std::vector<const CatalogColumnInfo*>& extra) {
   StarTable table;
   table.View = fov;
+  table.Catalog = CatalogColumnsWith(extra);
+  CatalogValueLines values(table.Catalog);
+  // A field across 0 h is scanned whole in right ascension and cut afterwards.
+  const FieldOfView scanned = CoveringField(fov);
   try {
     const std::unique_ptr<OpenedCatalog> file = OpenedCatalog::Open(path);
     ProgressBar bar("scan");
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
-        *file, fov, table.Stars, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
+        *file, scanned, table.Stars, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, &values);
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
     table.StarIds = true;
     table.IdKind = StarIdKind(table.Stars);
@@ -138,6 +144,7 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     FailOnIo(e, path);
   }
   table.Stars.DropListHeader();
+  if (WrapsRA(fov)) KeepInsideField(table, fov);
   return table;
 }
 
@@ -193,9 +200,35 @@ class FitsReader {
 
 }  // namespace
 
+namespace {
+
+// A gzip-compressed FITS file is inflated into memory whole by cfitsio: refused before when its
+// text is larger than the memory budget (a small file may inflate to gigabytes). Counted by
+// inflating it once, in blocks, keeping nothing.
+void CheckInflatedSize(const UniqueFd& fd, const std::string& path, const MemoryBudget& budget) {
+  unsigned char magic[2] = {};
+  if (::pread(fd.Get(), magic, 2, 0) != 2 || magic[0] != 0x1f || magic[1] != 0x8b) return;
+  try {
+    GzipSource text(std::make_unique<FileSource>(fd.Get(), 0, path), path);
+    std::vector<std::uint8_t> block(1u << 20);
+    std::uint64_t total = 0;
+    for (std::size_t n; (n = text.Read(block.data(), block.size())) > 0;) {
+      total += n;
+      if (total > budget.Bytes())
+        FailOn(path, "the compressed file holds more than the memory allows (over " +
+                         std::to_string(budget.Bytes()) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
+    }
+  } catch (const IoError& e) {
+    FailOnIo(e, path);
+  }
+}
+
+}  // namespace
+
 StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
-  OpenInput(path);  // the system's reason when the file cannot be opened at all
+  // The system's reason when the file cannot be opened at all.
+  CheckInflatedSize(OpenInput(path), path, budget);
   FitsReader reader(path);
   fitsfile* f = reader.File();
   int* st = reader.Status();
@@ -247,7 +280,8 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 }
 
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
-                    const MemoryBudget& budget) {
+                    const MemoryBudget& budget,
+                    const std::vector<const CatalogColumnInfo*>& extra) {
   switch (InputKindOf(path)) {
     case InputKind::StarFile:
       return LoadStarFileTable(path, budget);
@@ -258,7 +292,7 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
     case InputKind::Catalog:
       break;
   }
-  return ScanCatalogTable(path, fov, budget);
+  return ScanCatalogTable(path, fov, budget, extra);
 }
 
 namespace {
@@ -280,6 +314,7 @@ void AppendTable(StarTable& into, StarTable&& more) {
     into.Skipped += more.Skipped;
     return;
   }
+  AppendCatalogColumns(into.Catalog, into.Stars.Size(), std::move(more.Catalog), more.Stars.Size());
   const bool into_ids = HasIds(into);
   const bool more_ids = HasIds(more);
   if (into.Stars.Empty()) {
@@ -312,8 +347,9 @@ void AppendTable(StarTable& into, StarTable&& more) {
 }  // namespace
 
 StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
-                     const FieldOfView& fov, const MemoryBudget& budget) {
-  if (paths.size() == 1) return ReadInput(paths[0], columns, fov, budget);
+                     const FieldOfView& fov, const MemoryBudget& budget,
+                     const std::vector<const CatalogColumnInfo*>& extra) {
+  if (paths.size() == 1) return ReadInput(paths[0], columns, fov, budget, extra);
   StarTable table;
   table.View = fov;
   table.Stars.BeginStarList();
@@ -333,7 +369,7 @@ StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& 
     } else if (InputKindOf(paths[i]) == InputKind::StarFile) {
       FailOn(paths[i], "a star data file is no catalogue or table to select from");
     } else {
-      more = ReadInput(paths[i], columns, fov, left);
+      more = ReadInput(paths[i], columns, fov, left, extra);
     }
     AppendTable(table, std::move(more));
     i = end;

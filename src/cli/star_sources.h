@@ -37,10 +37,12 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
                               const MemoryBudget& budget, const ScanProgress& progress = {},
                               KeptLines* lines = nullptr);
 
-// The catalogue scanned into a table; a memory stop is a failure (nothing is written from part of
-// a field).
+// The catalogue scanned into a table, with the catalogue's parallax, the magnitude's band and
+// the `extra` columns; a field across 0 h (WrapsRA) too. A memory stop is a failure (nothing is
+// written from part of a field).
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
-                           const MemoryBudget& budget);
+                           const MemoryBudget& budget,
+                           const std::vector<const CatalogColumnInfo*>& extra = {});
 
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
@@ -58,10 +60,12 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 
 // Whichever of the above the input is; `fov` is used by all but the star data file.
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
-                    const MemoryBudget& budget);
+                    const MemoryBudget& budget,
+                    const std::vector<const CatalogColumnInfo*>& extra = {});
 // Several inputs as one selection, in their order, under one budget: the tables among them read
 // together in parallel (csv_table.h).
 StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
-                     const FieldOfView& fov, const MemoryBudget& budget);
+                     const FieldOfView& fov, const MemoryBudget& budget,
+                     const std::vector<const CatalogColumnInfo*>& extra = {});
 
 }  // namespace slx

@@ -4,7 +4,63 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/star_selection.h"
+
 namespace slx {
+
+bool InsideToolField(const TStar& star, const FieldOfView& fov) {
+  if (!WrapsRA(fov)) return InsideField(star, fov);
+  FieldOfView upper = fov;
+  upper.RAMax = 360;
+  FieldOfView lower = fov;
+  lower.RAMin = 0;
+  return InsideField(star, upper) || InsideField(star, lower);
+}
+
+FieldOfView CoveringField(const FieldOfView& fov) {
+  FieldOfView v = fov;
+  if (WrapsRA(fov)) {
+    v.RAMin = 0;
+    v.RAMax = 360;
+  }
+  return v;
+}
+
+void KeepInsideField(StarTable& table, const FieldOfView& fov) {
+  TStarList kept;
+  kept.BeginStarList();
+  IdColumn ids;
+  std::size_t to = 0;
+  std::size_t from = 0;
+  auto keep_at = [&](auto& values) {
+    if (!values.empty() && to != from) values[to] = std::move(values[from]);
+  };
+  for (const TStarList::Chunk& chunk : table.Stars.Chunks()) {
+    for (const TStar& star : chunk) {
+      if (InsideToolField(star, fov)) {
+        kept.AppendStar(star);
+        if (!table.Ids.Empty()) ids.PushBack(table.Ids[from]);
+        for (CatalogColumn& c : table.Catalog) {
+          keep_at(c.Numbers);
+          keep_at(c.Texts);
+        }
+        ++to;
+      }
+      ++from;
+    }
+  }
+  auto cut = [&](auto& values) {
+    if (!values.empty()) values.resize(to);
+  };
+  table.Ids = std::move(ids);
+  for (CatalogColumn& c : table.Catalog) {
+    cut(c.Numbers);
+    cut(c.Texts);
+  }
+  kept.DropListHeader();
+  table.Stars = std::move(kept);
+  table.View = fov;
+}
 
 std::string_view IdColumnName(CatalogIdKind kind) {
   switch (kind) {

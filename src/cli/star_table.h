@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/catalog_columns.h"
 #include "cli/id_column.h"
 #include "core/catalog_identifier.h"
 #include "core/sky_state.h"
@@ -25,10 +26,28 @@ struct StarTable {
   bool StarIds = false;
   // Hip or Tyc when every identifier is of that kind; None when they are mixed or one is blank.
   CatalogIdKind IdKind = CatalogIdKind::None;
+  // The catalogue's own values, one per star each; empty iff the stars come from no catalogue.
+  // A table carries the catalogue's parallax (kCatalogParallax) in place of the star's.
+  std::vector<CatalogColumn> Catalog;
   // Rows of a table left out because a coordinate or value is not finite (nan, inf, beyond the
   // doubles): no position to keep them at.
   std::uint64_t Skipped = 0;
 };
+
+// A field across 0 h: RAMin > RAMax, from RAMin up to 360 and from 0 up to RAMax. The viewer's
+// dialog takes no such field; the tools do.
+inline bool WrapsRA(const FieldOfView& fov) { return fov.RAMin > fov.RAMax; }
+
+// The keep rule of the viewer's scan (InsideField), and for a field across 0 h the same rule on
+// its two halves.
+bool InsideToolField(const TStar& star, const FieldOfView& fov);
+
+// The field as one range: 0 to 360 in right ascension when it wraps, else itself.
+FieldOfView CoveringField(const FieldOfView& fov);
+
+// Keeps the stars (and their identifiers and catalogue values) inside `fov`, in order; the
+// table's field becomes `fov`.
+void KeepInsideField(StarTable& table, const FieldOfView& fov);
 
 // The identifier column's name: "HIP", "TYC", or "ID" for a mixed catalogue.
 std::string_view IdColumnName(CatalogIdKind kind);

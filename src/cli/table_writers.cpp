@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
-#include "cli/ordered_pieces.h"
+#include "core/ordered_pieces.h"
 #include "core/safe_target.h"
 #include "core/star_file_save.h"
 
@@ -45,21 +45,6 @@ std::vector<RowRange> SplitRows(const TStarList& stars) {
   return ranges;
 }
 
-struct Column {
-  const char* Name;
-  const char* Unit;
-  const char* Ucd;
-  const char* Description;
-};
-
-constexpr Column kColumns[] = {
-    {"RA", "deg", "pos.eq.ra;meta.main", "right ascension"},
-    {"Dec", "deg", "pos.eq.dec;meta.main", "declination"},
-    {"Parallax", "mas", "pos.parallax", "trigonometric parallax"},
-    {"Magnitude", "mag", "phot.mag;em.opt.V", "magnitude"},
-};
-constexpr const char* kIdUcd = "meta.id;meta.main";
-
 struct Param {
   const char* Name;
   const char* Unit;
@@ -80,6 +65,87 @@ constexpr Param kParams[] = {
     {"LimitMag", "mag", "phot.mag;stat.max", "field of view: magnitude below",
      &FieldOfView::LimitMag},
 };
+
+// The catalogues' coordinate system and the epoch of their positions, proper motions and
+// parallaxes: Julian year 1991.25, MJD 48348.5625 (TT).
+constexpr const char* kCoordinateSystem = "ICRS";
+constexpr const char* kCatalogEpoch = "J1991.25";
+constexpr double kCatalogEpochMjd = 48348.5625;
+
+enum class CellKind { RA, Dec, Parallax, Magnitude, Number, Text, Id };
+
+// One column of a written table, in the order the tables put them.
+struct OutColumn {
+  std::string Name, Unit, Ucd, Description;
+  CellKind Kind;
+  const CatalogColumn* Values = nullptr;  // Number, Text; Parallax from the catalogue
+  std::size_t TextWidth = 0;              // Text, Id: the longest value
+};
+
+std::size_t LongestText(const std::vector<std::string>& texts) {
+  std::size_t n = 0;
+  for (const std::string& t : texts) n = std::max(n, t.size());
+  return n;
+}
+
+std::vector<OutColumn> ColumnsOf(const StarTable& table) {
+  const CatalogColumn* parallax = nullptr;
+  for (const CatalogColumn& c : table.Catalog)
+    if (c.Info == &kCatalogParallax) parallax = &c;
+  std::vector<OutColumn> out = {
+      {"RA", "deg", "pos.eq.ra;meta.main", "right ascension", CellKind::RA},
+      {"Dec", "deg", "pos.eq.dec;meta.main", "declination", CellKind::Dec},
+      {"Parallax", "mas", "pos.parallax",
+       parallax ? std::string(kCatalogParallax.Description) : "trigonometric parallax",
+       CellKind::Parallax, parallax},
+      {"Magnitude", "mag", "phot.mag;em.opt.V",
+       table.Catalog.empty() ? "magnitude" : "magnitude: VT, or Johnson V where VT is blank",
+       CellKind::Magnitude},
+  };
+  for (const CatalogColumn& c : table.Catalog) {
+    if (&c == parallax) continue;
+    const bool number = c.Info->Kind == CatalogValueKind::Number;
+    out.push_back({std::string(c.Info->Name), std::string(c.Info->Unit), std::string(c.Info->Ucd),
+                   std::string(c.Info->Description), number ? CellKind::Number : CellKind::Text, &c,
+                   number ? 0 : LongestText(c.Texts)});
+  }
+  if (HasIds(table))
+    out.push_back({std::string(IdColumnName(table.IdKind)), "", "meta.id;meta.main",
+                   "catalogue identifier", CellKind::Id, nullptr, MaxIdSize(table)});
+  return out;
+}
+
+// The value of a real cell of row `index`.
+double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
+  switch (c.Kind) {
+    case CellKind::RA:
+      return star.RA;
+    case CellKind::Dec:
+      return star.Dec;
+    case CellKind::Parallax:
+      return c.Values ? c.Values->Numbers[index] : star.Parallax;
+    case CellKind::Magnitude:
+      return star.Magnitude;
+    case CellKind::Number:
+      return c.Values->Numbers[index];
+    case CellKind::Text:
+    case CellKind::Id:
+      break;
+  }
+  return 0;
+}
+
+// The text of a cell; an identifier is put into `buf`, which has room for the longest.
+std::string_view TextCell(const OutColumn& c, const StarTable& table, const TStar& star,
+                          std::size_t index, char* buf) {
+  if (c.Kind == CellKind::Id) return {buf, CopyId(table, star, index, buf)};
+  return c.Values->Texts[index];
+}
+
+bool IsText(const OutColumn& c) { return c.Kind == CellKind::Text || c.Kind == CellKind::Id; }
+
+// A blank catalogue field is a null: no text in CSV and VOTable, NaN in FITS.
+bool Nullable(const OutColumn& c) { return c.Values != nullptr; }
 
 void WriteText(OutputSink& sink, const std::string& text) { sink.Write(text.data(), text.size()); }
 
@@ -109,9 +175,6 @@ class PieceText {
 
   void Real(double x) { p_ = PutReal(p_, end_, x); }
   void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
-  void Id(const StarTable& table, const TStar& star, std::size_t i) {
-    p_ += CopyId(table, star, i, p_);
-  }
 
  private:
   PieceBuffer& out_;
@@ -120,37 +183,67 @@ class PieceText {
   char* end_;
 };
 
-// How a text table marks its rows: `Open` before the first cell, `Between` between two cells,
-// `Close` after the last.
+// How a text table marks its rows and escapes its texts: `Open` before the first cell, `Between`
+// between two cells, `Close` after the last.
 struct RowMarkup {
   std::string_view Open, Between, Close;
+  bool Xml;  // texts escaped for XML, else quoted for CSV where they need it
 };
 
-// The rows of `table` in order, each star's four values and its identifier (if any), formatted on
-// several threads.
+void PutText(PieceText& out, std::string_view s, bool xml) {
+  if (xml) {
+    for (char ch : s) {
+      switch (ch) {
+        case '&':
+          out.Text("&amp;");
+          break;
+        case '<':
+          out.Text("&lt;");
+          break;
+        case '>':
+          out.Text("&gt;");
+          break;
+        default:
+          out.Text(std::string_view(&ch, 1));
+      }
+    }
+    return;
+  }
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.Text(s);
+    return;
+  }
+  out.Text("\"");
+  for (char ch : s) out.Text(ch == '"' ? std::string_view("\"\"") : std::string_view(&ch, 1));
+  out.Text("\"");
+}
+
+// The rows of `table` in order, formatted on several threads.
 void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
   const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const bool ids = HasIds(table);
-  const std::size_t row_max =
-      m.Open.size() + 4 * (kMaxRealText + m.Between.size()) + m.Close.size() + MaxIdSize(table);
+  const std::vector<OutColumn> columns = ColumnsOf(table);
+  std::size_t row_max = m.Open.size() + m.Close.size();
+  for (const OutColumn& c : columns)
+    row_max += m.Between.size() + (IsText(c) ? 5 * c.TextWidth + 2 : kMaxRealText);
   MakeInOrder(
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
+        std::vector<char> id_text(MaxIdSize(table) + 1);
         PieceText text(out, r.Count * row_max);
         for (std::size_t k = 0; k < r.Count; ++k) {
           const TStar& s = r.First[k];
+          const std::size_t index = r.Index + k;
           text.Text(m.Open);
-          text.Real(s.RA);
-          text.Text(m.Between);
-          text.Real(s.Dec);
-          text.Text(m.Between);
-          text.Real(s.Parallax);
-          text.Text(m.Between);
-          text.Real(s.Magnitude);
-          if (ids) {
-            text.Text(m.Between);
-            text.Id(table, s, r.Index + k);
+          for (std::size_t c = 0; c < columns.size(); ++c) {
+            const OutColumn& col = columns[c];
+            if (c != 0) text.Text(m.Between);
+            if (IsText(col)) {
+              PutText(text, TextCell(col, table, s, index, id_text.data()), m.Xml);
+            } else {
+              const double v = RealCell(col, s, index);
+              if (!(Nullable(col) && std::isnan(v))) text.Real(v);
+            }
           }
           text.Text(m.Close);
         }
@@ -166,45 +259,48 @@ void AppendReal(std::string& out, double x) {
 }
 
 void WriteCsv(const StarTable& table, OutputSink& sink) {
-  std::string header = "RA,Dec,Parallax,Magnitude";
-  if (HasIds(table)) {
-    header += ',';
-    header += IdColumnName(table.IdKind);
+  std::string header;
+  for (const OutColumn& c : ColumnsOf(table)) {
+    if (!header.empty()) header += ',';
+    header += c.Name;
   }
   WriteText(sink, header + "\n");
-  WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n"});
+  WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
 }
 
 void WriteVoTable(const StarTable& table, OutputSink& sink) {
+  const bool catalogue = !table.Catalog.empty();
   std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
-      "<RESOURCE>\n"
-      "<TABLE name=\"stars\" nrows=\"" +
-      std::to_string(table.Stars.Size()) + "\">\n";
+      "<RESOURCE>\n";
+  if (catalogue)
+    head += "<COOSYS ID=\"system\" system=\"" + std::string(kCoordinateSystem) + "\" epoch=\"" +
+            kCatalogEpoch + "\"/>\n";
+  head += "<TABLE name=\"stars\" nrows=\"" + std::to_string(table.Stars.Size()) + "\">\n";
   for (const Param& p : kParams) {
     head += "<PARAM name=\"" + std::string(p.Name) + "\" datatype=\"double\" unit=\"" + p.Unit +
             "\" ucd=\"" + p.Ucd + "\" value=\"";
     AppendReal(head, table.View.*p.Value);
     head += "\">\n<DESCRIPTION>" + std::string(p.Description) + "</DESCRIPTION>\n</PARAM>\n";
   }
-  for (const Column& c : kColumns) {
-    head += "<FIELD name=\"" + std::string(c.Name) + "\" datatype=\"double\" unit=\"" + c.Unit +
-            "\" ucd=\"" + c.Ucd + "\">\n<DESCRIPTION>" + c.Description +
-            "</DESCRIPTION>\n</FIELD>\n";
-  }
-  const bool ids = HasIds(table);
-  if (ids) {
-    head += "<FIELD name=\"" + std::string(IdColumnName(table.IdKind)) + "\" ";
-    head += table.IdKind == CatalogIdKind::Hip ? "datatype=\"int\""
-                                               : "datatype=\"char\" arraysize=\"*\"";
-    head += " ucd=\"" + std::string(kIdUcd) +
-            "\">\n<DESCRIPTION>catalogue identifier</DESCRIPTION>\n</FIELD>\n";
+  for (const OutColumn& c : ColumnsOf(table)) {
+    head += "<FIELD name=\"" + c.Name + "\"";
+    if (c.Kind == CellKind::Id && table.IdKind == CatalogIdKind::Hip)
+      head += " datatype=\"int\"";
+    else if (IsText(c))
+      head += " datatype=\"char\" arraysize=\"*\"";
+    else
+      head += " datatype=\"double\"";
+    if (!c.Unit.empty()) head += " unit=\"" + c.Unit + "\"";
+    head += " ucd=\"" + c.Ucd + "\"";
+    if (catalogue && (c.Kind == CellKind::RA || c.Kind == CellKind::Dec)) head += " ref=\"system\"";
+    head += ">\n<DESCRIPTION>" + c.Description + "</DESCRIPTION>\n</FIELD>\n";
   }
   head += "<DATA>\n<TABLEDATA>\n";
   WriteText(sink, head);
-  // The identifiers are digits and '-' only: nothing to escape.
-  WriteTextRows(table, sink, {.Open = "<TR><TD>", .Between = "</TD><TD>", .Close = "</TD></TR>\n"});
+  WriteTextRows(table, sink,
+                {.Open = "<TR><TD>", .Between = "</TD><TD>", .Close = "</TD></TR>\n", .Xml = true});
   WriteText(sink, "</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n");
 }
 
@@ -300,35 +396,40 @@ void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
 std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
   fitsfile* f = w.File();
   int* st = w.Status();
-  const bool ids = HasIds(table);
-  const bool hip = ids && table.IdKind == CatalogIdKind::Hip;
-  const std::size_t id_width = std::max<std::size_t>(1, MaxIdSize(table));
-  const std::string id_form = hip ? "1J" : std::to_string(id_width) + "A";
-  const std::string id_name(IdColumnName(table.IdKind));
-
-  std::vector<char*> names, forms, units;
-  for (const Column& c : kColumns) {
-    names.push_back(const_cast<char*>(c.Name));
-    forms.push_back(const_cast<char*>("1D"));
-    units.push_back(const_cast<char*>(c.Unit));
+  const bool hip = HasIds(table) && table.IdKind == CatalogIdKind::Hip;
+  const std::vector<OutColumn> columns = ColumnsOf(table);
+  std::vector<std::string> forms;
+  std::vector<std::size_t> offsets;
+  std::size_t row_bytes = 0;
+  for (const OutColumn& c : columns) {
+    offsets.push_back(row_bytes);
+    if (c.Kind == CellKind::Id && hip) {
+      forms.emplace_back("1J");
+      row_bytes += 4;
+    } else if (IsText(c)) {
+      const std::size_t width = std::max<std::size_t>(1, c.TextWidth);
+      forms.push_back(std::to_string(width) + "A");
+      row_bytes += width;
+    } else {
+      forms.emplace_back("1D");
+      row_bytes += 8;
+    }
   }
-  if (ids) {
-    names.push_back(const_cast<char*>(id_name.c_str()));
-    forms.push_back(const_cast<char*>(id_form.c_str()));
-    units.push_back(const_cast<char*>(""));
+  std::vector<char*> names, form_texts, units;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    names.push_back(const_cast<char*>(columns[i].Name.c_str()));
+    form_texts.push_back(const_cast<char*>(forms[i].c_str()));
+    units.push_back(const_cast<char*>(columns[i].Unit.c_str()));
   }
   const auto rows = static_cast<LONGLONG>(table.Stars.Size());
-  fits_create_tbl(f, BINARY_TBL, rows, static_cast<int>(names.size()), names.data(), forms.data(),
-                  units.data(), "STARS", st);
+  fits_create_tbl(f, BINARY_TBL, rows, static_cast<int>(names.size()), names.data(),
+                  form_texts.data(), units.data(), "STARS", st);
   w.Check();
-  auto describe = [&](int col, const char* ucd, const char* description) {
-    const std::string n = std::to_string(col);
-    fits_write_key_str(f, ("TUCD" + n).c_str(), ucd, "UCD of the column", st);
-    fits_write_key_str(f, ("TCOMM" + n).c_str(), description, nullptr, st);
-  };
-  int col = 1;
-  for (const Column& c : kColumns) describe(col++, c.Ucd, c.Description);
-  if (ids) describe(col, kIdUcd, "catalogue identifier");
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    fits_write_key_str(f, ("TUCD" + n).c_str(), columns[i].Ucd.c_str(), "UCD of the column", st);
+    fits_write_key_str(f, ("TCOMM" + n).c_str(), columns[i].Description.c_str(), nullptr, st);
+  }
   for (const Param& p : kParams) {
     std::string key = p.Name;
     for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -336,28 +437,41 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
     fits_write_key_dbl(f, key.c_str(), table.View.*p.Value, -17,
                        (std::string(p.Description) + " [" + p.Unit + "]").c_str(), st);
   }
+  if (!table.Catalog.empty()) {
+    // The frame of RA and Dec; ICRS has no equinox. The positions' epoch as the date keywords
+    // give it (EPOCH, an old name of the equinox, is not written).
+    fits_write_key_str(f, "RADESYS", kCoordinateSystem, "coordinate frame of RA and Dec", st);
+    fits_write_key_str(f, "TIMESYS", "TT", "time scale of MJD-AVG", st);
+    fits_write_key_dbl(f, "MJD-AVG", kCatalogEpochMjd, -11,
+                       "epoch of the catalogue's positions, J1991.25", st);
+  }
   w.Check();
 
   // The rows are put together here, big-endian as FITS has them, on several threads, and handed
   // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
-  const std::size_t row_bytes = 4 * sizeof(double) + (hip ? 4 : ids ? id_width : 0);
-  auto pack = [&](const RowRange& r, std::uint8_t* p) {
-    if (ids && !hip) std::fill_n(p, r.Count * row_bytes, std::uint8_t{0});  // text padding
-    for (std::size_t k = 0; k < r.Count; ++k, p += row_bytes) {
+  auto pack = [&](const RowRange& r, std::uint8_t* row) {
+    std::vector<char> id_text(MaxIdSize(table) + 1);
+    for (std::size_t k = 0; k < r.Count; ++k, row += row_bytes) {
       const TStar& star = r.First[k];
-      PutBigEndian(p, std::bit_cast<std::uint64_t>(star.RA));
-      PutBigEndian(p + 8, std::bit_cast<std::uint64_t>(star.Dec));
-      PutBigEndian(p + 16, std::bit_cast<std::uint64_t>(star.Parallax));
-      PutBigEndian(p + 24, std::bit_cast<std::uint64_t>(star.Magnitude));
-      char id_text[IdColumn::kMaxNumberText + 1] = {};
-      if (hip) {
-        CopyId(table, star, r.Index + k, id_text);
-        const auto number = static_cast<std::uint32_t>(std::atoi(id_text));
-        for (int b = 0; b < 4; ++b) p[32 + b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
-      } else if (ids) {
-        // Padded with NUL, which ends a FITS string; blanks would become part of the text in
-        // some readers.
-        CopyId(table, star, r.Index + k, reinterpret_cast<char*>(p + 32));
+      const std::size_t index = r.Index + k;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const OutColumn& col = columns[c];
+        std::uint8_t* p = row + offsets[c];
+        if (col.Kind == CellKind::Id && hip) {
+          id_text[CopyId(table, star, index, id_text.data())] = '\0';
+          const auto number = static_cast<std::uint32_t>(std::atoi(id_text.data()));
+          for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
+        } else if (IsText(col)) {
+          // Padded with NUL, which ends a FITS string; blanks would become part of the text in
+          // some readers.
+          const std::string_view text = TextCell(col, table, star, index, id_text.data());
+          const std::size_t width = std::max<std::size_t>(1, col.TextWidth);
+          const std::size_t n = std::min(text.size(), width);
+          std::copy_n(text.data(), n, p);
+          std::fill(p + n, p + width, std::uint8_t{0});
+        } else {
+          PutBigEndian(p, std::bit_cast<std::uint64_t>(RealCell(col, star, index)));
+        }
       }
     }
   };

@@ -16,16 +16,20 @@ namespace slx {
 // The shortest decimal text of `x` that reads back as `x`; "NaN", "Inf", "-Inf" for the rest.
 void AppendReal(std::string& out, double x);
 
-// CSV with a header line of column names (RA, Dec, Parallax, Magnitude and the identifier), one
-// line per star, LF line ends. Rows are formatted on several threads, written in order.
+// CSV with a header line of column names (RA, Dec, Parallax, Magnitude, from a catalogue the
+// magnitude's band and the columns asked for, and the identifier), one line per star, LF line
+// ends; a blank catalogue field is an empty cell. Rows are formatted on several threads, written
+// in order.
 void WriteCsv(const StarTable& table, OutputSink& sink);
 
 // A VOTable 1.4 document, one TABLE with its FIELDs (units, UCDs), the field of view as PARAMs
-// and the rows as TABLEDATA.
+// and the rows as TABLEDATA; from a catalogue a COOSYS (ICRS, epoch J1991.25) that RA and Dec
+// refer to.
 void WriteVoTable(const StarTable& table, OutputSink& sink);
 
 // A FITS file made by cfitsio: an empty primary array and one binary table extension "STARS"
-// with units (TUNITn), UCDs (TUCDn) and the field of view as header keywords. Throws CliError.
+// with units (TUNITn), UCDs (TUCDn) and the field of view as header keywords; from a catalogue
+// RADESYS = 'ICRS' and the epoch as MJD-AVG. Throws CliError.
 std::vector<std::uint8_t> FitsBytes(const StarTable& table);
 
 // Writes `table` to `path` in `format` with the safe save (Stdout: CSV to standard output; Slx:

@@ -18,6 +18,7 @@
 #include "core/catalog_lines.h"
 #include "core/gzip_scan.h"
 #include "core/io_error.h"
+#include "core/ordered_pieces.h"
 #include "core/piece_stars.h"
 #include "core/progress_steps.h"
 #include "core/star_selection.h"
@@ -114,18 +115,6 @@ void PReadExact(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset,
   }
 }
 
-// A piece's result once a thread has finished it.
-struct PieceSlot {
-  PieceResult Result;
-  bool Done = false;
-};
-
-// The file is cut at fixed offsets into pieces. A piece scans the lines that start inside it:
-// from its first line start to its end, then on to the end of its last line, but never more
-// than a line's kept length beyond: what lies further belongs to that line's unkept rest, which
-// the following pieces look through anyway while they search for their own first line start.
-// So every byte is read about once, whatever the file holds (a file without a single line end
-// costs what one holding short lines does), and each piece's work is bounded by its size.
 class ParallelScan {
  public:
   ParallelScan(const OpenedCatalog& file, std::uint64_t size, const FieldOfView& fov,
@@ -133,111 +122,59 @@ class ParallelScan {
       : fd_(file.Fd()),
         path_(file.Path()),
         size_(size),
-        threads_(ThreadCount(file.Fd(), size, options.Threads)),
-        piece_(PieceSize(size, threads_, options.PieceBytes)),
-        pieces_((size + piece_ - 1) / piece_),
+        piece_(PieceSize(size, ThreadCount(file.Fd(), size, options.Threads), options.PieceBytes)),
+        count_((size + piece_ - 1) / piece_),
+        threads_(static_cast<unsigned>(std::min<std::uint64_t>(
+            ThreadCount(file.Fd(), size, options.Threads), std::max<std::uint64_t>(count_, 1)))),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
         lines_(options.Lines),
-        results_(pieces_),
-        pool_([this] {
-          {
-            std::lock_guard lock(mutex_);
-            cancel_ = true;
-          }
-          window_open_.notify_all();
-        }) {
-    threads_ = static_cast<unsigned>(
-        std::min<std::uint64_t>(threads_, std::max<std::uint64_t>(pieces_, 1)));
-    window_ = 2 * threads_ + 2;
-  }
+        pieces_(2 * std::size_t{threads_} + 2,
+                [this](std::uint64_t i, PieceResult& out, PieceLocal& local) {
+                  ScanLinesOfPiece(i, local.Buf.get(), local.Scratch, out);
+                }) {}
   ParallelScan(const ParallelScan&) = delete;
   ParallelScan& operator=(const ParallelScan&) = delete;
-  ~ParallelScan() { pool_.Join(); }
 
   ScanResult Run(TStarList& list, ProgressSteps& progress) {
+    pieces_.Publish(count_);
+    pieces_.Finish();
     // One thread: the calling one does it all, as it does when no worker can be started.
-    if (threads_ > 1) pool_.Start(threads_, [this] { Work(); });
+    if (threads_ > 1) pieces_.StartWorkers(threads_);
     ScanResult result{ScanResult::Outcome::Completed, 0};
-    for (std::uint64_t i = 0; i < pieces_; ++i) {
-      PieceResult piece;
-      if (!Await(i, piece)) return Stopped(result);
-      if (piece.Error) {
-        pool_.Join();
-        std::rethrow_exception(piece.Error);
-      }
-      if (piece.EndCharBeforeLines) break;
-      if (!AppendPiece(piece, limit_, list, result, lines_)) {
-        pool_.Join();
+    for (std::uint64_t i = 0; i < count_; ++i) {
+      PieceResult* const piece = pieces_.Next(stop_);
+      if (!piece) return Stopped(result);
+      if (piece->EndCharBeforeLines) break;
+      if (!AppendPiece(*piece, limit_, list, result, lines_)) {
+        pieces_.Stop();
         return result;
       }
-      {
-        std::lock_guard lock(mutex_);
-        merged_ = i + 1;
-      }
+      const bool end_char = piece->HitEndChar;
+      *piece = PieceResult();
       merged_count_.store(result.Count, std::memory_order_relaxed);
-      window_open_.notify_all();
-      if (piece.HitEndChar) break;
+      pieces_.Done();
+      if (end_char) break;
       progress.Reached(std::min(size_, (i + 1) * piece_));
     }
-    pool_.Join();
+    pieces_.Stop();
     progress.Finished(size_);
     return result;
   }
 
  private:
+  // What a thread keeps from piece to piece.
+  struct PieceLocal {
+    PieceLocal() : Buf(std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock)) {}
+    std::unique_ptr<std::uint8_t[]> Buf;
+    std::vector<TStar> Scratch;
+  };
+
   ScanResult Stopped(ScanResult result) {
-    pool_.Join();
+    pieces_.Stop();
     result.Outcome = ScanResult::Outcome::Stopped;
     return result;
-  }
-
-  // Waits for piece `i`, asking the stop check while it waits; false when it said yes. A piece
-  // that no worker has taken yet is scanned here: so the scan ends whatever the workers do, also
-  // when there are none.
-  bool Await(std::uint64_t i, PieceResult& piece) {
-    for (;;) {
-      if (StopAsked(stop_)) return false;
-      std::uint64_t unclaimed = i;
-      if (next_.compare_exchange_strong(unclaimed, i + 1)) {
-        if (!own_buf_) own_buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
-        ScanPiece(i, own_buf_.get(), own_scratch_, piece);
-        return true;
-      }
-      std::unique_lock lock(mutex_);
-      if (piece_done_.wait_for(lock, kStopPoll, [&] { return results_[i].Done; })) {
-        piece = std::move(results_[i].Result);
-        return true;
-      }
-    }
-  }
-
-  void Work() {
-    std::unique_ptr<std::uint8_t[]> buf;
-    std::vector<TStar> scratch;
-    try {
-      buf = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock);
-    } catch (const std::bad_alloc&) {
-      return;  // no memory for this thread (ulimit -v): the others and the caller take its share
-    }
-    for (;;) {
-      const std::uint64_t i = next_.fetch_add(1);
-      if (i >= pieces_) return;
-      {
-        std::unique_lock lock(mutex_);
-        window_open_.wait(lock, [&] { return cancel_ || i < merged_ + window_; });
-        if (cancel_) return;
-      }
-      PieceResult result;
-      ScanPiece(i, buf.get(), scratch, result);
-      {
-        std::lock_guard lock(mutex_);
-        results_[i].Result = std::move(result);
-        results_[i].Done = true;
-      }
-      piece_done_.notify_all();
-    }
   }
 
   // The first line start in [lo, hi), or hi when the piece holds none. A position starts a line
@@ -277,15 +214,6 @@ class ParallelScan {
     return hi;
   }
 
-  void ScanPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
-                 PieceResult& out) {
-    try {
-      ScanLinesOfPiece(i, buf, scratch, out);
-    } catch (...) {
-      out.Error = std::current_exception();
-    }
-  }
-
   void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
                         PieceResult& out) {
     const std::uint64_t lo = i * piece_;
@@ -300,7 +228,7 @@ class ParallelScan {
     PieceSelector select(fov_, out, scratch, lines_);
     std::uint64_t pos = begin;
     std::uint8_t last = '\n';
-    while (pos < hi && !cancel_.load(std::memory_order_relaxed)) {
+    while (pos < hi && !pieces_.Cancelled()) {
       select.StopAfter(limit_ - merged_count_.load(std::memory_order_relaxed));
       if (select.Stopped()) break;
       const std::size_t n =
@@ -345,31 +273,20 @@ class ParallelScan {
     return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 4u << 20);
   }
 
-  static constexpr auto kStopPoll = std::chrono::milliseconds(10);
-
   const int fd_;
   const std::string path_;
   const std::uint64_t size_;
-  unsigned threads_;
   const std::uint64_t piece_;
-  const std::uint64_t pieces_;
+  const std::uint64_t count_;  // pieces
+  const unsigned threads_;
   const FieldOfView fov_;
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
   KeptLines* const lines_;
-  std::uint64_t window_ = 4;  // pieces a worker may run ahead of the merge
-
-  std::mutex mutex_;
-  std::condition_variable piece_done_;
-  std::condition_variable window_open_;
-  std::vector<PieceSlot> results_;  // guarded by mutex_ until done
-  std::uint64_t merged_ = 0;        // guarded by mutex_
-  std::atomic<bool> cancel_{false};
-  std::atomic<std::uint64_t> next_{0};
   std::atomic<std::int64_t> merged_count_{0};
-  std::unique_ptr<std::uint8_t[]> own_buf_;  // the calling thread's, for the pieces it scans
-  std::vector<TStar> own_scratch_;
-  WorkerPool pool_;  // last: its threads are joined before the members above go
+  // Last: its threads are joined before the members above go. A piece may be scanned 2 * threads
+  // + 2 pieces ahead of the merge at most.
+  OrderedPieces<PieceResult, PieceLocal> pieces_;
 };
 
 }  // namespace

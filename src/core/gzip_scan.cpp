@@ -19,6 +19,7 @@
 
 #include "core/catalog_lines.h"
 #include "core/io_error.h"
+#include "core/ordered_pieces.h"
 #include "core/piece_stars.h"
 #include "core/progress_steps.h"
 #include "core/star_selection.h"
@@ -32,7 +33,6 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;  // text per piece of the f
 constexpr std::size_t kTail = kMaxLineLength + 1;
 constexpr std::size_t kFeedBlock = std::size_t{64} << 10;
 constexpr std::size_t kInflateBlock = std::size_t{256} << 10;
-constexpr auto kStopPoll = std::chrono::milliseconds(10);
 // Pieces of the first scan inflated ahead of the merge at most: selecting a piece takes about
 // twice as long as inflating it, so a few threads keep up, and the buffers stay few.
 constexpr std::uint64_t kFirstScanAhead = 8;
@@ -122,9 +122,10 @@ class InflatedPiece final : public PieceText {
 // position after an LF, or after a CR not followed by an LF; `before` is the byte before the
 // piece), and its last line on into the tail, as far as its kept part goes. The result is that of
 // the line-by-line scan for these lines.
+template <typename Cancelled>
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const std::atomic<bool>& cancel, std::vector<TStar>& scratch, PieceResult& out,
+               const Cancelled& cancelled, std::vector<TStar>& scratch, PieceResult& out,
                const KeptLines* lines) {
   CatalogLineSplitter splitter;
   PieceSelector select(fov, out, scratch, lines);
@@ -156,7 +157,7 @@ void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfVi
       }
     }
     while (p < end) {
-      if (cancel.load(std::memory_order_relaxed)) return;
+      if (cancelled()) return;
       select.StopAfter(limit - merged_count.load(std::memory_order_relaxed));
       if (select.Stopped()) {
         select.Finish();
@@ -205,20 +206,12 @@ class GzipScan {
         points_every_(std::max<std::uint64_t>(
             1, (options.AccessPointBytes > 0 ? options.AccessPointBytes : kAccessPointSpacing) /
                    piece_)),
-        window_(std::max(2u, 2 * threads_ + 2)),
-        slots_(window_),
         progress_(progress, file_size),
-        pool_([this] {
-          {
-            std::lock_guard lock(mutex_);
-            cancel_ = true;
-          }
-          work_.notify_all();
-          done_.notify_all();
-        }) {}
+        pieces_(
+            std::max(2u, 2 * threads_ + 2),
+            [this](std::uint64_t i, Slot& slot, PieceLocal& local) { Select(i, slot, local); }) {}
   GzipScan(const GzipScan&) = delete;
   GzipScan& operator=(const GzipScan&) = delete;
-  ~GzipScan() { pool_.Join(); }
 
   // Inflates the file on this thread; `points` gets the access points when the whole text was
   // read.
@@ -228,15 +221,16 @@ class GzipScan {
     made->Points.push_back(source.Mark());
     made->Before.push_back('\n');
     const unsigned threads = std::min(threads_, kFirstScanThreads);
-    if (threads > 1) pool_.Start(threads - 1, [this] { Work(); });
+    if (threads > 1) pieces_.StartWorkers(threads - 1);
+    const std::uint64_t ahead = std::min<std::uint64_t>(pieces_.Ring(), kFirstScanAhead);
     ScanResult result{ScanResult::Outcome::Completed, 0};
     std::uint64_t produced = 0;
     std::uint8_t last = '\n';
     for (bool text_end = false; !text_end;) {
       if (StopAsked()) return Stopped(result);
-      while (produced - merged_ >= std::min(window_, kFirstScanAhead))
+      while (produced - pieces_.Used() >= ahead)
         if (!MergeNext(list, result)) return Ended(result);
-      Slot& slot = slots_[produced % window_];
+      Slot& slot = pieces_.SlotOf(produced);
       if (slot.Text.empty()) {
         if (spare_.empty()) {
           slot.Text.resize(piece_ + kTail);
@@ -248,10 +242,10 @@ class GzipScan {
       const std::size_t n = source.Read(slot.Text.data(), piece_);
       text_end = n < piece_;
       if (produced > 0) {
-        Slot& previous = slots_[(produced - 1) % window_];
+        Slot& previous = pieces_.SlotOf(produced - 1);
         previous.Tail = std::min(n, kTail);
         std::memcpy(previous.Text.data() + previous.Len, slot.Text.data(), previous.Tail);
-        Publish(produced);
+        pieces_.Publish(produced);
       }
       if (n == 0) break;
       slot.Len = n;
@@ -266,12 +260,12 @@ class GzipScan {
       }
       progress_.Reached(source.CompressedBytesRead());
     }
-    Publish(produced);
-    Finish();
+    pieces_.Publish(produced);
+    pieces_.Finish();
     made->TextSize = source.TextOffset();
-    while (merged_ < produced)
+    while (pieces_.Used() < produced)
       if (!MergeNext(list, result)) return Ended(result);
-    pool_.Join();
+    pieces_.Stop();
     points = std::move(made);
     progress_.Finished();
     return result;
@@ -280,20 +274,19 @@ class GzipScan {
   // Inflates from the access points, every piece on its own.
   ScanResult LaterScan(const GzipAccessPoints& points, TStarList& list) {
     points_ = &points;
-    const std::uint64_t pieces = points.Points.size();
-    Publish(std::min<std::uint64_t>(pieces, window_));
-    if (published_ == pieces) Finish();
+    const std::uint64_t count = points.Points.size();
+    pieces_.Publish(count);
+    pieces_.Finish();
     // A worker for every CPU: this thread mostly waits to merge, and inflates only a piece that
     // none of them has taken yet.
-    if (threads_ > 1) pool_.Start(threads_, [this] { Work(); });
+    if (threads_ > 1) pieces_.StartWorkers(threads_);
     ScanResult result{ScanResult::Outcome::Completed, 0};
-    while (merged_ < pieces) {
+    while (pieces_.Used() < count) {
       if (!MergeNext(list, result)) return Ended(result);
-      Publish(std::min<std::uint64_t>(pieces, merged_ + window_));
-      if (published_ == pieces) Finish();
-      if (merged_ < pieces) progress_.Reached(points.Points[merged_].CompressedOffset());
+      if (pieces_.Used() < count)
+        progress_.Reached(points.Points[pieces_.Used()].CompressedOffset());
     }
-    pool_.Join();
+    pieces_.Stop();
     progress_.Finished();
     return result;
   }
@@ -305,129 +298,59 @@ class GzipScan {
     std::size_t Tail = 0;
     std::uint8_t Before = '\n';
     bool First = false;
-    bool Done = false;  // guarded by mutex_
     PieceResult Result;
+  };
+  // What a thread keeps from piece to piece: the inflated text of a later scan's piece, the
+  // stars being collected.
+  struct PieceLocal {
+    std::vector<std::uint8_t> Buf;
+    std::vector<TStar> Scratch;
   };
 
   bool StopAsked() const { return options_.Stop && options_.Stop(); }
 
   ScanResult Stopped(ScanResult result) {
-    pool_.Join();
+    pieces_.Stop();
     result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
   ScanResult Ended(ScanResult result) {
-    pool_.Join();
+    pieces_.Stop();
     if (stopped_) result.Outcome = ScanResult::Outcome::Stopped;
     return result;
   }
 
-  void Publish(std::uint64_t count) {
-    std::uint64_t added;
-    {
-      std::lock_guard lock(mutex_);
-      added = count > published_ ? count - published_ : 0;
-      published_ = std::max(published_, count);
+  void Select(std::uint64_t i, Slot& slot, PieceLocal& local) {
+    const auto cancelled = [this] { return pieces_.Cancelled(); };
+    if (points_ == nullptr) {
+      HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
+      ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancelled,
+                local.Scratch, slot.Result, options_.Lines);
+      return;
     }
-    if (added == 1) {
-      work_.notify_one();
-    } else if (added > 1) {
-      work_.notify_all();
-    }
-  }
-  void Finish() {
-    {
-      std::lock_guard lock(mutex_);
-      final_ = true;
-    }
-    work_.notify_all();
-  }
-
-  void Select(std::uint64_t i, std::vector<std::uint8_t>& buf, std::vector<TStar>& scratch) {
-    Slot& slot = slots_[i % window_];
-    PieceResult& out = slot.Result;
-    try {
-      if (points_ == nullptr) {
-        HeldPiece piece(slot.Text.data(), slot.Len, slot.Tail);
-        ScanPiece(piece, slot.Before, slot.First, fov_, limit_, merged_count_, cancel_, scratch,
-                  out, options_.Lines);
-        return;
-      }
-      const InflatePoint& point = points_->Points[i];
-      const std::uint64_t end =
-          i + 1 < points_->Points.size() ? points_->Points[i + 1].TextOffset() : points_->TextSize;
-      if (buf.empty()) buf.resize(kInflateBlock);
-      GzipSource source(std::make_unique<FileSource>(fd_, point.CompressedOffset(), path_), point,
-                        path_);
-      InflatedPiece piece(source, end - point.TextOffset(), buf.data(), path_);
-      ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancel_, scratch,
-                out, options_.Lines);
-    } catch (...) {
-      out.Error = std::current_exception();
-    }
-  }
-
-  void Work() {
-    std::vector<std::uint8_t> buf;
-    std::vector<TStar> scratch;
-    for (;;) {
-      std::uint64_t i;
-      {
-        std::unique_lock lock(mutex_);
-        work_.wait(lock, [&] { return cancel_ || claimed_ < published_ || final_; });
-        if (cancel_ || claimed_ >= published_) return;
-        i = claimed_++;
-      }
-      try {
-        Select(i, buf, scratch);
-      } catch (const std::bad_alloc&) {
-        slots_[i % window_].Result.Error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex_);
-        slots_[i % window_].Done = true;
-      }
-      done_.notify_all();
-    }
+    const InflatePoint& point = points_->Points[i];
+    const std::uint64_t end =
+        i + 1 < points_->Points.size() ? points_->Points[i + 1].TextOffset() : points_->TextSize;
+    if (local.Buf.empty()) local.Buf.resize(kInflateBlock);
+    GzipSource source(std::make_unique<FileSource>(fd_, point.CompressedOffset(), path_), point,
+                      path_);
+    InflatedPiece piece(source, end - point.TextOffset(), local.Buf.data(), path_);
+    ScanPiece(piece, points_->Before[i], i == 0, fov_, limit_, merged_count_, cancelled,
+              local.Scratch, slot.Result, options_.Lines);
   }
 
   // Waits for the next piece, selecting it here when no worker took it, and appends its stars;
   // false when the scan ends with it (a Ctrl-Z, the memory stop, a stop request).
   bool MergeNext(TStarList& list, ScanResult& result) {
-    const std::uint64_t i = merged_;
-    Slot& slot = slots_[i % window_];
-    for (;;) {
-      if (StopAsked()) {
-        stopped_ = true;
-        return false;
-      }
-      bool mine = false;
-      {
-        std::unique_lock lock(mutex_);
-        if (!slot.Done && claimed_ == i && i < published_) {
-          claimed_ = i + 1;
-          mine = true;
-        } else if (done_.wait_for(lock, kStopPoll, [&] { return slot.Done; })) {
-          break;
-        }
-      }
-      if (mine) {
-        Select(i, own_buf_, own_scratch_);
-        break;
-      }
+    Slot* const slot = pieces_.Next(options_.Stop);
+    if (!slot) {
+      stopped_ = true;
+      return false;
     }
-    PieceResult piece = std::move(slot.Result);
-    slot.Result = PieceResult();
-    if (!slot.Text.empty()) spare_.push_back(std::move(slot.Text));  // for the next piece
-    {
-      std::lock_guard lock(mutex_);
-      slot.Done = false;
-      merged_ = i + 1;
-    }
-    if (piece.Error) {
-      pool_.Join();
-      std::rethrow_exception(piece.Error);
-    }
+    PieceResult piece = std::move(slot->Result);
+    slot->Result = PieceResult();
+    if (!slot->Text.empty()) spare_.push_back(std::move(slot->Text));  // for the next piece
+    pieces_.Done();
     if (piece.EndCharBeforeLines) return false;
     if (!AppendPiece(piece, limit_, list, result, options_.Lines)) return false;
     merged_count_.store(result.Count, std::memory_order_relaxed);
@@ -442,25 +365,14 @@ class GzipScan {
   const unsigned threads_;
   const std::size_t piece_;           // text per piece of the first scan
   const std::uint64_t points_every_;  // pieces between two access points
-  const std::uint64_t window_;        // pieces in flight at most
-  std::vector<Slot> slots_;           // piece i in slots_[i % window_]
   ProgressSteps progress_;
   const GzipAccessPoints* points_ = nullptr;  // set for a later scan
-
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable done_;
-  std::uint64_t published_ = 0;  // guarded by mutex_: pieces ready to be selected
-  std::uint64_t claimed_ = 0;    // guarded by mutex_: pieces taken by a thread
-  bool final_ = false;           // guarded by mutex_: no more pieces will be published
-  std::uint64_t merged_ = 0;     // written by the calling thread under mutex_
   bool stopped_ = false;
-  std::atomic<bool> cancel_{false};
   std::atomic<std::int64_t> merged_count_{0};
-  std::vector<std::uint8_t> own_buf_;  // the calling thread's, for the pieces it inflates
-  std::vector<TStar> own_scratch_;
   std::vector<std::vector<std::uint8_t>> spare_;  // piece buffers merged, to be filled again
-  WorkerPool pool_;  // last: its threads are joined before the members above go
+  // Last: its threads are joined before the members above go. Pieces in flight at most:
+  // 2 * threads + 2.
+  OrderedPieces<Slot, PieceLocal> pieces_;
 };
 
 }  // namespace

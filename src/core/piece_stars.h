@@ -25,7 +25,6 @@ struct PieceResult {
   // A Ctrl-Z lies before the piece's first line start, in the line that runs into the piece from
   // before (or the piece holds no line start and a Ctrl-Z anywhere): the text ends there.
   bool EndCharBeforeLines = false;
-  std::exception_ptr Error;
   std::unique_ptr<KeptLines> Lines;  // the piece's own collector, when the scan keeps lines
 };
 

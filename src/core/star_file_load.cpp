@@ -5,18 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "core/io_error.h"
+#include "core/ordered_pieces.h"
 #include "core/star_file_format.h"
 #include "core/worker_pool.h"
 
@@ -53,112 +49,11 @@ TStarList::Chunk DecodeUnit(const std::uint8_t* bytes, std::size_t len) {
   return chunk;
 }
 
-// Decodes units of bytes into list chunks and gives the chunks back in the order the units were
-// submitted. The first unit is decoded at once by the caller; from the second on, worker
-// threads decode while the caller reads on. A file of one unit starts no thread, and when no
-// thread can be started the caller decodes every unit itself.
-class DecodePipeline {
- public:
-  explicit DecodePipeline(unsigned max_workers)
-      : max_workers_(max_workers), pool_([this] {
-          std::lock_guard lock(mutex_);
-          stop_ = true;
-          job_ready_.notify_all();
-        }) {}
-
-  // A buffer of kUnitBytes to read into; waits until a worker has finished with one when the
-  // pool is used up.
-  std::vector<std::uint8_t>* Acquire() {
-    std::unique_lock lock(mutex_);
-    if (free_.empty() && buffers_.size() < 2 * std::size_t{max_workers_} + 1) {
-      buffers_.push_back(std::make_unique<std::vector<std::uint8_t>>(kUnitBytes));
-      return buffers_.back().get();
-    }
-    buffer_free_.wait(lock, [&] { return !free_.empty(); });
-    std::vector<std::uint8_t>* buf = free_.back();
-    free_.pop_back();
-    return buf;
-  }
-  void Release(std::vector<std::uint8_t>* buf) {
-    std::lock_guard lock(mutex_);
-    free_.push_back(buf);
-    buffer_free_.notify_one();
-  }
-  // Decodes the first `len` bytes of `buf` (acquired before) as the next unit.
-  void Submit(std::vector<std::uint8_t>* buf, std::size_t len) {
-    if (!started_ && !results_.empty() && max_workers_ > 0) {
-      started_ = true;
-      workers_ = pool_.Start(max_workers_, [this] { Work(); });
-    }
-    if (workers_ == 0) {
-      results_.push_back(DecodeUnit(buf->data(), len));
-      Release(buf);
-      return;
-    }
-    std::lock_guard lock(mutex_);
-    jobs_.push_back({buf, len, results_.size()});
-    results_.emplace_back();
-    job_ready_.notify_one();
-  }
-  // Waits for every unit and hands the chunks over in order.
-  std::vector<TStarList::Chunk> Finish() {
-    {
-      std::unique_lock lock(mutex_);
-      all_done_.wait(lock, [&] { return jobs_.empty() && busy_ == 0; });
-    }
-    pool_.Join();
-    if (error_) std::rethrow_exception(error_);
-    return std::move(results_);
-  }
-
- private:
-  struct Job {
-    std::vector<std::uint8_t>* Buf;
-    std::size_t Len;
-    std::size_t Index;
-  };
-
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      job_ready_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopped with nothing left
-      const Job job = jobs_.front();
-      jobs_.pop_front();
-      ++busy_;
-      lock.unlock();
-      TStarList::Chunk chunk;
-      std::exception_ptr error;
-      try {
-        chunk = DecodeUnit(job.Buf->data(), job.Len);
-      } catch (...) {
-        error = std::current_exception();  // out of memory: handed to the reader in Finish
-      }
-      lock.lock();
-      --busy_;
-      results_[job.Index] = std::move(chunk);
-      if (error && !error_) error_ = error;
-      free_.push_back(job.Buf);
-      buffer_free_.notify_one();
-      if (jobs_.empty() && busy_ == 0) all_done_.notify_one();
-    }
-  }
-
-  const unsigned max_workers_;
-  bool started_ = false;  // the pool was started; set by the caller's thread only
-  unsigned workers_ = 0;  // threads that did start; set by the caller's thread only
-  std::mutex mutex_;
-  std::condition_variable job_ready_;    // workers wait here
-  std::condition_variable buffer_free_;  // the reader waits here
-  std::condition_variable all_done_;     // Finish waits here
-  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> buffers_;
-  std::vector<std::vector<std::uint8_t>*> free_;
-  std::deque<Job> jobs_;
-  std::vector<TStarList::Chunk> results_;
-  std::size_t busy_ = 0;
-  bool stop_ = false;
-  std::exception_ptr error_;
-  WorkerPool pool_;  // last: its threads are joined before the members above go
+// A unit of bytes read and the chunk it decodes into.
+struct Unit {
+  std::vector<std::uint8_t> Bytes;
+  std::size_t Len = 0;
+  TStarList::Chunk Chunk;
 };
 
 ReadResult ReadStream(ByteSource& source, FieldOfView& fov, TStarList& list,
@@ -173,21 +68,29 @@ ReadResult ReadStream(ByteSource& source, FieldOfView& fov, TStarList& list,
   // The memory test before each record, made for all of them at once: the list does not change
   // while the file is read.
   const std::uint64_t allowed = budget.RecordsThatFit(list.RecordsHeld());
-  DecodePipeline pipeline(DecoderCount());
+  // The first unit is decoded at once by this thread; from the second on, worker threads decode
+  // while this one reads on. A file of one unit starts no thread, and when no thread can be
+  // started this thread decodes every unit itself.
+  const unsigned decoders = DecoderCount();
+  OrderedPieces<Unit> units(2 * std::size_t{decoders} + 1,
+                            [](std::uint64_t, Unit& unit, NoPieceLocal&) {
+                              unit.Chunk = DecodeUnit(unit.Bytes.data(), unit.Len);
+                            });
+  std::vector<TStarList::Chunk> chunks;
+  const auto take_next = [&] {
+    Unit& unit = *units.Next();
+    chunks.push_back(std::move(unit.Chunk));
+    unit.Chunk = {};
+    units.Done();
+  };
   std::uint64_t records = 0;
+  std::uint64_t submitted = 0;
   for (;;) {
-    if (StopAsked(stop)) {
-      pipeline.Finish();
-      return {ReadOutcome::Stopped, 0};
-    }
-    std::vector<std::uint8_t>* buf = pipeline.Acquire();
-    std::size_t len = 0;
-    try {
-      len = ReadFull(source, buf->data(), kUnitBytes);
-    } catch (...) {
-      pipeline.Release(buf);
-      throw;
-    }
+    if (StopAsked(stop)) return {ReadOutcome::Stopped, 0};
+    while (submitted - units.Used() >= units.Ring()) take_next();
+    Unit& unit = units.SlotOf(submitted);
+    if (unit.Bytes.empty()) unit.Bytes.resize(kUnitBytes);
+    const std::size_t len = ReadFull(source, unit.Bytes.data(), kUnitBytes);
     const std::size_t in_unit = (len + kBlockSize - 1) / kBlockSize;
     const bool at_end = len < kUnitBytes;
     std::size_t take = in_unit;
@@ -195,10 +98,13 @@ ReadResult ReadStream(ByteSource& source, FieldOfView& fov, TStarList& list,
       take = static_cast<std::size_t>(allowed - records);
       result.Outcome = ReadOutcome::OutOfMemory;
     }
-    if (take > 0)
-      pipeline.Submit(buf, std::min(len, take * kBlockSize));
-    else
-      pipeline.Release(buf);
+    if (take > 0) {
+      unit.Len = std::min(len, take * kBlockSize);
+      ++submitted;
+      if (submitted == 2) units.StartWorkers(decoders);
+      units.Publish(submitted);
+      if (units.Workers() == 0) take_next();
+    }
     records += take;
     if (at_end || result.Outcome == ReadOutcome::OutOfMemory) break;
     if (records == allowed) {  // no room for one more: stop if the file holds one more
@@ -207,7 +113,10 @@ ReadResult ReadStream(ByteSource& source, FieldOfView& fov, TStarList& list,
       break;
     }
   }
-  list.AppendChunks(pipeline.Finish());
+  units.Finish();
+  while (units.Used() < submitted) take_next();
+  units.Stop();
+  list.AppendChunks(std::move(chunks));
   result.Records = records;
   return result;
 }
@@ -252,59 +161,44 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
     TStarList::Chunk Chunk;
     std::size_t Expected = 0;
     std::size_t Got = 0;
-    int Err = 0;
-    std::exception_ptr Error;  // out of memory while decoding
   };
-  std::vector<Piece> pieces(static_cast<std::size_t>((take + kUnitRecords - 1) / kUnitRecords));
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};  // set by the calling thread, seen by all
-  const auto work = [&](bool caller) {
-    std::vector<std::uint8_t> buf;
-    try {
-      buf.resize(kUnitBytes);
-    } catch (const std::bad_alloc&) {
-      if (caller) throw;
-      return;  // no memory for this worker (ulimit -v): the others and the caller read on
-    }
-    for (;;) {
-      if (caller && StopAsked(stop)) stopped = true;
-      if (stopped) return;
-      const std::size_t k = next.fetch_add(1);
-      if (k >= pieces.size()) return;
-      Piece& piece = pieces[k];
-      const std::uint64_t first = std::uint64_t{k} * kUnitRecords;
-      const std::uint64_t offset = kHeaderSize + first * kBlockSize;
-      piece.Expected = static_cast<std::size_t>(std::min<std::uint64_t>(
-          std::min<std::uint64_t>(kUnitRecords, take - first) * kBlockSize, size - offset));
-      piece.Err = PreadFull(fd, buf.data(), piece.Expected, offset, piece.Got);
-      if (piece.Err != 0) continue;
-      try {
-        piece.Chunk = DecodeUnit(buf.data(), piece.Got);
-      } catch (...) {
-        piece.Error = std::current_exception();
-      }
-    }
+  struct Buffer {
+    Buffer() : Bytes(kUnitBytes) {}
+    std::vector<std::uint8_t> Bytes;
   };
-  {
-    WorkerPool pool;  // the workers end when the pieces run out
-    pool.Start(std::min<unsigned>(DecoderCount(), static_cast<unsigned>(pieces.size())),
-               [&] { work(false); });
-    work(true);
-  }
-  if (stopped) return {ReadOutcome::Stopped, 0};
+  const auto count = static_cast<std::size_t>((take + kUnitRecords - 1) / kUnitRecords);
+  const unsigned decoders = std::min<unsigned>(DecoderCount(), static_cast<unsigned>(count));
+  OrderedPieces<Piece, Buffer> pieces(
+      2 * std::size_t{decoders} + 2, [&](std::uint64_t k, Piece& piece, Buffer& buf) {
+        const std::uint64_t first = k * kUnitRecords;
+        const std::uint64_t offset = kHeaderSize + first * kBlockSize;
+        piece.Expected = static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::min<std::uint64_t>(kUnitRecords, take - first) * kBlockSize, size - offset));
+        if (const int err = PreadFull(fd, buf.Bytes.data(), piece.Expected, offset, piece.Got);
+            err != 0)
+          ThrowIoError(err, path, "cannot read");
+        piece.Chunk = DecodeUnit(buf.Bytes.data(), piece.Got);
+      });
+  pieces.Publish(count);
+  pieces.Finish();
+  pieces.StartWorkers(decoders);
 
   std::vector<TStarList::Chunk> chunks;
-  chunks.reserve(pieces.size());
-  for (Piece& piece : pieces) {
-    if (piece.Err != 0) ThrowIoError(piece.Err, path, "cannot read");
-    if (piece.Error) std::rethrow_exception(piece.Error);
-    result.Records += piece.Chunk.size();
-    chunks.push_back(std::move(piece.Chunk));
-    if (piece.Got < piece.Expected) {  // the file ended early: nothing more to obtain
+  chunks.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    Piece* const piece = pieces.Next(stop);
+    if (!piece) return {ReadOutcome::Stopped, 0};
+    result.Records += piece->Chunk.size();
+    chunks.push_back(std::move(piece->Chunk));
+    piece->Chunk = {};
+    const bool short_piece = piece->Got < piece->Expected;
+    pieces.Done();
+    if (short_piece) {  // the file ended early: nothing more to obtain
       result.Outcome = ReadOutcome::Completed;
       break;
     }
   }
+  pieces.Stop();
   list.AppendChunks(std::move(chunks));
   return result;
 }

@@ -2,11 +2,14 @@
 // and a message that says what is wrong.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/cli_error.h"
+#include "core/core_test_util.h"
 
 namespace slx {
 namespace {
@@ -80,7 +83,6 @@ TEST(CliArgs, WrongLinesAreUsageErrors) {
       {{"scan", "a.dat", "--ra", "10", "-o", "x.csv"}, "MIN:MAX"},
       {{"scan", "a.dat", "--ra", "1e2:200", "-o", "x.csv"}, "is no number"},
       {{"scan", "a.dat", "--mag", "bright", "-o", "x.csv"}, "is no number"},
-      {{"scan", "a.dat", "--columns", "ra,dec,plx", "-o", "x.csv"}, "four names"},
       {{"scan", "a.dat", "--columns", "ra,,plx,g", "-o", "x.csv"}, "empty column name"},
       {{"scan", "a.dat", "--view", "2d", "-o", "x.csv"}, "unknown option --view"},
       {{"export", "a.slx", "--mag", "6", "-o", "x.csv"}, "unknown option --mag"},
@@ -103,6 +105,34 @@ TEST(CliArgs, WrongLinesAreUsageErrors) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos)
           << joined << "-> " << e.what();
     }
+  }
+}
+
+// --columns is read for the input it names: four column names of a table, or the catalogue's
+// own columns. A wrong list is a usage error and nothing is written.
+TEST(CliArgs, ColumnsAreCheckedForTheInputTheyName) {
+  testing::ScratchDir dir;
+  const std::string csv = (dir.Path() / "t.csv").string();
+  std::ofstream(csv) << "ra,dec,plx,g\n10,20,1,5\n";
+  const std::string dat = (dir.Path() / "c.dat").string();
+  std::string line(450, ' ');
+  line.replace(0, 1, "H");
+  std::ofstream(dat) << line << "\n";
+  const struct {
+    std::string Input, Columns;
+    int Status;
+  } cases[] = {
+      {csv, "ra,dec,plx", kExitUsage},   {csv, "ra,dec,plx,g,h", kExitUsage},
+      {dat, "V,bogus", kExitUsage},      {dat, "V,v", kExitUsage},
+      {dat, "ra,dec,plx,g", kExitUsage}, {csv, "ra,dec,plx,g", kExitOk},
+      {dat, "V,BT,B-V,e_Plx", kExitOk},  {dat, "all", kExitOk},
+  };
+  for (const auto& c : cases) {
+    const std::string out = (dir.Path() / "out.csv").string();
+    std::filesystem::remove(out);
+    EXPECT_EQ(RunCli({"scan", c.Input, "--columns", c.Columns, "-o", out}), c.Status)
+        << c.Input << " " << c.Columns;
+    EXPECT_EQ(std::filesystem::exists(out), c.Status == kExitOk) << c.Input << " " << c.Columns;
   }
 }
 

@@ -50,6 +50,12 @@ TEST(CsvValues, EachCellAsTheNumberItWrites) {
       {"null", "NULL", true, 0, 0},
       {"12", "nan", true, 12, 0},  // a nan parallax is a null
       {"12", "1e-310", true, 12, 1e-310},
+      {"-0.0", "0.1", true, -0.0, 0.1},
+      {"-89.99999999", "123456789.12345678", true, -89.99999999, 123456789.12345678},
+      {"1.", ".5", true, 1, 0.5},
+      {"12", "9007199254740993", true, 12, 9007199254740993.0},  // beyond 2^53
+      {"12", "0.1234567890123456789012345", true, 12, 0.1234567890123456789012345},
+      {"12", "1234567890123456789012", true, 12, 1234567890123456789012.0},
       {"nan", "1", false, 0, 0},  // no declination: no place
       {"NaN", "1", false, 0, 0},
       {"inf", "1", false, 0, 0},
@@ -112,6 +118,8 @@ TEST(CsvHeader, WrongTablesAreRefusedSayingWhereAndWhy) {
       {"ra,dec,parallax,phot_g_mean_mag\n1,2,\"3\"x,4\n",
        "line 2, column \"parallax\": \"\"3\"x\" is no number"},
       {"ra,dec,parallax,phot_g_mean_mag\n1,2,+-3,4\n", "\"+-3\" is no number"},
+      {"ra,dec,parallax,phot_g_mean_mag\n1,2,1.2.3,4\n", "\"1.2.3\" is no number"},
+      {"ra,dec,parallax,phot_g_mean_mag\n1,2,.,4\n", "\".\" is no number"},
       {"ra,dec,parallax,phot_g_mean_mag\n1,2\n", "line 2 has no column \"parallax\""},
       {"ra,dec,parallax,phot_g_mean_mag\n\n1,2," + long_cell + ",4\n",
        "line 3 is longer than 1 MiB"},

@@ -289,6 +289,31 @@ TEST(ReadFitsTable, TheRowsOfTheFirstTableByColumnName) {
             InputKind::FitsTable);
 }
 
+TEST(ReadFitsTable, ACompressedFileLargerThanTheMemoryIsRefusedBeforeItIsInflated) {
+  testing::ScratchDir dir;
+  StarTable written;
+  written.Stars.BeginStarList();
+  for (int i = 0; i < 20000; ++i) written.Stars.AppendStar(TStar(10 + i % 300, 5, 1, 4));
+  written.Stars.DropListHeader();
+  const std::vector<std::uint8_t> bytes = FitsBytes(written);
+  const std::string fits = dir.Write(
+      "t.fits", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ASSERT_EQ(std::system(("gzip -S .gz -f " + fits + " && mv " + fits + ".gz " + fits).c_str()), 0);
+  // Under the limit cfitsio reads it as it is; over it the file is refused, naming the limit.
+  EXPECT_EQ(
+      ReadFitsTable(fits, {"RA", "Dec", "Parallax", "Magnitude"}, kWide, MemoryBudget(1ull << 30))
+          .Stars.Size(),
+      20000u);
+  try {
+    ReadFitsTable(fits, kGaiaColumns, kWide, MemoryBudget(bytes.size() - 1));
+    ADD_FAILURE() << "inflated";
+  } catch (const CliError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              fits + ": the compressed file holds more than the memory allows (over " +
+                  std::to_string(bytes.size() - 1) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
+  }
+}
+
 TEST(ReadInput, AMissingFileIsAFailureNamingIt) {
   for (const std::string path : {"/nonexistent/cat.dat", "/nonexistent/t.csv",
                                  "/nonexistent/t.fits", "/nonexistent/s.slx"}) {

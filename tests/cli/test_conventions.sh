@@ -44,7 +44,7 @@ run 1 scan /nonexistent.dat -o "$tmp/missing/x.csv"
 says "$tmp/missing/x.csv: directory $tmp/missing: No such file or directory"
 run 1 scan /nonexistent.dat -o "$tmp/out.d/*.csv"
 says "may not hold '*' or '?'"
-run 2 scan /nonexistent.dat --ra 90:80 -o "$tmp/out.d/x.csv"
+run 2 scan /nonexistent.dat --ra 10:10 -o "$tmp/out.d/x.csv"
 says "the field of view is refused: it must hold 0 <= RAMax <= 360 and RAMax > RAMin"
 run 2 scan /nonexistent.dat --mag 25 -o "$tmp/out.d/x.csv"
 says "-2 <= LimitMag <= 20"
@@ -71,7 +71,7 @@ chmod 644 "$tmp/out.d/keep.fits"
 run 0 scan "$tmp/hip.dat" -o "$tmp/out.d/hip.csv"
 [[ -z $out && -z $err ]] || fail "output besides the file: $out $err"
 run 0 scan "$tmp/hip.dat" -o -
-[[ -z $err && $out == "RA,Dec,Parallax,Magnitude,HIP"* ]] || fail "-o - gave: ${out:0:80}"
+[[ -z $err && $out == "RA,Dec,Parallax,Magnitude,MagBand,HIP"* ]] || fail "-o - gave: ${out:0:80}"
 [[ "$out" == "$(cat "$tmp/out.d/hip.csv")" ]] || fail "-o - differs from the file"
 run 0 info "$tmp/out.d/hip.csv"  # any file reads as star data, as the viewer's load takes it
 

@@ -80,8 +80,8 @@ for cat in hip tyc; do
 done
 "$bin" scan "$tmp/tyc.dat.gz" -o "$tmp/tyc-gz.csv"
 cmp -s "$tmp/tyc.csv" "$tmp/tyc-gz.csv" || fail "the gzip catalogue gives other stars"
-grep -q '^RA,Dec,Parallax,Magnitude,TYC$' "$tmp/tyc.csv" || fail "no TYC column"
-grep -q '^RA,Dec,Parallax,Magnitude,HIP$' "$tmp/hip.csv" || fail "no HIP column"
+grep -q '^RA,Dec,Parallax,Magnitude,MagBand,TYC$' "$tmp/tyc.csv" || fail "no TYC column"
+grep -q '^RA,Dec,Parallax,Magnitude,MagBand,HIP$' "$tmp/hip.csv" || fail "no HIP column"
 
 # --- the real excerpt: Orion ---------------------------------------------------------------------
 if [[ -f $shared/hip_main_bright.dat.gz ]]; then
@@ -89,6 +89,88 @@ if [[ -f $shared/hip_main_bright.dat.gz ]]; then
   # shellcheck disable=SC2046
   "$py" "$here/check_tables.py" --ids $(tables "$tmp/orion") || fail "Orion tables differ"
   grep -q ',27989$' "$tmp/orion.csv" || fail "Betelgeuse (HIP 27989) is not in Orion"
+  # The catalogue's own values, against the catalogue's text read here by its positions; the
+  # RA and Dec of the tables equal the text too, and the star data file keeps the viewer's
+  # parallax (positions 80-85).
+  "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 --columns all \
+    -o "$tmp/orion-all.fits" || fail "scan --columns all"
+  verify_fits "$tmp/orion-all.fits"
+  "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 --columns all \
+    -o "$tmp/orion-all.vot" || fail "scan --columns all"
+  lint_votable "$tmp/orion-all.vot"
+  "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 --columns all \
+    -o "$tmp/orion-all.csv" || fail "scan --columns all"
+  tpipe_copy "$tmp/orion-all.vot" votable
+  "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 \
+    -o "$tmp/orion-all.slx" || fail "scan -o .slx"
+  "$py" - "$shared/hip_main_bright.dat.gz" "$tmp/orion-all.slx" "$tmp/orion-all.fits" \
+    "$tmp/orion-all.vot" "$tmp/orion-all.csv" "$tmp/orion-all.vot.stilts.csv" <<'PY' ||
+import gzip, math, sys, warnings
+from astropy.table import Table
+from astropy.io.votable import parse
+catalogue, slx, tables = sys.argv[1], sys.argv[2], sys.argv[3:]
+lines = {}
+for line in gzip.open(catalogue, "rt"):
+    lines[int(line[8:14])] = line.rstrip("\n")
+def number(line, first, last):
+    text = line[first - 1:last].strip()
+    return float(text) if text else None
+fields = {"Parallax": (80, 86), "Vmag": (42, 46), "BTmag": (218, 223), "B_V": (246, 251),
+          "e_Plx": (120, 125), "pmRA": (88, 95), "pmDE": (97, 104), "RA": (52, 63),
+          "Dec": (65, 76)}
+def fail(message):
+    print("catalogue values: " + message, file=sys.stderr)
+    sys.exit(1)
+def value(x):
+    if hasattr(x, "mask") and x.mask:
+        return None
+    x = float(x)
+    return None if math.isnan(x) else x
+rows = None
+for path in tables:
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        t = Table.read(path, format="ascii.csv" if path.endswith(".csv") else None)
+    if rows is None:
+        rows = len(t)
+    if len(t) != rows or rows < 150:
+        fail(f"{path}: {len(t)} rows")
+    for r in t:
+        line = lines[int(r["HIP"])]
+        for name, (first, last) in fields.items():
+            if value(r[name]) != number(line, first, last):
+                fail(f"{path}: HIP {r['HIP']} {name} {r[name]!r}, the catalogue {line[first-1:last]!r}")
+        vt = number(line, 231, 236)
+        band = "VT" if vt is not None else "V"
+        if str(r["MagBand"]) != band or value(r["Magnitude"]) != (vt if vt is not None else number(line, 42, 46)):
+            fail(f"{path}: HIP {r['HIP']} magnitude {r['Magnitude']} {r['MagBand']}")
+fits = Table.read(tables[0])
+if fits.meta.get("RADESYS") != "ICRS" or fits.meta.get("MJD-AVG") != 48348.5625:
+    fail("FITS header lacks the frame or the epoch")
+systems = parse(tables[1]).resources[0].coordinate_systems
+if [(c.system, c.equinox, c.epoch) for c in systems] != [("ICRS", None, "J1991.25")]:
+    fail(f"COOSYS {systems}")
+# The star data file: the viewer's parallax, positions 80-85.
+data = open(slx, "rb").read()
+def float48(b):
+    if b[0] == 0:
+        return 0.0
+    f = int.from_bytes(b[1:6], "little")
+    v = math.ldexp(1 + math.ldexp(f & ((1 << 39) - 1), -39), b[0] - 129)
+    return -v if f >> 39 & 1 else v
+differ = 0
+for i, r in enumerate(fits):
+    block = data[30 + 280 * i:30 + 280 * i + 24]
+    viewer = float48(block[12:18])
+    want = number(lines[int(r["HIP"])], 80, 85) or 0.0
+    if abs(viewer - want) > 1e-9:
+        fail(f"star file: HIP {r['HIP']} parallax {viewer}, the viewer's reading {want}")
+    differ += value(r["Parallax"]) != want
+if differ < 100:
+    fail(f"only {differ} parallaxes differ from the viewer's reading")
+print(f"catalogue values: {rows} rows of {len(tables)} tables equal the catalogue's text")
+PY
+    fail "the tables do not carry the catalogue's values"
 else
   echo "skipping the real excerpt: no $shared/hip_main_bright.dat.gz"
 fi

@@ -3,12 +3,14 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--ulimit-v KB] [-- ARGS...]
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--fsize BLOCKS]
+#             [--ulimit-v KB] [-- ARGS...]
 #                                                   start the program (one session at a time;
 #                                                   80x25 unless --size says otherwise;
 #                                                   --job-control: run it as a shell with job
 #                                                   control runs a foreground job, see e2e_fg;
-#                                                   --ulimit-v: under that address-space limit)
+#                                                   --fsize: under ulimit -f BLOCKS;
+#                                                   --ulimit-v: under ulimit -v KB)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -67,13 +69,14 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25 jobs="" limit=""
+  local envs=() args=() size=80x25 jobs="" fsize="" vsize=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
-      --ulimit-v) limit="ulimit -v $(printf '%q' "$2"); "; shift 2 ;;
+      --ulimit-v) vsize=$2; shift 2 ;;  # the program's address-space limit, ulimit -v KB
       --job-control) jobs=1; shift ;;
       --env) envs+=("$2"); shift 2 ;;
+      --fsize) fsize=$2; shift 2 ;;  # the program's file size limit, ulimit -f blocks
       --) shift; args=("$@"); break ;;
       *) args+=("$1"); shift ;;
     esac
@@ -90,7 +93,9 @@ e2e_start() {
   # pane can be read after the program has gone.
   # The inner shell writes its pid and then becomes the program, so the pid is the program's.
   local run script
-  run="echo \$\$ > '$E2E_DIR/pid'; ${limit}exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
+  run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
+  [[ -n $fsize ]] && run="ulimit -f $fsize; $run"
+  [[ -n $vsize ]] && run="ulimit -v $vsize; $run"
   script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   if [[ -n $jobs ]]; then
     # A job of its own process group in the foreground, as an interactive shell runs it: a stop

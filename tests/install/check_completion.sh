@@ -11,10 +11,16 @@ cd "$work" || exit 1
 mkdir sub
 touch SKY.SLX other.slx notes.txt pic.png
 fail=0
+# Split as bash does: each character of COMP_WORDBREAKS besides blanks (bash's default holds
+# '=' and ':') is a word of its own, and the word under the cursor starts after it.
 expect() {  # expect "WORDS TYPED" "EXPECTED REPLIES" (sorted, one space between)
-  local line=$1 want=$2 got
-  read -r -a COMP_WORDS <<<"$line"
-  [[ $line == *" " ]] && COMP_WORDS+=("")
+  local line=$1 want=$2 got split="" c i
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [[ $c != [[:space:]] && $COMP_WORDBREAKS == *"$c"* ]]; then split+=" $c "; else split+=$c; fi
+  done
+  read -r -a COMP_WORDS <<<"$split"
+  [[ $split == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _sideralux 2>/dev/null
@@ -36,6 +42,13 @@ expect "sideralux render x -o " "pic.png sub"
 expect "sideralux info " "SKY.SLX other.slx sub"
 expect "sideralux export SKY.SLX --" "--help"
 expect "sideralux scan x --mag " ""
+COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
+expect "sideralux --drive E=s" "sub"
+expect "sideralux --drive E=" "sub"
+expect "sideralux --drive E=sub scan --" "--columns --dec --help --mag --ra"
+expect "sideralux scan x --ra 10:" ""
+# With '=' taken out of the word breaks the letter and the directory are one word.
+COMP_WORDBREAKS=$' \t\n"\'><;|&(:'
 expect "sideralux --drive E=s" "E=sub"
 complete -p sideralux >/dev/null 2>&1 || { echo "FAIL: no completion registered" >&2; fail=1; }
 exit $fail
