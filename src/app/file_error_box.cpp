@@ -9,6 +9,10 @@
 
 namespace slx {
 
+std::string IoErrorReason(const IoError& error) {
+  return error.Damaged ? "poškozená komprimovaná data" : ErrnoReason(error.Errno);
+}
+
 std::string FailureReason(FileFailure failure) {
   switch (failure) {
     case FileFailure::None:

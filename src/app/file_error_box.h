@@ -10,6 +10,7 @@
 
 #include "core/drive_table.h"
 #include "core/file_failure.h"
+#include "core/io_error.h"
 #include "term/errno_reason.h"
 
 namespace slx {
@@ -27,6 +28,9 @@ inline constexpr std::string_view kCannotOpenHeadline = "Soubor nelze otevřít:
 inline constexpr std::string_view kCannotSaveHeadline = "Soubor nelze uložit:";
 inline constexpr std::string_view kReadErrorHeadline = "Chyba při čtení souboru:";
 
+// The reason for a failed catalogue open or read: compressed data that do not inflate are
+// "poškozená komprimovaná data", anything else the errno's reason.
+std::string IoErrorReason(const IoError& error);
 // The reason for a failed star data file operation; empty for FileFailure::None and
 // FileFailure::Stopped (the program is ending). Where a save refuses a name before any system
 // call it says so ("neplatné jméno souboru"), and a missing entry on the way to a new file is its

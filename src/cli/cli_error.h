@@ -25,6 +25,9 @@ inline std::string ErrnoText(int err) {
   return std::strerror(err);
 }
 
+// The reason for compressed data that do not inflate (cut short, altered, not gzip at all).
+inline constexpr const char* kDamagedText = "the compressed data are damaged";
+
 // "FILE: REASON", the form of every message about a file.
 [[noreturn]] inline void FailOn(const std::string& file, const std::string& reason) {
   throw CliError(kExitFailed, file + ": " + reason);

@@ -389,6 +389,7 @@ CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
 namespace {
 
 [[noreturn]] void FailOnRead(const IoError& e, const std::string& path) {
+  if (e.Damaged) FailOn(e.Path.empty() ? path : e.Path, kDamagedText);
   FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
 }
 

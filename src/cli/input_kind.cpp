@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/cli_error.h"
 #include "cli/star_table.h"
 #include "core/byte_source.h"
 #include "core/float48.h"
@@ -112,15 +113,19 @@ InputType DetectInput(const std::string& path) {
       type.Gzip = true;
       auto again = std::make_unique<FileSource>(OpenRegularFile(path), path);
       GzipSource text(std::move(again), path);
+      bool damaged = false;
       try {
         head = ReadHead(text);
-      } catch (const IoError&) {
+      } catch (const IoError& e) {
         // A stream cut short still shows its start; the reader says what is wrong with it.
+        damaged = e.Damaged;
       }
       // The inflated size is not known: no star data file test on it.
       const std::string inner =
           LowerExtension(path) == ".gz" ? path.substr(0, path.size() - 3) : path;
       type.Kind = KindOfHead(head, inner, 1);
+      // Too little inflates to tell what it is: the damage is the reason.
+      if (type.Kind == InputKind::Unknown && damaged) FailOn(path, kDamagedText);
       if (type.Kind == InputKind::StarFile) type.Kind = InputKind::Unknown;
       return type;
     }

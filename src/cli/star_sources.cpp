@@ -28,6 +28,7 @@ namespace {
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
   const std::string& file = e.Path.empty() ? path : e.Path;
+  if (e.Damaged) FailOn(file, kDamagedText);
   if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
     FailOn(file, "the file changed size while it was read");
   // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.

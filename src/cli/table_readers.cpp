@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t kReadBlock = 256u << 10;
 
 [[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
+  if (e.Damaged) FailOn(e.Path.empty() ? path : e.Path, kDamagedText);
   FailOn(e.Path.empty() ? path : e.Path,
          e.Errno == EINVAL ? std::string("not a regular file") : std::strerror(e.Errno));
 }

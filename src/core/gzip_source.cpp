@@ -195,9 +195,8 @@ InflatePoint GzipSource::Mark() const {
 }
 
 void GzipSource::ThrowCorrupt(const char* detail) const {
-  throw IoError(EIO, path_,
-                std::string("corrupt compressed data") + (detail ? ": " : "") +
-                    (detail ? detail : "") + (path_.empty() ? "" : " in " + path_));
+  ThrowDamaged(path_, std::string("corrupt compressed data") + (detail ? ": " : "") +
+                          (detail ? detail : "") + (path_.empty() ? "" : " in " + path_));
 }
 
 void GzipSource::Refill() {
@@ -269,9 +268,8 @@ std::size_t GzipSource::Read(std::uint8_t* buf, std::size_t max) {
     done += n;
     if (n == 0 && !member_ended_ && stream_->AvailIn() == in_before) {
       if (input_ended_)
-        throw IoError(
-            EIO, path_,
-            "compressed data end unexpectedly" + (path_.empty() ? std::string() : " in " + path_));
+        ThrowDamaged(path_, "compressed data end unexpectedly" +
+                                (path_.empty() ? std::string() : " in " + path_));
       if (in_before != 0) ThrowCorrupt(nullptr);  // input at hand and room, yet no progress
     }
   }

@@ -65,6 +65,20 @@ run 1 scan "$tmp/none.dat" -o "$tmp/out.d/x.csv"
 [[ $err == "sideralux scan: $tmp/none.dat: No such file or directory" ]] || fail "message: $err"
 run 1 scan "$tmp" -o "$tmp/out.d/x.csv"
 says "$tmp: Is a directory"
+# Compressed inputs that do not inflate: cut short, or no gzip behind the name.
+gzip -c "$tmp/hip.dat" >"$tmp/whole.gz"
+head -c 20000 "$tmp/whole.gz" >"$tmp/cut.dat.gz"
+head -c 5000 "$tmp/hip.dat" >"$tmp/plain.dat.gz"
+printf 'ra,dec,parallax,phot_g_mean_mag\n10,20,3,5\n' | gzip -c >"$tmp/whole.gz"
+head -c 30 "$tmp/whole.gz" >"$tmp/cut.csv.gz"
+for input in cut.dat.gz plain.dat.gz cut.csv.gz; do
+  for tool in scan:csv render:png; do
+    run 1 "${tool%:*}" "$tmp/$input" -o "$tmp/out.d/x.${tool#*:}"
+    tool=${tool%:*}
+    [[ $err == "sideralux $tool: $tmp/$input: the compressed data are damaged" ]] ||
+      fail "$tool $input: $err"
+  done
+done
 echo old >"$tmp/out.d/keep.fits"
 run 1 scan "$tmp/none.dat" -o "$tmp/out.d/keep.fits"
 [[ $(cat "$tmp/out.d/keep.fits") == old ]] || fail "the old file was touched"

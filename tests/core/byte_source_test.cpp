@@ -29,12 +29,13 @@ std::string ReadAll(ByteSource& source, std::size_t block = 4096) {
 
 // Checks that `fn` throws IoError with `err` and a message containing `text`.
 template <typename Fn>
-void ExpectIoError(Fn&& fn, int err, const std::string& text) {
+void ExpectIoError(Fn&& fn, int err, const std::string& text, bool damaged = false) {
   try {
     fn();
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.Errno, err) << e.what();
+    EXPECT_EQ(e.Damaged, damaged) << e.what();
     EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
   }
 }
@@ -83,7 +84,7 @@ TEST(GzipSource, ARequestBeyondOneGibCountsOnlyWhatItGave) {
 // Every check holds for ISA-L (where built) and for zlib, the fallback.
 const Inflater kInflaters[] = {Inflater::Fast, Inflater::Zlib};
 
-TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
+TEST(GzipSource, CorruptOrTruncatedStreamIsADamagedEioError) {
   const std::string gz = Gzip(RandomText(100000, 5));
   std::string corrupt = gz;
   for (std::size_t i = 20; i < 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
@@ -113,7 +114,7 @@ TEST(GzipSource, CorruptOrTruncatedStreamIsAnEioError) {
             GzipSource source(std::make_unique<MemorySource>(c.Bytes, 5000), c.Name, kind);
             ReadAll(source);
           },
-          EIO, c.Text);
+          EIO, c.Text, true);
     }
   }
 }
@@ -147,7 +148,7 @@ TEST(GzipSource, ResumesFromEveryMarkedPoint) {
     bad_crc[trailer] = static_cast<char>(bad_crc[trailer] ^ 1);
     GzipSource resumed(std::make_unique<MemorySource>(bad_crc.substr(points[3].CompressedOffset())),
                        points[3]);
-    ExpectIoError([&] { ReadAll(resumed); }, EIO, "corrupt");
+    ExpectIoError([&] { ReadAll(resumed); }, EIO, "corrupt", true);
   }
 }
 

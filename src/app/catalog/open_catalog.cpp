@@ -43,7 +43,7 @@ void OpenCatalog(AppContext& context) {
   try {
     file = OpenedCatalog::Open(resolved.Path);
   } catch (const IoError& e) {
-    ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path, ErrnoReason(e.Errno));
+    ShowFileError(context.App, kCannotOpenHeadline, name, resolved.Path, IoErrorReason(e));
     return;
   }
 

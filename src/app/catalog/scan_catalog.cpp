@@ -85,8 +85,7 @@ ScanOutcome ScanCatalog(AppContext& context) {
     result = ScanCatalogStars(*s.CatalogFile, s.View, s.StarList, s.Budget, on_progress, options);
   } catch (const IoError& e) {
     shown.Close();  // the error box stands alone on the desktop
-    ShowFileError(app, kReadErrorHeadline, s.CatalogName, s.CatalogFile->Path(),
-                  ErrnoReason(e.Errno));
+    ShowFileError(app, kReadErrorHeadline, s.CatalogName, s.CatalogFile->Path(), IoErrorReason(e));
     // Nothing of a scan that failed half-way is kept.
     s.StarList.FreeStarList();
     s.DataLoaded = false;

@@ -251,7 +251,7 @@ TEST(ScanCatalog, AReadErrorKeepsNothingOfTheScan) {
         std::string path;
         for (std::size_t i = 2; i + 1 < lines.size(); ++i) path += lines[i];
         EXPECT_EQ(path, (d.Cats() / "hip_main.dat.gz").string());
-        EXPECT_EQ(lines.back(), "chyba vstupu/výstupu");
+        EXPECT_EQ(lines.back(), "poškozená komprimovaná data");
         // The progress box went before the error box came: none of it shows beside it.
         EXPECT_FALSE(h.Shows("Čtení dat z katalogu")) << h.Dump();
         EXPECT_EQ(h.Text(kProgressBox.x, kProgressBox.y, 11), "░░░░░░░░░░░");
