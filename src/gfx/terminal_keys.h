@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gfx/keys.h"
@@ -17,9 +18,9 @@
 
 namespace slx {
 
-// The key events of one decoded input: none for a mouse report; Esc and then the key for an Alt
-// combination that has no scan code of its own (ESC + is Esc, then +); a character beyond ASCII
-// is '?', since no key of the views has one.
+// The key events of one decoded input: none for a mouse report or a mode report; Esc and then the
+// key for an Alt combination that has no scan code of its own (ESC + is Esc, then +); a character
+// beyond ASCII is '?', since no key of the views has one.
 void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out);
 
 // Keys from a terminal: bytes through the decoder, a lone Esc after its timeout.
@@ -41,6 +42,16 @@ class TTerminalKeys {
   // none did. `closed` is set when the terminal went away.
   std::optional<TKeyEvent> Poll(std::chrono::milliseconds wait, bool& closed);
 
+  // Called with every mouse report as it is decoded (a key is never made of one); empty: dropped.
+  void OnPointer(std::function<void(const TMouseReport&)> report) {
+    on_pointer_ = std::move(report);
+  }
+
+  // Called with the terminal's answers to mode requests; empty: dropped.
+  void OnModeReport(std::function<void(const TModeReport&)> report) {
+    on_mode_ = std::move(report);
+  }
+
   // Drops everything typed and not taken yet: decoded keys, an unfinished sequence and the bytes
   // the terminal holds, so none of it reaches whoever reads the terminal next.
   void Discard();
@@ -51,6 +62,8 @@ class TTerminalKeys {
   TTerminalDevice& terminal_;
   TInputDecoder decoder_;
   std::deque<TKeyEvent> ready_;
+  std::function<void(const TMouseReport&)> on_pointer_;
+  std::function<void(const TModeReport&)> on_mode_;
 };
 
 }  // namespace slx
