@@ -1,5 +1,6 @@
-// draw_stars: one picture of a view for a million stars of a whole-sky field, drawn into the frame
-// buffer the way the view draws it, with its caption. Prints the best time of the runs in seconds.
+// draw_stars: a harness, not the user's path (no terminal, no key, no presenter): one picture of a
+// view for a million stars of a whole-sky field, drawn into the frame buffer the way the view
+// draws it, with its caption. Prints the best time of the runs in seconds.
 //
 //   draw_stars [--view 3d|2d] [--star-by-star] [--open] [--threads N] [--runs N] [--stars N]
 //              [--catalog FILE [--limit M]]

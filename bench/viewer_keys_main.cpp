@@ -6,7 +6,8 @@
 //
 //   Alt-K o, Down (TYCHO), Enter    the catalogue opened
 //   Alt-K d, Tab x4, LIMIT, Enter   the widest field read at that limiting magnitude: the scan
-//   Enter                           the count box closed
+//   Enter                           the count box closed; the read is done --scans times, the
+//                                   data cleared before each next one (Alt-D v, Enter)
 //   Alt-Z 3                         the 3-D view opened: the menu pick to the first frame written
 //   + - + - ...                     each key to its frame written
 //   Esc                             back to the desktop
@@ -16,14 +17,14 @@
 // A frame counts as presented when its last byte has been read from the terminal: the end of the
 // synchronized update that closes every frame. Prints, in seconds:
 //
-//   scan_s S                  the scan (Enter in the field dialog to the count box)
+//   scan_s BEST MEDIAN        the scan (Enter in the field dialog to the count box)
 //   stars N                   the count the box shows
 //   open_3d_s MEDIAN MAX      over the openings
 //   key_3d_s MEDIAN MAX       over all keys of all openings
 //   open_2d_s MEDIAN MAX
 //
-//   viewer_keys [--catalog tyc|hip] [--limit M] [--opens N] [--keys N] [--size COLSxROWS]
-//               DRIVE_DIR [SIDERALUX]
+//   viewer_keys [--catalog tyc|hip] [--limit M] [--scans N] [--opens N] [--keys N]
+//               [--size COLSxROWS] DRIVE_DIR [SIDERALUX]
 //
 // SIDERALUX defaults to the viewer built next to this program (../sideralux). Exit status 0 with
 // the figures on standard output; 1 when the viewer did not do what was asked in time; 2 for a
@@ -51,7 +52,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
-    "usage: viewer_keys [--catalog tyc|hip] [--limit M] [--opens N] [--keys N] [--size COLSxROWS] "
+    "usage: viewer_keys [--catalog tyc|hip] [--limit M] [--scans N] [--opens N] [--keys N] "
+    "[--size COLSxROWS] "
     "DRIVE_DIR [SIDERALUX]\n";
 
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";          // the last bytes of every frame
@@ -193,6 +195,7 @@ std::pair<double, double> MedianMax(std::vector<double> v) {
 struct Options {
   std::string catalog = "tyc";
   std::string limit = "20";
+  long scans = 3;
   long opens = 5;
   long keys = 20;
   int cols = 80;
@@ -219,10 +222,10 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (o.catalog != "tyc" && o.catalog != "hip") return std::nullopt;
     } else if (arg == "--limit" && has_next) {
       o.limit = argv[++i];
-    } else if ((arg == "--opens" || arg == "--keys") && has_next) {
+    } else if ((arg == "--scans" || arg == "--opens" || arg == "--keys") && has_next) {
       const std::optional<long> v = Count(argv[++i]);
       if (!v) return std::nullopt;
-      (arg == "--opens" ? o.opens : o.keys) = *v;
+      (arg == "--scans" ? o.scans : arg == "--opens" ? o.opens : o.keys) = *v;
     } else if (arg == "--size" && has_next) {
       if (std::sscanf(argv[++i], "%dx%d", &o.cols, &o.rows) != 2 || o.cols < 80 || o.rows < 25)
         return std::nullopt;
@@ -275,21 +278,36 @@ void Run(const Options& o) {
   }
   v.Type("\r");
   v.WaitQuiet();
-  v.Type("\x1bk");
-  v.WaitQuiet();
-  v.Type("d");
-  v.WaitQuiet();
-  v.Type("\t\t\t\t");
-  v.WaitQuiet();
-  v.Type(o.limit);
-  v.WaitQuiet();
-  const Clock::time_point scan_start = Clock::now();
-  v.Type("\r");
-  const Clock::time_point scanned = v.WaitFor(kCountBox, 120000);
-  v.WaitQuiet();
-  const std::string stars = CountShown(v.SinceType());
-  v.Type("\r");
-  v.WaitQuiet();
+  // Each read is a fresh scan of the whole file: the viewer keeps nothing of the one before.
+  std::vector<double> scans;
+  std::string stars;
+  for (long n = 0; n < o.scans; ++n) {
+    if (n > 0) {  // the data cleared first: a catalogue is read into an empty memory
+      v.Type(
+          "\x1b"
+          "d");
+      v.WaitQuiet();
+      v.Type("v");
+      v.WaitQuiet();
+      v.Type("\r");
+      v.WaitQuiet();
+    }
+    v.Type("\x1bk");
+    v.WaitQuiet();
+    v.Type("d");
+    v.WaitQuiet();
+    v.Type("\t\t\t\t");
+    v.WaitQuiet();
+    v.Type(o.limit);
+    v.WaitQuiet();
+    const Clock::time_point scan_start = Clock::now();
+    v.Type("\r");
+    scans.push_back(Seconds(scan_start, v.WaitFor(kCountBox, 120000)));
+    v.WaitQuiet();
+    stars = CountShown(v.SinceType());
+    v.Type("\r");
+    v.WaitQuiet();
+  }
 
   std::vector<double> opens;
   std::vector<double> keys;
@@ -322,7 +340,8 @@ void Run(const Options& o) {
   v.Type("\x1bx");
   v.WaitExit();
 
-  std::printf("scan_s %.6f\n", Seconds(scan_start, scanned));
+  std::printf("scan_s %.6f %.6f\n", *std::min_element(scans.begin(), scans.end()),
+              MedianMax(scans).first);
   std::printf("stars %s\n", stars.c_str());
   const auto [open_median, open_max] = MedianMax(opens);
   std::printf("open_3d_s %.6f %.6f\n", open_median, open_max);

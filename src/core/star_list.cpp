@@ -132,6 +132,7 @@ TStar::TStar(const TStar& other)
       Parallax(other.Parallax),
       Magnitude(other.Magnitude),
       Id(other.Id),
+      Band(other.Band),
       Reserved(other.Reserved ? std::make_unique<ReservedBytes>(*other.Reserved) : nullptr) {}
 
 TStar& TStar::operator=(const TStar& other) {

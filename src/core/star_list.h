@@ -15,6 +15,13 @@ namespace slx {
 
 using ReservedBytes = std::array<std::uint8_t, 256>;
 
+// Which magnitude of its line a scanned star carries; a loaded star's is not known.
+enum class MagnitudeBand : std::uint8_t {
+  Unknown,
+  VT,  // the Tycho photometry's, positions 231-236
+  V,   // Johnson V, positions 42-46, where VT gave 0
+};
+
 // One star. The four reals are doubles: a star file's 6-byte reals carry 40 significant bits,
 // more than a float holds.
 struct TStar {
@@ -25,6 +32,7 @@ struct TStar {
   // The catalogue identifier of the line the star was kept from (PackedCatalogId); 0 when it has
   // none, as every star loaded from a star data file (the file does not carry it).
   std::uint32_t Id = 0;
+  MagnitudeBand Band = MagnitudeBand::Unknown;  // kept beside Id, in memory only
   // The 256 bytes carried through star data files; null iff they are all zero (a scanned star).
   std::unique_ptr<ReservedBytes> Reserved;
 

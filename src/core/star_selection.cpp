@@ -54,8 +54,9 @@ double ConvertMagnitude(std::string_view line) {
 
 // A kept star with the identifier of its line: read for kept lines only, so a narrow field costs
 // nothing more.
-TStar Identified(TStar star, std::string_view line) {
+TStar Identified(TStar star, std::string_view line, MagnitudeBand band) {
   star.Id = PackedCatalogId(line);
+  star.Band = band;
   return star;
 }
 
@@ -75,7 +76,8 @@ std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
   ScanValues v;
   switch (SelectInLayout(line, fov, v)) {
     case LayoutVerdict::Kept:
-      return Identified(TStar(v.RA, v.Dec, v.Parallax, v.Magnitude), line);
+      // The layout's verdict needs a VT magnitude that reads other than 0.
+      return Identified(TStar(v.RA, v.Dec, v.Parallax, v.Magnitude), line, MagnitudeBand::VT);
     case LayoutVerdict::Dropped:
       return std::nullopt;
     case LayoutVerdict::NotInLayout:
@@ -87,7 +89,9 @@ std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
   if (!(dec > fov.DecMin && dec < fov.DecMax)) return std::nullopt;
   const double magnitude = ConvertMagnitude(line);
   if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
-  return Identified(TStar(ra, dec, Convert<kParallaxField>(line), magnitude), line);
+  const MagnitudeBand band =
+      Convert<kMagnitudeField>(line) != 0 ? MagnitudeBand::VT : MagnitudeBand::V;
+  return Identified(TStar(ra, dec, Convert<kParallaxField>(line), magnitude), line, band);
 }
 
 }  // namespace slx

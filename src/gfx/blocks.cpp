@@ -474,7 +474,11 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
 
 std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear,
                          TBlockGlyphs glyphs) {
-  const TBlocksLayout layout = BlocksLayout(size);
+  return EncodeBlocksAt(frame, BlocksLayout(size), clear, glyphs);
+}
+
+std::string EncodeBlocksAt(const TFrameBuffer& frame, const TBlocksLayout& layout, bool clear,
+                           TBlockGlyphs glyphs) {
   const TCellPicture picture = BlocksCells(frame, layout, glyphs);
   std::string out;
   out.reserve(static_cast<std::size_t>(layout.Cols) * layout.Rows * 12 + 64);

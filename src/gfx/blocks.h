@@ -95,5 +95,8 @@ TIndexImage RenderCells(const TCellPicture& picture, TBlockGlyphs glyphs, int ce
 // the whole screen is cleared first (the first frame, or the terminal size changed).
 std::string EncodeBlocks(const TFrameBuffer& frame, const TTermSize& size, bool clear,
                          TBlockGlyphs glyphs = TBlockGlyphs::HalfBlocks);
+// The same with the picture at `layout` (moved aside for a panel).
+std::string EncodeBlocksAt(const TFrameBuffer& frame, const TBlocksLayout& layout, bool clear,
+                           TBlockGlyphs glyphs);
 
 }  // namespace slx

@@ -81,6 +81,7 @@ void TGraph::InitGraph(int& driver, int& mode, std::string_view /*path*/) {
     driver = grNotDetected;
     return;
   }
+  presenter_->SetPanel(panel_);
   std::string reason;
   if (!presenter_->Open(reason)) {
     presenter_.reset();

@@ -112,6 +112,10 @@ class TGraph {
   // without presenting, once the stop check says true (also while waiting).
   int ReadKey();
 
+  // The panel beside the picture (presenter.h): the view tells what stands under the pointer.
+  // Takes effect at the next InitGraph; the frame and the keys stay as they are without it.
+  void SetPanel(TPanelSource source) { panel_ = std::move(source); }
+
   bool InGraphicsMode() const { return open_; }
   // Why the device went away during this session (TPresenter::Lost); empty if it did not. Kept
   // after CloseGraph, cleared by the next successful InitGraph.
@@ -135,6 +139,7 @@ class TGraph {
   TKeyboard& keyboard_;
   TPresenterSource source_;
   StopCheck stop_;
+  TPanelSource panel_;
   std::unique_ptr<TPresenter> presenter_;  // set from a successful detection until CloseGraph
   bool open_ = false;                      // InitGraph succeeded, CloseGraph not yet called
   bool presented_ = false;                 // a frame of this session reached the presenter

@@ -29,6 +29,11 @@ bool TMemoryPresenter::Present(const TFrameBuffer& frame, std::string& /*reason*
 
 TKeyEvent TMemoryPresenter::WaitKey() {
   ++device_.KeysRead;
+  if (!device_.Pointing.empty()) {
+    for (const std::optional<TPixel>& pixel : device_.Pointing.front())
+      device_.Panels.push_back(PanelFor(pixel));
+    device_.Pointing.pop_front();
+  }
   if (device_.Keys.empty()) {
     lost_ = device_.LoseWhenKeysEnd;
     return kEscKey;

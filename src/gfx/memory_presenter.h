@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct TMemoryDevice {
   std::string FailOpen;              // non-empty: Open fails with this reason
   std::string LoseWhenKeysEnd;       // non-empty: once the keys are used up the device is lost
                                      // with this reason (TPresenter::Lost), and WaitKey gives Esc
+  // Pointer moves: at each WaitKey the first entry's pixels (nullopt: off the picture) are
+  // pointed at in turn before the key is read, each panel recorded in Panels.
+  std::deque<std::vector<std::optional<TPixel>>> Pointing;
+  std::vector<TPanel> Panels;
 
   // Appends keys written in the SIDERALUX_KEYS syntax; false (nothing added) if it is wrong.
   bool Type(std::string_view script);

@@ -6,11 +6,14 @@
 // is restored when a view ends by an exception.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "gfx/framebuffer.h"
 #include "gfx/keys.h"
@@ -22,6 +25,35 @@ namespace slx {
 // very type of a scan's or a load's stop check (core/stop_check.h, which this layer cannot
 // include): one question, one name, and code that sees both declarations sees one type.
 using StopCheck = std::function<bool()>;
+
+// A pixel of the frame the pointer is over (0..639, 0..479).
+struct TPixel {
+  int x = 0;
+  int y = 0;
+  // How far from it the pointer may really be: a terminal reporting cells tells the cell only,
+  // and the pixel is its centre (half a cell); 0 for a report in pixels.
+  int Reach = 0;
+  friend bool operator==(const TPixel&, const TPixel&) = default;
+};
+
+// What stands beside the picture: lines of text in colours of the frame's palette. Never part of
+// the frame: the cells, the window strip or the title around it show it.
+struct TPanelLine {
+  std::string Text;  // UTF-8
+  std::uint8_t Color = LightGray;
+};
+struct TPanel {
+  std::vector<TPanelLine> Lines;
+  // Something under the pointer is named: a device with no room beside the picture shows Brief,
+  // one line, over the picture's bottom row while this is set, and nothing otherwise.
+  bool Identified = false;
+  std::string Brief;
+};
+
+// Asked while a view waits for a key, whenever the pointer moves: the panel for the pointer at a
+// pixel of the frame, or for no pointer over the picture (nullopt). Must answer quickly (within a
+// frame) and may not draw into the frame.
+using TPanelSource = std::function<TPanel(std::optional<TPixel> pointer)>;
 
 class TPresenter {
  public:
@@ -54,12 +86,20 @@ class TPresenter {
   virtual std::string Lost() const { return {}; }
 
   void SetStopCheck(StopCheck check) { stop_check_ = std::move(check); }
+  // The panel beside the picture; a device with a pointer reports it while a key is waited for.
+  // Set before Open: a terminal switches its pointer reports on only when there is a panel.
+  void SetPanel(TPanelSource source) { panel_ = std::move(source); }
 
  protected:
   bool StopRequested() const { return stop_check_ && stop_check_(); }
+  bool HasPanel() const { return static_cast<bool>(panel_); }
+  TPanel PanelFor(std::optional<TPixel> pointer) const {
+    return panel_ ? panel_(pointer) : TPanel{};
+  }
 
  private:
   StopCheck stop_check_;  // empty: never stop
+  TPanelSource panel_;    // empty: no panel
 };
 
 // What starting a presenter gave: the presenter, or the reason why none could start.

@@ -70,7 +70,11 @@ class TGlassesPresenter final : public TPresenter {
     inner_->SetStopCheck([this] { return StopRequested(); });
   }
   std::string_view Name() const override { return inner_->Name(); }
-  bool Open(std::string& reason) override { return inner_->Open(reason); }
+  bool Open(std::string& reason) override {
+    if (HasPanel())
+      inner_->SetPanel([this](std::optional<TPixel> pointer) { return PanelFor(pointer); });
+    return inner_->Open(reason);
+  }
   bool Present(const TFrameBuffer& frame, std::string& reason) override {
     seen_ = frame;
     seen_.SetPalette(GlassesPalette(glasses_, frame.Palette()));

@@ -73,7 +73,10 @@ void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out) {
 
 void TTerminalKeys::Take(const std::vector<TTermInput>& inputs) {
   std::vector<TKeyEvent> keys;
-  for (const TTermInput& input : inputs) AppendKeyEvents(input, keys);
+  for (const TTermInput& input : inputs) {
+    if (input.Key == TKeyName::Mouse && on_pointer_) on_pointer_(input.Mouse);
+    AppendKeyEvents(input, keys);
+  }
   ready_.insert(ready_.end(), keys.begin(), keys.end());
 }
 

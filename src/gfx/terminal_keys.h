@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gfx/keys.h"
@@ -41,6 +42,11 @@ class TTerminalKeys {
   // none did. `closed` is set when the terminal went away.
   std::optional<TKeyEvent> Poll(std::chrono::milliseconds wait, bool& closed);
 
+  // Called with every mouse report as it is decoded (a key is never made of one); empty: dropped.
+  void OnPointer(std::function<void(const TMouseReport&)> report) {
+    on_pointer_ = std::move(report);
+  }
+
   // Drops everything typed and not taken yet: decoded keys, an unfinished sequence and the bytes
   // the terminal holds, so none of it reaches whoever reads the terminal next.
   void Discard();
@@ -51,6 +57,7 @@ class TTerminalKeys {
   TTerminalDevice& terminal_;
   TInputDecoder decoder_;
   std::deque<TKeyEvent> ready_;
+  std::function<void(const TMouseReport&)> on_pointer_;
 };
 
 }  // namespace slx

@@ -17,12 +17,25 @@
 #include "gfx/blocks.h"
 #include "gfx/key_script.h"
 #include "gfx/kitty.h"
+#include "gfx/panel_cells.h"
 #include "gfx/png_io.h"
 #include "gfx/reduce.h"
 #include "gfx/sixel.h"
 
 namespace slx {
 namespace {
+
+// A cell's size in pixels, as the terminal tells it; 10x20 when it does not.
+struct CellPixels {
+  int Width = 10;
+  int Height = 20;
+};
+CellPixels CellSize(const TTermSize& size) {
+  if (size.Cols <= 0 || size.Rows <= 0 || size.PixelWidth < size.Cols ||
+      size.PixelHeight < size.Rows)
+    return {};
+  return {size.PixelWidth / size.Cols, size.PixelHeight / size.Rows};
+}
 
 // What the three terminal presenters share: the terminal, its keys, repainting the last frame
 // when the window size changes. A subclass only turns a frame into bytes.
@@ -37,6 +50,12 @@ class TTerminalPresenter : public TPresenter {
   bool Open(std::string& /*reason*/) override {
     continues_ = ContinueCount();
     terminal_->EnterScreen();
+    if (HasPanel()) {
+      // The pointer names what it is over; the reports end with the view (Restore) and on every
+      // signal's way out, which the terminal has recorded.
+      terminal_->EnablePointer(false);
+      keys_.OnPointer([this](const TMouseReport& report) { Point(report); });
+    }
     open_ = true;
     return true;
   }
@@ -47,9 +66,16 @@ class TTerminalPresenter : public TPresenter {
     const bool changed = !shown_ || size != size_;
     size_ = size;
     shown_ = true;
-    if (terminal_->Write(Render(last_, size_, changed))) return true;
-    reason = "zápis na terminál selhal";
-    return false;
+    if (!terminal_->Write(Render(last_, size_, changed))) {
+      reason = "zápis na terminál selhal";
+      return false;
+    }
+    if (HasPanel()) {
+      panel_ = PanelFor(pointer_);
+      terminal_->Write(
+          EncodePanel(panel_, PanelArea(size_, PictureCells(size_)), last_.Palette(), utf8_));
+    }
+    return true;
   }
 
   TKeyEvent WaitKey() override {
@@ -80,10 +106,38 @@ class TTerminalPresenter : public TPresenter {
   // The bytes that show `frame` on a terminal of `size`; `changed` when the screen must be
   // cleared first (first frame, other size).
   virtual std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) = 0;
+  // The cells the picture takes on a terminal of `size` (where Render puts it).
+  virtual TCellRect PictureCells(const TTermSize& size) const = 0;
 
   std::string leave_;  // written before the screen is given back
 
  private:
+  // A pointer report: the panel for the pixel under it, written beside the picture. The picture
+  // is drawn again only where the one-line panel of a narrow terminal covered its bottom row and
+  // nothing is named any more.
+  void Point(const TMouseReport& report) {
+    if (!shown_ || report.Action == TMouseAction::WheelUp ||
+        report.Action == TMouseAction::WheelDown)
+      return;
+    const TCellRect picture = PictureCells(size_);
+    const std::optional<TPixel> pixel = PixelOfCell(report.x, report.y, picture);
+    if (pixel == pointer_) return;
+    pointer_ = pixel;
+    const TPanelArea area = PanelArea(size_, picture);
+    const bool covered = area.Place == TPanelPlace::OverBottomRow && panel_.Identified;
+    panel_ = PanelFor(pointer_);
+    if (covered && !panel_.Identified) {
+      std::string ignored;
+      Present(last_, ignored);
+      return;
+    }
+    terminal_->Write(EncodePanel(panel_, area, last_.Palette(), utf8_));
+  }
+
+  bool utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::optional<TPixel> pointer_;  // the frame pixel under the pointer, if it is over the picture
+  TPanel panel_;                   // what the panel shows now
+
   std::unique_ptr<TTerminalDevice> terminal_;
   TTerminalKeys keys_;
   bool open_ = false;
@@ -104,7 +158,16 @@ class TBlocksPresenter final : public TTerminalPresenter {
 
  protected:
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
-    return EncodeBlocks(frame, size, changed, glyphs_);
+    const TCellRect cells = PictureCells(size);
+    return EncodeBlocksAt(frame, TBlocksLayout{cells.Left, cells.Top, cells.Cols, cells.Rows},
+                          changed, glyphs_);
+  }
+  TCellRect PictureCells(const TTermSize& size) const override {
+    const auto fit = [](const TTermSize& room) {
+      const TBlocksLayout layout = BlocksLayout(room);
+      return TCellRect{layout.Left, layout.Top, layout.Cols, layout.Rows};
+    };
+    return HasPanel() ? PictureWithPanel(size, fit) : fit(size);
   }
 
  private:
@@ -136,10 +199,23 @@ class TSixelPresenter final : public TTerminalPresenter {
     out += "\x1b[?2026l";
     return out;
   }
+  // At the top left, in as many cells as its pixels cover.
+  TCellRect PictureCells(const TTermSize& size) const override {
+    const auto [width, height] = FittedSize(size);
+    const CellPixels cell = CellSize(size);
+    return {0, 0, std::min((width + cell.Width - 1) / cell.Width, size.Cols),
+            std::min((height + cell.Height - 1) / cell.Height, size.Rows)};
+  }
 
  private:
   // The frame as shown on `size`; `reduced` holds the pixels when it had to shrink.
   static TIndexView Fitted(const TFrameBuffer& frame, const TTermSize& size, TIndexImage& reduced) {
+    const auto [width, height] = FittedSize(size);
+    if (width == TFrameBuffer::kWidth && height == TFrameBuffer::kHeight) return frame.View();
+    reduced = ReduceKeepingStars(frame.View(), width, height);
+    return reduced.View();
+  }
+  static std::pair<int, int> FittedSize(const TTermSize& size) {
     // Shrink to the window (one text row spare, so the picture never scrolls it) when the
     // terminal tells its pixel size and the frame does not fit; native size otherwise.
     int width = TFrameBuffer::kWidth;
@@ -153,9 +229,7 @@ class TSixelPresenter final : public TTerminalPresenter {
         height = std::max(1, static_cast<int>(height * scale));
       }
     }
-    if (width == TFrameBuffer::kWidth && height == TFrameBuffer::kHeight) return frame.View();
-    reduced = ReduceKeepingStars(frame.View(), width, height);
-    return reduced.View();
+    return {width, height};
   }
 
   std::optional<TTmuxPane> tmux_;
@@ -175,7 +249,7 @@ class TKittyPresenter final : public TTerminalPresenter {
   std::string Render(const TFrameBuffer& frame, const TTermSize& size, bool changed) override {
     std::string error;
     const std::vector<std::uint8_t> png = EncodePng(frame.View(), error);
-    TKittyPlacement placement = KittyPlacement(size);
+    TKittyPlacement placement = Placement(size);
     if (!tmux_) return EncodeKitty(png, placement, changed);
     placement.Top += tmux_->Top;
     placement.Left += tmux_->Left;
@@ -183,8 +257,26 @@ class TKittyPresenter final : public TTerminalPresenter {
     std::string out = changed ? "\x1b[2J" : "";
     return out + EncodeKittyThroughTmux(png, placement);
   }
+  TCellRect PictureCells(const TTermSize& size) const override {
+    const TKittyPlacement placement = Placement(size);
+    if (placement.Cols > 0) return {placement.Left, placement.Top, placement.Cols, placement.Rows};
+    const CellPixels cell = CellSize(size);  // the image's own size from the top left
+    return {0, 0, std::min((TFrameBuffer::kWidth + cell.Width - 1) / cell.Width, size.Cols),
+            std::min((TFrameBuffer::kHeight + cell.Height - 1) / cell.Height, size.Rows)};
+  }
 
  private:
+  // KittyPlacement's, moved aside for the panel.
+  TKittyPlacement Placement(const TTermSize& size) const {
+    const TKittyPlacement full = KittyPlacement(size);
+    if (!HasPanel() || full.Cols == 0) return full;
+    const TCellRect cells = PictureWithPanel(size, [](const TTermSize& room) {
+      const TKittyPlacement p = KittyPlacement(room);
+      return TCellRect{p.Left, p.Top, p.Cols, p.Rows};
+    });
+    return {cells.Left, cells.Top, cells.Cols, cells.Rows};
+  }
+
   std::optional<TTmuxPane> tmux_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -121,7 +122,7 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
   X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
   X(SetRenderDrawColor) X(ShowWindow) X(StartTextInput) X(StopTextInput) X(UnlockTexture) \
-  X(PollEvent) X(Delay) X(WasInit)
+  X(PollEvent) X(Delay) X(WasInit) X(SetWindowTitle)
 // clang-format on
 
 // SDL2's functions as found in the library; each has its header's type.
@@ -309,6 +310,8 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
   Display* XDisplay = nullptr;
   TXSync XSyncCall = nullptr;
   bool Lost = false;  // the display's connection went away: SDL is not called again
+  // Told of every pointer move over the window, in frame pixels; empty: no panel.
+  std::function<void(int x, int y)> OnPointer;
 
   TSdl() = default;
   TSdl(const TSdl&) = delete;
@@ -373,6 +376,9 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
           if (key) keys.push_back(*key);
           break;
         }
+        case SDL_MOUSEMOTION:
+          if (OnPointer) OnPointer(event.motion.x / Scale, event.motion.y / Scale);
+          break;
         case SDL_TEXTINPUT:
           if (SwallowText) {
             SwallowText = false;
@@ -470,6 +476,25 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
   sdl_->Repaint();
   Sdl().RenderPresent(sdl_->Renderer);
   keys_->Open();
+  if (HasPanel()) {
+    // The panel in the window's title: the picture fills the window, nothing is drawn over it.
+    auto title = [this](std::optional<TPixel> pointer) {
+      const TPanel panel = PanelFor(pointer);
+      std::string text = "SIDERALUX 3-D";
+      if (panel.Identified) {
+        text += " — " + panel.Brief;
+      } else {
+        for (const TPanelLine& line : panel.Lines)
+          if (!line.Text.empty()) text += "  " + line.Text;
+      }
+      Sdl().SetWindowTitle(sdl_->Window, text.c_str());
+    };
+    sdl_->OnPointer = [title](int x, int y) {
+      title(x >= 0 && y >= 0 && x < kWidth && y < kHeight ? std::optional<TPixel>(TPixel{x, y, 0})
+                                                          : std::nullopt);
+    };
+    title(std::nullopt);
+  }
   return true;
 }
 

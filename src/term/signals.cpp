@@ -200,11 +200,14 @@ std::string EnterSequence(const TScreenModes& modes) {
   if (modes.CursorHidden) s += "\x1b[?25l";
   if (modes.AutowrapOff) s += "\x1b[?7l";
   if (modes.Mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  if (modes.Pointer) s += "\x1b[?1003h\x1b[?1006h";
+  if (modes.Pointer && modes.PointerPixels) s += "\x1b[?1016h";
   return s;
 }
 
 std::string LeaveSequence(const TScreenModes& modes) {
   std::string s;
+  if (modes.Pointer) s += "\x1b[?1016l\x1b[?1006l\x1b[?1003l";
   if (modes.Mouse) s += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   s += "\x1b[0m\x1b[?7h\x1b[?25h";
   if (modes.AlternateScreen) s += "\x1b[?1049l";

@@ -28,13 +28,15 @@ namespace slx {
 // What a holder has switched on besides the terminal modes.
 struct TScreenModes {
   bool AlternateScreen = false;
-  bool Mouse = false;  // button, drag and SGR reports
+  bool Mouse = false;          // button, drag and SGR reports
+  bool Pointer = false;        // every motion too (1003), in SGR reports
+  bool PointerPixels = false;  // with Pointer: the reports in pixels (1016), where offered
   bool CursorHidden = false;
   bool AutowrapOff = false;
 };
 
 // The bytes that switch `modes` on, and the ones that give a clean shell back from them (mouse
-// off, attributes reset, autowrap on, cursor shown, main screen).
+// off, the pointer's reports off, attributes reset, autowrap on, cursor shown, main screen).
 std::string EnterSequence(const TScreenModes& modes);
 std::string LeaveSequence(const TScreenModes& modes);
 

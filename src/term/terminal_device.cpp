@@ -97,6 +97,14 @@ void TTerminalDevice::EnterScreen() {
   Record();
 }
 
+void TTerminalDevice::EnablePointer(bool pixels) {
+  if (!on_screen_) return;
+  screen_.Pointer = true;
+  screen_.PointerPixels = pixels;
+  Write(EnterSequence({.Pointer = true, .PointerPixels = pixels}));
+  Record();
+}
+
 void TTerminalDevice::Restore() {
   const bool held = raw_.Active() || on_screen_;
   if (on_screen_) {

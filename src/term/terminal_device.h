@@ -71,8 +71,12 @@ class TTerminalDevice {
   // Alternate screen, cursor hidden, no autowrap (a picture reaching the last column must not
   // wrap), screen cleared.
   void EnterScreen();
-  // Everything back: main screen, cursor, autowrap, attributes, the saved mode. Safe to call
-  // twice.
+  // Pointer reports, every motion in SGR form (in pixels with `pixels`, where the terminal offers
+  // them), until Restore; recorded, so every signal's way out switches them off too. Needs the
+  // screen entered.
+  void EnablePointer(bool pixels);
+  // Everything back: main screen, pointer reports off, cursor, autowrap, attributes, the saved
+  // mode. Safe to call twice.
   void Restore();
 
   // Writes all of `bytes` in as few calls as the device takes; false if the terminal is gone.

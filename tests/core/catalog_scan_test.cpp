@@ -120,6 +120,7 @@ void ExpectSameStars(const std::vector<TStar>& a, const std::vector<TStar>& b) {
     ASSERT_EQ(a[i].Parallax, b[i].Parallax) << i;
     ASSERT_EQ(a[i].Magnitude, b[i].Magnitude) << i;
     ASSERT_EQ(a[i].Id, b[i].Id) << i;
+    ASSERT_EQ(a[i].Band, b[i].Band) << i;
     ASSERT_FALSE(a[i].Reserved);
   }
 }

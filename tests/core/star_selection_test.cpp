@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <string>
 
+#include "core/catalog_identifier.h"
 #include "core_test_util.h"
 
 namespace slx {
@@ -170,6 +173,31 @@ TEST(KeepRule, VMagnitudeFallbackDecidesTheLimit) {
   const auto star = SelectStar(MakeLine(f), kDefaultField);
   ASSERT_TRUE(star);
   EXPECT_EQ(star->Magnitude, 9.99);
+}
+
+TEST(KeepRule, AKeptStarCarriesItsIdentifierAndTheBandOfItsMagnitude) {
+  struct BandCase {
+    std::string Vt;
+    std::string Id;
+    MagnitudeBand Band;
+    std::uint32_t PackedId;
+  };
+  const BandCase cases[] = {
+      {" 7.739", "   1    13 1", MagnitudeBand::VT, kTycFlag | ((1 * kTyc2Radix + 13) * 10 + 1)},
+      {"      ", "   1    13 1", MagnitudeBand::V, kTycFlag | ((1 * kTyc2Radix + 13) * 10 + 1)},
+      {"      ", "            ", MagnitudeBand::V, 0},  // no identifier
+      {"      ", "9537 12121 3", MagnitudeBand::V,
+       kTycFlag | ((9537 * kTyc2Radix + 12121) * 10 + 3)},
+  };
+  for (const BandCase& c : cases) {
+    LineFields f;
+    f.vt = c.Vt;
+    f.id = c.Id;
+    const auto star = SelectStar(MakeLine(f), kDefaultField);
+    ASSERT_TRUE(star) << c.Vt;
+    EXPECT_EQ(star->Band, c.Band) << c.Vt;
+    EXPECT_EQ(star->Id, c.PackedId) << c.Id;
+  }
 }
 
 TEST(KeepRule, NaNFieldKeepsNothing) {

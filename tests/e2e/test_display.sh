@@ -126,8 +126,9 @@ map=$(wait_picture)
 grep -qF -- "$white" <<<"$map" || e2e_fail "no white stars on the map"
 grep -qF -- "$red" <<<"$map" || e2e_fail "no red prompt on the map"
 grep -qF -- "$green" <<<"$map" && e2e_fail "green on the flat map"
-# The prompt as text, red, in the picture's first cell (80x25: 67 columns from column 6).
-expect_text 0 6 "Pro pokracovani stiskni libovolnou klavesu..." "170;0;0"
+# The prompt as text, red, in the picture's first cell (80x25: 67 columns from column 0, the panel
+# beside them).
+expect_text 0 0 "Pro pokracovani stiskni libovolnou klavesu..." "170;0;0"
 LC_ALL=C.UTF-8 grep -qP '[\x{1FB00}-\x{1FB3B}]' <<<"$map" || e2e_fail "no sextants on the map"
 e2e_type a
 e2e_wait_for "Alt-X Konec"
@@ -141,12 +142,12 @@ first=$(wait_picture)
 grep -qF -- "$red" <<<"$first" || e2e_fail "no red images"
 grep -qF -- "$green" <<<"$first" || e2e_fail "no green images"
 grep -qF -- "$white" <<<"$first" || e2e_fail "no white caption"
-expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+expect_text 0 0 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 
 e2e_type +
 deeper=$(wait_changed "$first")
 grep -qF -- "$green" <<<"$deeper" || e2e_fail "no green images after +"
-expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+expect_text 0 0 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 
 e2e_type -
 back=$(wait_changed "$deeper")
@@ -177,7 +178,7 @@ grep -qF -- '2;0;170;170m' <<<"$cyan_view" || e2e_fail "no cyan images with red-
 grep -qF -- "$green" <<<"$cyan_view" && e2e_fail "green images with red-cyan glasses"
 grep -qF -- "$red" <<<"$cyan_view" || e2e_fail "no red images with red-cyan glasses"
 grep -qF "▀" <<<"$cyan_view" || e2e_fail "no half blocks with SIDERALUX_BLOCKS=half"
-expect_text 0 6 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+expect_text 0 0 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 e2e_keys Escape
 e2e_wait_for "Alt-X Konec"
 e2e_keys M-x
@@ -193,8 +194,8 @@ e2e_keys M-z
 e2e_wait_for "Zobrazit data 3-D"
 e2e_type 3
 wait_picture >/dev/null
-# 40 rows give 80 half rows, 107 columns of 4:3, centred from column 26.
-expect_text 0 26 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
+# 40 rows give 80 half rows, 107 columns of 4:3, from column 0 with the panel beside them.
+expect_text 0 0 "Esc = konec        +,- = upravit prostorovy vjem" "255;255;255"
 e2e_keys Escape
 e2e_wait_for "Alt-X Konec"
 e2e_keys M-x

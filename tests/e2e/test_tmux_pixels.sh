@@ -6,7 +6,8 @@
 # back to the pane are tested as they are; what a real kitty or sixel terminal then draws is not.
 # - passthrough off: auto gives the cell presenter at once, and nothing reaches the outside;
 # - passthrough on, kitty outside: the flat map's PNG reaches it byte for byte, placed at the
-#   pane's cell there (the status line on top moves it one row down), deleted on leaving;
+#   pane's cell there (the status line on top moves it one row down; the panel beside it moves it to
+#   the left edge), deleted on leaving;
 # - passthrough on, sixel outside: the sixel picture reaching it is the frame pixel for pixel;
 # - passthrough on, the outside silent: the cell presenter after the query's short wait, and a
 #   forced kitty says why it cannot start.
@@ -118,8 +119,9 @@ wait_in_file "$log" "$kitty_picture"
 e2e_wait_gone "Alt-X Konec"
 e2e_expect_not "Pro pokracovani"  # tmux keeps only a cleared pane; the picture is outside
 cell=$(picture_cell kitty "$log")
-# The 66x25-cell picture centred in the 80-column pane, the pane under the status line.
-[[ $cell == "2;8" ]] || e2e_fail "the kitty picture was placed at $cell, not 2;8"
+# The 66x25-cell picture at the 80-column pane's left edge, the panel beside it, the pane under
+# the status line.
+[[ $cell == "2;1" ]] || e2e_fail "the kitty picture was placed at $cell, not 2;1"
 count_deletes() { grep -aoF $'\e_Ga=d,d=I,i=1,q=2' "$log" | wc -l; }
 deletes=$(count_deletes)
 close_map

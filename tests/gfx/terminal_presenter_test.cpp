@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +25,7 @@
 
 #include "gfx/glasses.h"
 #include "gfx/graph.h"
+#include "gfx/panel_cells.h"
 #include "gfx/png_io.h"
 #include "gfx/presenters.h"
 #include "gfx/terminal_keys.h"
@@ -647,6 +649,89 @@ TEST(ProbeReply, ReadsTheAnswers) {
     EXPECT_EQ(reply.Sixel, c.Sixel) << c.Bytes;
     EXPECT_EQ(reply.Rest, c.Rest) << c.Bytes;
   }
+}
+
+std::size_t Occurrences(const std::string& text, std::string_view marker) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + marker.size()))
+    ++n;
+  return n;
+}
+
+// The pointer over the picture names what lies under it in the panel beside the picture: the
+// picture is not drawn again for it, a report is no key, and the reports end with the view.
+TEST(PointerPanel, NamesWhatIsUnderThePointerBesideThePicture) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  struct Case {
+    const char* Kind;
+    std::string_view Reply;
+    winsize Size;
+    std::string_view FrameMarker;  // written once per frame, never by the panel
+    TCellRect Picture;             // where the picture stands with the panel beside it
+  };
+  const Case cases[] = {
+      {"blocks", "", {24, 80, 0, 0}, "\x1b[1;1H", {0, 0, 64, 24}},
+      {"kitty", kKittyAnswer, {24, 80, 800, 480}, "a=T", {0, 0, 64, 24}},
+      {"sixel", kSixelAnswer, {24, 80, 800, 480}, "\x1bP", {0, 0, 62, 23}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    FakeTerminal terminal{std::string(c.Reply), c.Size};
+    TKeyboard keyboard;
+    std::vector<std::optional<TPixel>> asked;
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, c.Kind)));
+    graph.SetPanel([&asked](std::optional<TPixel> pixel) {
+      asked.push_back(pixel);
+      TPanel panel;
+      if (pixel) {
+        panel.Identified = true;
+        panel.Lines = {
+            {"STAR " + std::to_string(pixel->x) + "," + std::to_string(pixel->y), White}};
+      } else {
+        panel.Lines = {{"FIELD", LightGray}};
+      }
+      return panel;
+    });
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    ASSERT_EQ(graph.PresenterName(), c.Kind) << graph.ErrorText();
+    graph.PieSlice(30, 30, 0, 360, 4);
+    terminal.Type("q");
+    EXPECT_EQ(graph.ReadKey(), 'q');
+    EXPECT_TRUE(terminal.Saw("\x1b[?1003h\x1b[?1006h")) << "every motion reported, in SGR form";
+    EXPECT_TRUE(terminal.Saw("FIELD")) << "the panel with nothing pointed at";
+    // Over cell (2, 1) of the picture, then beside it, then a key: the reports are no keys.
+    terminal.Type("\x1b[<35;3;2M\x1b[<35;80;2Mx");
+    EXPECT_EQ(graph.ReadKey(), 'x');
+    const std::optional<TPixel> want = PixelOfCell(2, 1, c.Picture);
+    ASSERT_TRUE(want);
+    EXPECT_TRUE(terminal.Saw("STAR " + std::to_string(want->x) + "," + std::to_string(want->y)));
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(asked[asked.size() - 2], want);
+    EXPECT_EQ(asked.back(), std::nullopt) << "beside the picture nothing is pointed at";
+    EXPECT_EQ(Occurrences(terminal.Output(), c.FrameMarker), 2u)
+        << "one frame per key read, none for the pointer";
+    graph.CloseGraph();
+    EXPECT_TRUE(terminal.Saw("\x1b[?1006l\x1b[?1003l")) << "the reports end with the view";
+  }
+  {
+    // Without a panel the terminal is asked for no reports at all.
+    FakeTerminal terminal;
+    TKeyboard keyboard;
+    TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, "blocks")));
+    int driver = Detect;
+    int mode = 0;
+    graph.InitGraph(driver, mode, "");
+    terminal.Type("q");
+    EXPECT_EQ(graph.ReadKey(), 'q');
+    graph.CloseGraph();
+    EXPECT_TRUE(terminal.Saw("\x1b[?1049l"));
+    EXPECT_EQ(terminal.Output().find("\x1b[?1003h"), std::string::npos);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

@@ -171,6 +171,52 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                                            SIGABRT, SIGXCPU, SIGRTMIN),
                          [](const auto& case_info) { return std::to_string(case_info.param); });
 
+// A view that asked for the pointer's reports: the way out of every fatal signal switches them
+// off again, so the shell is not left receiving mouse reports.
+class FatalSignalWithPointer : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatalSignalWithPointer, SwitchesThePointerReportsOff) {
+  Pty pty;
+  const Child child = Spawn(pty, [](TTerminalDevice& terminal, int report) {
+    terminal.EnablePointer(false);
+    terminal.Write("pointer");
+    Idle(terminal, report);
+  });
+  EXPECT_NE(pty.ReadUntil("pointer").find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  pty.Forget();
+  kill(child.Pid, GetParam());
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  const std::string out = pty.ReadUntil(kPictureLeave);
+  const std::size_t off = out.find("\x1b[?1006l\x1b[?1003l");
+  ASSERT_NE(off, std::string::npos) << "pointer reports left on";
+  EXPECT_LT(off, out.find(kPictureLeave.substr(kPictureLeave.size() - 8)));
+  EXPECT_TRUE(pty.Cooked());
+  close(child.Report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalWithPointer,
+                         ::testing::Values(SIGQUIT, SIGUSR1, SIGPIPE, SIGSEGV, SIGABRT),
+                         [](const auto& case_info) { return std::to_string(case_info.param); });
+
+TEST(Session, ThePointerReportsEndWithTheView) {
+  Pty pty;
+  {
+    std::string reason;
+    auto terminal = TTerminalDevice::Adopt(pty.Slave(), pty.Slave(), reason);
+    ASSERT_TRUE(terminal && terminal->EnterRaw(reason)) << reason;
+    terminal->EnterScreen();
+    terminal->EnablePointer(true);  // in pixels, where offered
+  }
+  const std::string out = pty.ReadUntil("\x1b[?1049l");
+  const std::size_t on = out.find("\x1b[?1003h\x1b[?1006h\x1b[?1016h");
+  const std::size_t off = out.find("\x1b[?1016l\x1b[?1006l\x1b[?1003l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(on, off);
+  EXPECT_TRUE(pty.Cooked());
+}
+
 TEST(Session, TerminationIsARequestThatWakesTheWait) {
   Pty pty;
   const Child child = Spawn(pty, [](TTerminalDevice& terminal, int report) {

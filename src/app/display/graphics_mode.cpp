@@ -1,6 +1,7 @@
 #include "app/display/graphics_mode.h"
 
 #include <string>
+#include <utility>
 
 #include "tui/application.h"
 #include "tui/message_box.h"
@@ -23,13 +24,14 @@ void ReportGraphicsFailure(TApplication& app, int status, const std::string& rea
 
 }  // namespace
 
-std::unique_ptr<TGraph> EnterGraphics(AppContext& context) {
+std::unique_ptr<TGraph> EnterGraphics(AppContext& context, TPanelSource panel) {
   TApplication& app = context.App;
   app.DoneVideo();
   app.DoneEvents();
   // A termination signal ends the view (as Esc would); the event loop then ends the program.
   auto graph = std::make_unique<TGraph>(context.Graphics.Keyboard, context.Graphics.Presenters,
                                         [&app] { return app.Backend().TerminationRequested(); });
+  graph->SetPanel(std::move(panel));
   int driver = Detect;
   int mode = 0;
   graph->DetectGraph(driver, mode);

@@ -12,8 +12,8 @@ namespace slx {
 // clears the screen. Returns the session, drawn into by the view until LeaveGraphics.
 // When no presenter can start, the text interface is taken back at once, an error box
 // "Chyba grafiky" with the reason is shown (it waits for the user), and null is returned; the
-// shared state is not touched.
-std::unique_ptr<TGraph> EnterGraphics(AppContext& context);
+// shared state is not touched. `panel` is what stands beside the picture (TGraph::SetPanel).
+std::unique_ptr<TGraph> EnterGraphics(AppContext& context, TPanelSource panel = {});
 
 // Closes the graphics (the device given back), takes the terminal back (InitVideo, InitEvents)
 // and repaints the whole application. When the device went away during the view (TGraph::

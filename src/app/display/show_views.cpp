@@ -5,6 +5,7 @@
 
 #include "app/display/display_commands.h"
 #include "app/display/graphics_mode.h"
+#include "app/display/view_panel.h"
 #include "core/projection.h"
 #include "gfx/keys.h"
 #include "sky/anaglyph.h"
@@ -12,12 +13,18 @@
 
 namespace slx {
 
+// The screen's extent, as GetMaxX and GetMaxY give it once the graphics are in.
+constexpr int kMaxX = TFrameBuffer::kWidth - 1;
+constexpr int kMaxY = TFrameBuffer::kHeight - 1;
+
 void Show2D(AppContext& context) {
-  const std::unique_ptr<TGraph> graph = EnterGraphics(context);
-  if (!graph) return;
   const SkyState& s = context.State;
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
+  // Beside the picture: the star under the pointer. Made before the session, which refers to it.
+  ViewPanel panel(s, scale, kMaxX, kMaxY, nullptr, GlassesInUse());
+  const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
+  if (!graph) return;
   graph->SetColor(White);
-  const double scale = SkyScale(graph->GetMaxX(), graph->GetMaxY(), s.View);
   DrawSkyMap(*graph, s.StarList, s.View, scale);
   graph->SetColor(Red);
   graph->OutTextXY(1, 1, kSkyMapPrompt);
@@ -29,10 +36,11 @@ void Show2D(AppContext& context) {
 void Show3D(AppContext& context) {
   double depth_factor = 1.0;
   bool done = false;
-  const std::unique_ptr<TGraph> graph = EnterGraphics(context);
-  if (!graph) return;
   const SkyState& s = context.State;
-  const double scale = SkyScale(graph->GetMaxX(), graph->GetMaxY(), s.View);
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
+  ViewPanel panel(s, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
+  const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
+  if (!graph) return;
   // Places and radii stay while the view is open: projected once, redrawn at every key.
   const ProjectedSky sky(s.StarList, s.View, scale, graph->GetMaxY());
   const HiddenRedImages hidden(sky);

@@ -1,0 +1,34 @@
+#include "app/display/view_panel.h"
+
+#include "gfx/presenters.h"
+#include "sky/sky_panel.h"
+
+namespace slx {
+
+ViewPanel::ViewPanel(const SkyState& state, double scale, int max_x, int max_y, const double* depth,
+                     TGlasses glasses)
+    : state_(state),
+      scale_(scale),
+      max_x_(max_x),
+      max_y_(max_y),
+      depth_(depth),
+      glasses_(glasses) {}
+
+TPanel ViewPanel::At(std::optional<TPixel> pointer) {
+  if (!finder_)
+    finder_ = std::make_unique<StarFinder>(state_.StarList, state_.View, scale_, max_x_, max_y_);
+  const std::optional<double> depth =
+      depth_ != nullptr ? std::optional<double>(*depth_) : std::nullopt;
+  if (pointer) {
+    if (const std::optional<FoundStar> found =
+            finder_->At(pointer->x, pointer->y, depth, pointer->Reach))
+      return StarPanel(*found, depth);
+  }
+  return FieldPanel(state_.View, finder_->Drawn(), depth, glasses_);
+}
+
+TGlasses GlassesInUse() {
+  return ParseGlasses(TGraphConfig::FromEnvironment().Glasses).value_or(TGlasses::RedGreen);
+}
+
+}  // namespace slx

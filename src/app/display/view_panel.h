@@ -1,0 +1,42 @@
+// The panel of a view: what the pointer is over, or where the view looks, for the presenter to
+// show beside the picture. The stars' discs are indexed at the first question, once per view.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/sky_state.h"
+#include "gfx/glasses.h"
+#include "gfx/presenter.h"
+#include "sky/star_finder.h"
+
+namespace slx {
+
+class ViewPanel {
+ public:
+  // The view of `state` at `scale` on a screen of 0..max_x, 0..max_y; `depth` is the anaglyph's
+  // depth factor (read at each question: it changes with "+" and "-"), null for the flat map.
+  // All must outlive the panel, unchanged but for the depth.
+  ViewPanel(const SkyState& state, double scale, int max_x, int max_y, const double* depth,
+            TGlasses glasses);
+
+  TPanel At(std::optional<TPixel> pointer);
+  // A source for TGraph::SetPanel; the panel must outlive the graph session.
+  TPanelSource Source() {
+    return [this](std::optional<TPixel> pointer) { return At(pointer); };
+  }
+
+ private:
+  const SkyState& state_;
+  double scale_;
+  int max_x_;
+  int max_y_;
+  const double* depth_;
+  TGlasses glasses_;
+  std::unique_ptr<StarFinder> finder_;  // made at the first question
+};
+
+// The glasses the presenters show the anaglyph for (SIDERALUX_GLASSES).
+TGlasses GlassesInUse();
+
+}  // namespace slx

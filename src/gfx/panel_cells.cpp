@@ -1,0 +1,137 @@
+#include "gfx/panel_cells.h"
+
+#include <algorithm>
+
+namespace slx {
+namespace {
+
+void AppendRgb(std::string& out, const TRgb& rgb) {
+  out += std::to_string(rgb.R) + ";" + std::to_string(rgb.G) + ";" + std::to_string(rgb.B);
+}
+
+void MoveTo(std::string& out, int col, int row) {
+  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+// `text` cut to `width` characters (code points; the panel's signs are all one cell wide) and
+// padded with blanks to it; bytes that are no character, and control characters, show as '?'.
+std::string FitText(const std::string& text, int width, bool utf8) {
+  std::string out;
+  int used = 0;
+  std::size_t i = 0;
+  while (i < text.size() && used < width) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (c >= 0xF0) {
+      length = 4;
+    } else if (c >= 0xE0) {
+      length = 3;
+    } else if (c >= 0xC0) {
+      length = 2;
+    }
+    const bool whole =
+        i + length <= text.size() &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    text.begin() + static_cast<std::ptrdiff_t>(i + length),
+                    [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; });
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xC0) || !whole) {
+      out += '?';
+      length = whole ? length : 1;
+    } else if (length == 1) {
+      out += static_cast<char>(c);
+    } else {
+      out += utf8 ? text.substr(i, length) : std::string("?");
+    }
+    i += length;
+    ++used;
+  }
+  out.append(static_cast<std::size_t>(width - used), ' ');
+  return out;
+}
+
+}  // namespace
+
+TCellRect PictureWithPanel(const TTermSize& size,
+                           const std::function<TCellRect(const TTermSize&)>& fit) {
+  TCellRect full = fit(size);
+  if (full.Cols <= 0) return full;
+  if (size.Rows - full.Rows >= kPanelRows) {
+    full.Top = 0;
+    return full;
+  }
+  if (size.Cols - full.Cols > kPanelCols) {
+    full.Left = 0;
+    return full;
+  }
+  const int narrowed = size.Cols - kPanelCols - 1;
+  if (narrowed < kPanelCols) return full;
+  TTermSize rest = size;
+  rest.Cols = narrowed;
+  rest.PixelWidth = size.Cols > 0 ? size.PixelWidth * narrowed / size.Cols : 0;
+  TCellRect picture = fit(rest);
+  picture.Left = 0;
+  return picture;
+}
+
+TPanelArea PanelArea(const TTermSize& size, const TCellRect& picture) {
+  const int right = picture.Left + picture.Cols;
+  if (size.Cols - right > kPanelCols)
+    return {TPanelPlace::Beside,
+            {right + 1, picture.Top, size.Cols - right - 1, std::max(size.Rows - picture.Top, 1)}};
+  const int bottom = picture.Top + picture.Rows;
+  if (size.Rows - bottom >= 3) {
+    const int cols = std::min(std::max(picture.Cols, kPanelCols), size.Cols - picture.Left);
+    return {TPanelPlace::Below, {picture.Left, bottom, cols, size.Rows - bottom}};
+  }
+  return {TPanelPlace::OverBottomRow, {picture.Left, std::max(bottom - 1, 0), picture.Cols, 1}};
+}
+
+std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPalette& palette,
+                        bool utf8) {
+  const TCellRect& cells = area.Cells;
+  if (cells.Cols <= 0 || cells.Rows <= 0) return {};
+  std::string out = "\x1b[?2026h\x1b[s";
+  if (area.Place == TPanelPlace::OverBottomRow) {
+    if (!panel.Identified) return {};
+    MoveTo(out, cells.Left, cells.Top);
+    out += "\x1b[0;38;2;";
+    AppendRgb(out, palette[White]);
+    out += ";48;2;0;0;0m" + FitText(panel.Brief, cells.Cols, utf8);
+  } else {
+    for (int row = 0; row < cells.Rows; ++row) {
+      const auto at = static_cast<std::size_t>(row);
+      const TPanelLine line = at < panel.Lines.size() ? panel.Lines[at] : TPanelLine{};
+      MoveTo(out, cells.Left, cells.Top + row);
+      out += "\x1b[0;38;2;";
+      AppendRgb(out, palette[line.Color & kMaxColor]);
+      out += ";48;2;0;0;0m" + FitText(line.Text, cells.Cols, utf8);
+    }
+  }
+  out += "\x1b[0m\x1b[u\x1b[?2026l";
+  return out;
+}
+
+std::optional<TPixel> PixelOfCell(int col, int row, const TCellRect& picture) {
+  if (picture.Cols <= 0 || picture.Rows <= 0) return std::nullopt;
+  const int c = col - picture.Left;
+  const int r = row - picture.Top;
+  if (c < 0 || r < 0 || c >= picture.Cols || r >= picture.Rows) return std::nullopt;
+  const int half_w = (TFrameBuffer::kWidth + 2 * picture.Cols - 1) / (2 * picture.Cols);
+  const int half_h = (TFrameBuffer::kHeight + 2 * picture.Rows - 1) / (2 * picture.Rows);
+  return TPixel{(2 * c + 1) * TFrameBuffer::kWidth / (2 * picture.Cols),
+                (2 * r + 1) * TFrameBuffer::kHeight / (2 * picture.Rows), std::max(half_w, half_h)};
+}
+
+std::optional<TPixel> PixelOfTerminalPixel(int px, int py, int cell_w, int cell_h,
+                                           const TCellRect& picture) {
+  if (cell_w <= 0 || cell_h <= 0 || picture.Cols <= 0 || picture.Rows <= 0) return std::nullopt;
+  const long x = px - static_cast<long>(picture.Left) * cell_w;
+  const long y = py - static_cast<long>(picture.Top) * cell_h;
+  const long w = static_cast<long>(picture.Cols) * cell_w;
+  const long h = static_cast<long>(picture.Rows) * cell_h;
+  if (x < 0 || y < 0 || x >= w || y >= h) return std::nullopt;
+  return TPixel{static_cast<int>(x * TFrameBuffer::kWidth / w),
+                static_cast<int>(y * TFrameBuffer::kHeight / h), 0};
+}
+
+}  // namespace slx
