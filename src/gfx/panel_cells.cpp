@@ -6,11 +6,13 @@ namespace slx {
 namespace {
 
 void AppendRgb(std::string& out, const TRgb& rgb) {
-  out += std::to_string(rgb.R) + ";" + std::to_string(rgb.G) + ";" + std::to_string(rgb.B);
+  out.append(std::to_string(rgb.R)).append(";").append(std::to_string(rgb.G)).append(";");
+  out.append(std::to_string(rgb.B));
 }
 
 void MoveTo(std::string& out, int col, int row) {
-  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  out.append("\x1b[").append(std::to_string(row + 1)).append(";");
+  out.append(std::to_string(col + 1)).append("H");
 }
 
 // `text` cut to `width` characters (code points; the panel's signs are all one cell wide) and
@@ -96,7 +98,7 @@ std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPale
     MoveTo(out, cells.Left, cells.Top);
     out += "\x1b[0;38;2;";
     AppendRgb(out, palette[White]);
-    out += ";48;2;0;0;0m" + FitText(panel.Brief, cells.Cols, utf8);
+    out.append(";48;2;0;0;0m").append(FitText(panel.Brief, cells.Cols, utf8));
   } else {
     for (int row = 0; row < cells.Rows; ++row) {
       const auto at = static_cast<std::size_t>(row);
@@ -104,7 +106,7 @@ std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPale
       MoveTo(out, cells.Left, cells.Top + row);
       out += "\x1b[0;38;2;";
       AppendRgb(out, palette[line.Color & kMaxColor]);
-      out += ";48;2;0;0;0m" + FitText(line.Text, cells.Cols, utf8);
+      out.append(";48;2;0;0;0m").append(FitText(line.Text, cells.Cols, utf8));
     }
   }
   out += "\x1b[0m\x1b[u\x1b[?2026l";

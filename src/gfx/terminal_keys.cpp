@@ -44,6 +44,7 @@ std::optional<TKeyEvent> NamedKeyEvent(TKeyName key) {
       return ScanKey(scan::Del);
     case TKeyName::Char:
     case TKeyName::Mouse:
+    case TKeyName::ModeReport:
       return std::nullopt;
     default:  // F1..F12
       return FunctionKey(static_cast<int>(key) - static_cast<int>(TKeyName::F1) + 1);
@@ -62,7 +63,7 @@ bool IsAltable(char32_t c) {
 }  // namespace
 
 void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out) {
-  if (input.Key == TKeyName::Mouse) return;
+  if (input.Key == TKeyName::Mouse || input.Key == TKeyName::ModeReport) return;
   if (input.Key == TKeyName::Char && input.Alt && IsAltable(input.Ch)) {
     out.push_back(*AltKey(static_cast<char>(input.Ch)));
     return;
@@ -75,6 +76,7 @@ void TTerminalKeys::Take(const std::vector<TTermInput>& inputs) {
   std::vector<TKeyEvent> keys;
   for (const TTermInput& input : inputs) {
     if (input.Key == TKeyName::Mouse && on_pointer_) on_pointer_(input.Mouse);
+    if (input.Key == TKeyName::ModeReport && on_mode_) on_mode_(input.Mode);
     AppendKeyEvents(input, keys);
   }
   ready_.insert(ready_.end(), keys.begin(), keys.end());

@@ -18,9 +18,9 @@
 
 namespace slx {
 
-// The key events of one decoded input: none for a mouse report; Esc and then the key for an Alt
-// combination that has no scan code of its own (ESC + is Esc, then +); a character beyond ASCII
-// is '?', since no key of the views has one.
+// The key events of one decoded input: none for a mouse report or a mode report; Esc and then the
+// key for an Alt combination that has no scan code of its own (ESC + is Esc, then +); a character
+// beyond ASCII is '?', since no key of the views has one.
 void AppendKeyEvents(const TTermInput& input, std::vector<TKeyEvent>& out);
 
 // Keys from a terminal: bytes through the decoder, a lone Esc after its timeout.
@@ -47,6 +47,11 @@ class TTerminalKeys {
     on_pointer_ = std::move(report);
   }
 
+  // Called with the terminal's answers to mode requests; empty: dropped.
+  void OnModeReport(std::function<void(const TModeReport&)> report) {
+    on_mode_ = std::move(report);
+  }
+
   // Drops everything typed and not taken yet: decoded keys, an unfinished sequence and the bytes
   // the terminal holds, so none of it reaches whoever reads the terminal next.
   void Discard();
@@ -58,6 +63,7 @@ class TTerminalKeys {
   TInputDecoder decoder_;
   std::deque<TKeyEvent> ready_;
   std::function<void(const TMouseReport&)> on_pointer_;
+  std::function<void(const TModeReport&)> on_mode_;
 };
 
 }  // namespace slx

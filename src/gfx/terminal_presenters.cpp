@@ -55,6 +55,14 @@ class TTerminalPresenter : public TPresenter {
       // signal's way out, which the terminal has recorded.
       terminal_->EnablePointer(false);
       keys_.OnPointer([this](const TMouseReport& report) { Point(report); });
+      // Reports in pixels where the terminal has them: asked, and switched on when it answers
+      // that it knows the mode (a terminal that does not answers nothing, or 0).
+      keys_.OnModeReport([this](const TModeReport& mode) {
+        if (mode.Number != kPixelReports || pixels_ || mode.State < 1 || mode.State > 3) return;
+        terminal_->EnablePointer(true);
+        pixels_ = true;
+      });
+      terminal_->Write(kAskPixelReports);
     }
     open_ = true;
     return true;
@@ -120,7 +128,12 @@ class TTerminalPresenter : public TPresenter {
         report.Action == TMouseAction::WheelDown)
       return;
     const TCellRect picture = PictureCells(size_);
-    const std::optional<TPixel> pixel = PixelOfCell(report.x, report.y, picture);
+    const bool in_pixels =
+        pixels_ && size_.PixelWidth >= size_.Cols && size_.PixelHeight >= size_.Rows;
+    const std::optional<TPixel> pixel =
+        in_pixels ? PixelOfTerminalPixel(report.x, report.y, size_.PixelWidth / size_.Cols,
+                                         size_.PixelHeight / size_.Rows, picture)
+                  : PixelOfCell(report.x, report.y, picture);
     if (pixel == pointer_) return;
     pointer_ = pixel;
     const TPanelArea area = PanelArea(size_, picture);
@@ -134,7 +147,11 @@ class TTerminalPresenter : public TPresenter {
     terminal_->Write(EncodePanel(panel_, area, last_.Palette(), utf8_));
   }
 
+  static constexpr int kPixelReports = 1016;
+  static constexpr std::string_view kAskPixelReports = "\x1b[?1016$p";
+
   bool utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  bool pixels_ = false;            // the reports come in the terminal's pixels
   std::optional<TPixel> pointer_;  // the frame pixel under the pointer, if it is over the picture
   TPanel panel_;                   // what the panel shows now
 

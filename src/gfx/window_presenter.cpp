@@ -482,10 +482,10 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
       const TPanel panel = PanelFor(pointer);
       std::string text = "SIDERALUX 3-D";
       if (panel.Identified) {
-        text += " — " + panel.Brief;
+        text.append(" — ").append(panel.Brief);
       } else {
         for (const TPanelLine& line : panel.Lines)
-          if (!line.Text.empty()) text += "  " + line.Text;
+          if (!line.Text.empty()) text.append("  ").append(line.Text);
       }
       Sdl().SetWindowTitle(sdl_->Window, text.c_str());
     };
@@ -493,7 +493,6 @@ bool TWindowPresenter::Open(std::string& /*reason*/) {
       title(x >= 0 && y >= 0 && x < kWidth && y < kHeight ? std::optional<TPixel>(TPixel{x, y, 0})
                                                           : std::nullopt);
     };
-    title(std::nullopt);
   }
   return true;
 }
@@ -518,9 +517,13 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
     for (int x = 0; x < kWidth; ++x) out[x] = argb[in[x] & kMaxColor];
   }
   Sdl().UnlockTexture(sdl_->Texture);
+  const bool first = !sdl_->Presented;
   sdl_->Presented = true;
   sdl_->Repaint();
   Sdl().RenderPresent(sdl_->Renderer);
+  // The field of view in the title once the first picture is up: the panel's first answer
+  // indexes the stars, which must not hold the picture back.
+  if (first && sdl_->OnPointer) sdl_->OnPointer(-1, -1);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "core/catalog_identifier.h"
 #include "core/projection.h"
@@ -16,7 +18,15 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
-std::string Signed(double v, int decimals) { return (v >= 0 ? "+" : "") + Fixed(v, decimals); }
+// The parts one after another. Appended rather than added up: GCC 12 at -O3 takes a literal
+// added to a string for an overlapping copy and warns.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out.append(part);
+  return out;
+}
+
+std::string Signed(double v, int decimals) { return Join({v >= 0 ? "+" : "", Fixed(v, decimals)}); }
 
 constexpr double kParsecInLightYears = 3.261563777;
 // The lines fit the narrow column beside a picture at 80x25.
@@ -26,9 +36,9 @@ std::string IdentifierText(const TStar& star) {
   const CatalogId id = UnpackCatalogId(star.Id);
   switch (id.Kind) {
     case CatalogIdKind::Hip:
-      return "HIP " + id.Text;
+      return Join({"HIP ", id.Text});
     case CatalogIdKind::Tyc:
-      return "TYC " + id.Text;
+      return Join({"TYC ", id.Text});
     case CatalogIdKind::None:
       break;
   }
@@ -92,12 +102,12 @@ TPanel StarPanel(const FoundStar& found, std::optional<double> depth) {
   } else {
     add(id, White);
   }
-  add("α " + Fixed(star.RA, 5) + "°");
+  add(Join({"α ", Fixed(star.RA, 5), "°"}));
   add(HoursMinutesSeconds(star.RA));
-  add("δ " + Signed(star.Dec, 5) + "°");
+  add(Join({"δ ", Signed(star.Dec, 5), "°"}));
   add(DegreesMinutesSeconds(star.Dec));
-  add("mag " + Fixed(star.Magnitude, 2) + BandText(star.Band));
-  add("π " + Fixed(star.Parallax, 2) + " mas");
+  add(Join({"mag ", Fixed(star.Magnitude, 2), BandText(star.Band)}));
+  add(Join({"π ", Fixed(star.Parallax, 2), " mas"}));
   if (star.Parallax > 0) {
     const double parsecs = 1000.0 / star.Parallax;
     add(Fixed(parsecs, 2) + " pc");
@@ -108,13 +118,14 @@ TPanel StarPanel(const FoundStar& found, std::optional<double> depth) {
   }
   if (depth) {
     const std::optional<std::int32_t> offset = Round(*depth * star.Parallax);
-    add("č→z " + (offset ? (*offset >= 0 ? "+" : "") + std::to_string(*offset) : "?") + " px",
-        Yellow);
+    const std::string shift =
+        offset ? Join({*offset >= 0 ? "+" : "", std::to_string(*offset)}) : std::string("?");
+    add(Join({"č→z ", shift, " px"}), Yellow);
     add(found.Green ? "(zelený)" : "(červený)", found.Green ? LightGreen : LightRed);
   }
-  panel.Brief = id + "  α " + Fixed(star.RA, 4) + "° δ " + Signed(star.Dec, 4) + "°  mag " +
-                Fixed(star.Magnitude, 2) + BandText(star.Band);
-  if (star.Parallax > 0) panel.Brief += "  " + Fixed(1000.0 / star.Parallax, 1) + " pc";
+  panel.Brief = Join({id, "  α ", Fixed(star.RA, 4), "° δ ", Signed(star.Dec, 4), "°  mag ",
+                      Fixed(star.Magnitude, 2), BandText(star.Band)});
+  if (star.Parallax > 0) panel.Brief += Join({"  ", Fixed(1000.0 / star.Parallax, 1), " pc"});
   return panel;
 }
 
@@ -125,16 +136,16 @@ TPanel FieldPanel(const FieldOfView& fov, std::size_t drawn, std::optional<doubl
     panel.Lines.push_back({std::move(text), color});
   };
   add("Zorné pole", White);
-  add("α " + Fixed(fov.RAMin, 3) + "°");
-  add("… " + Fixed(fov.RAMax, 3) + "°");
-  add("δ " + Signed(fov.DecMin, 3) + "°");
-  add("… " + Signed(fov.DecMax, 3) + "°");
-  add("mez " + Fixed(fov.LimitMag, 2));
+  add(Join({"α ", Fixed(fov.RAMin, 3), "°"}));
+  add(Join({"… ", Fixed(fov.RAMax, 3), "°"}));
+  add(Join({"δ ", Signed(fov.DecMin, 3), "°"}));
+  add(Join({"… ", Signed(fov.DecMax, 3), "°"}));
+  add(Join({"mez ", Fixed(fov.LimitMag, 2)}));
   add("hvězd");
   add(std::to_string(drawn));
   if (depth) {
     add("hloubka");
-    add("×" + Fixed(*depth, *depth >= 0.01 ? 3 : 6));
+    add(Join({"×", Fixed(*depth, *depth >= 0.01 ? 3 : 6)}));
     add(glasses == TGlasses::RedCyan ? "brýle č/az" : "brýle č/z",
         glasses == TGlasses::RedCyan ? LightCyan : LightGreen);
   }

@@ -229,6 +229,15 @@ Parsed ParseCsi(std::string_view s) {
     return Skip(i);  // broken: drop what came before the odd byte, decode it anew
   const std::string_view params = s.substr(2, i - 2);
   if (marker == '<') return SgrMouse(params.substr(1), final_byte, length);
+  if (marker == '?' && final_byte == '$') {  // CSI ? mode ; state $ y: a mode request's answer
+    if (s.size() <= length) return kNeedMore;
+    if (At(s, length) != 'y') return Skip(length + 1);
+    const std::vector<int> nums = Numbers(params.substr(1));
+    if (nums.size() < 2) return Skip(length + 1);
+    TTermInput report{.Key = TKeyName::ModeReport};
+    report.Mode = {nums[0], nums[1]};
+    return InputOf(length + 1, report);
+  }
   if (marker == '?' || marker == '>' || marker == '=') return Skip(length);  // a reply
   const std::vector<int> nums = Numbers(params);
   const int first = nums.empty() ? -1 : nums[0];

@@ -7,8 +7,8 @@
 // Enter, Tab, Backspace (DEL and BS), Ctrl+letter; CSI and SS3 keys of xterm-like terminals, rxvt
 // and the Linux console (arrows, Home/End, Ins/Del, PgUp/PgDn, F1..F12, Shift-Tab, the keypad in
 // application mode, CSI u), modifier parameters ignored; ESC before a key as Alt with that key;
-// SGR (1006) and X10 mouse reports. Terminal replies (device attributes, APC answers of the
-// graphics protocol) give nothing.
+// SGR (1006) and X10 mouse reports; the answer to a private mode request (CSI ? n ; s $ y).
+// Other terminal replies (device attributes, APC answers of the graphics protocol) give nothing.
 #pragma once
 
 #include <chrono>
@@ -56,7 +56,8 @@ enum class TKeyName : std::uint8_t {
   F10,
   F11,
   F12,
-  Mouse,  // TTermInput::mouse is the report
+  Mouse,       // TTermInput::mouse is the report
+  ModeReport,  // the terminal's answer to a mode request (DECRQM): TTermInput::Mode
 };
 
 enum class TMouseAction : std::uint8_t { Press, Release, Move, WheelUp, WheelDown };
@@ -69,6 +70,14 @@ struct TMouseReport {
   friend bool operator==(const TMouseReport&, const TMouseReport&) = default;
 };
 
+// A terminal's answer to a private mode request: the mode and its state (0 not recognised,
+// 1 set, 2 reset, 3 permanently set, 4 permanently reset).
+struct TModeReport {
+  int Number = 0;
+  int State = 0;
+  friend bool operator==(const TModeReport&, const TModeReport&) = default;
+};
+
 // One key press or mouse report.
 struct TTermInput {
   TKeyName Key = TKeyName::Char;
@@ -77,6 +86,7 @@ struct TTermInput {
   char32_t Ch = 0;
   bool Alt = false;      // typed with ESC before it (the Alt key)
   TMouseReport Mouse{};  // key == Mouse
+  TModeReport Mode{};    // key == ModeReport
   friend bool operator==(const TTermInput&, const TTermInput&) = default;
 };
 

@@ -63,6 +63,7 @@ TKey NamedKey(TKeyName key) {
       return kbF12;
     case TKeyName::Char:
     case TKeyName::Mouse:
+    case TKeyName::ModeReport:
       break;
   }
   return kbNoKey;
@@ -94,6 +95,7 @@ TEvent MouseOf(const TMouseReport& m) {
 
 std::optional<TEvent> EventOf(const TTermInput& input) {
   if (input.Key == TKeyName::Mouse) return MouseOf(input.Mouse);
+  if (input.Key == TKeyName::ModeReport) return std::nullopt;  // an answer, not a key
   if (input.Key != TKeyName::Char) return KeyEvent(NamedKey(input.Key));
   const char32_t c = input.Ch;
   if (c == 0) return std::nullopt;  // Ctrl+Space

@@ -54,6 +54,9 @@ no_controls "$tmp/err" "the message about a missing file"
 says 'missing-a\x1b[2Jb\x01\xff.slx: No such file or directory'
 run 2 scan "$tmp/hip.dat" --mag $'\e[5m' -o "$tmp/x.csv"
 no_controls "$tmp/err" "the message about an argument"
+run 2 --drive $'Q\e[2J'  # the viewer's own command line
+no_controls "$tmp/err" "the viewer's message about an argument"
+says "'Q\x1b[2J'"
 
 # Shorter than the 30-byte header: no star data file, nothing told about its values.
 for size in 0 1 29; do

@@ -734,5 +734,36 @@ TEST(PointerPanel, NamesWhatIsUnderThePointerBesideThePicture) {
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+// A terminal that knows the reports in pixels (1016) says so when asked; they are switched on
+// then, and a report names the frame pixel under the terminal's own pixel.
+TEST(PointerPanel, ReportsInPixelsWhereTheTerminalHasThem) {
+  FakeTerminal terminal{std::string(kKittyAnswer), {24, 80, 800, 480}};  // cells of 10x20
+  TKeyboard keyboard;
+  std::vector<std::optional<TPixel>> asked;
+  TGraph graph(keyboard, ConfiguredPresenters(OnTerminal(terminal, "kitty")));
+  graph.SetPanel([&asked](std::optional<TPixel> pixel) {
+    asked.push_back(pixel);
+    return TPanel{};
+  });
+  int driver = Detect;
+  int mode = 0;
+  graph.InitGraph(driver, mode, "");
+  ASSERT_EQ(graph.PresenterName(), "kitty") << graph.ErrorText();
+  terminal.Type("q");
+  EXPECT_EQ(graph.ReadKey(), 'q');
+  EXPECT_TRUE(terminal.Saw("\x1b[?1016$p")) << "the terminal is asked";
+  EXPECT_EQ(terminal.Output().find("\x1b[?1016h"), std::string::npos) << "not before it answers";
+  // "known, reset", then a key: the answer is no key.
+  terminal.Type("\x1b[?1016;2$yw");
+  EXPECT_EQ(graph.ReadKey(), 'w');
+  EXPECT_TRUE(terminal.Saw("\x1b[?1016h"));
+  terminal.Type("\x1b[<35;331;241Me");  // terminal pixel (330, 240), 1-based in the report
+  EXPECT_EQ(graph.ReadKey(), 'e');
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), (TPixel{330, 240, 0}));
+  graph.CloseGraph();
+  EXPECT_TRUE(terminal.Saw("\x1b[?1016l\x1b[?1006l\x1b[?1003l"));
+}
+
 }  // namespace
 }  // namespace slx

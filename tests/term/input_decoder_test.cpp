@@ -12,6 +12,7 @@ namespace slx {
 static void PrintTo(const TTermInput& in, std::ostream* os) {
   *os << "{key " << static_cast<int>(in.Key) << ", ch " << static_cast<std::uint32_t>(in.Ch)
       << (in.Alt ? ", alt" : "");
+  if (in.Key == TKeyName::ModeReport) *os << ", mode " << in.Mode.Number << " " << in.Mode.State;
   if (in.Key == TKeyName::Mouse)
     *os << ", mouse " << static_cast<int>(in.Mouse.Action) << " b" << in.Mouse.Button << " "
         << in.Mouse.x << "," << in.Mouse.y;
@@ -37,6 +38,11 @@ constexpr int kLater = static_cast<int>(kEscTimeout.count());
 
 TTermInput Ch(char32_t c, bool alt = false) { return {.Key = TKeyName::Char, .Ch = c, .Alt = alt}; }
 TTermInput Key(TKeyName k, bool alt = false) { return {.Key = k, .Alt = alt}; }
+TTermInput ModeReport(int number, int state) {
+  TTermInput in{.Key = TKeyName::ModeReport};
+  in.Mode = {number, state};
+  return in;
+}
 TTermInput Mouse(TMouseAction a, int button, int x, int y) {
   return {.Key = TKeyName::Mouse, .Mouse = {a, button, x, y}};
 }
@@ -99,6 +105,10 @@ const Case kCases[] = {
        "b"}},
      {Ch('a'), Ch('b')}},
     {"reply_cut_by_a_key", {{"\x1b_Gi=31\x1b[A"}}, {Key(TKeyName::Up)}},
+    // The answer to a mode request is no key: its final 'y' is not typed.
+    {"mode_report",
+     {{"\x1b[?1016;2$y\x1b[?1016;0$yq\x1b[?1016;1$"}, {"y"}},
+     {ModeReport(1016, 2), ModeReport(1016, 0), Ch('q'), ModeReport(1016, 1)}},
     {"unfinished_reply_ends_at_the_timeout", {{"\x1b_Gi=31"}, {"", kLater}, {"q"}}, {Ch('q')}},
     {"broken_csi_then_key", {{"\x1b[1\x1b[A"}}, {Key(TKeyName::Up)}},
     // Past the limit a sequence is abandoned: its parameter bytes go, what follows is typed.
