@@ -160,9 +160,9 @@ FieldOfView CheckedField(const CliOptions& o) {
   if (!r.View && r.Failed == FieldCheck::RAMax) {
     // A field across 0 h: its two halves, MIN to 360 and 0 to MAX, must each be a field.
     FieldOfViewTexts upper = o.Field;
-    upper.RAMaxText = "360";
+    upper.RAMaxText = std::string("360");  // moved in: GCC 12 at -O3 sees an overlap in the copy
     FieldOfViewTexts lower = o.Field;
-    lower.RAMinText = "0";
+    lower.RAMinText = std::string("0");
     const FieldCheckResult a = CheckFieldOfViewTexts(upper);
     const FieldCheckResult b = CheckFieldOfViewTexts(lower);
     if (a.View && b.View && b.View->RAMax < a.View->RAMin) {
