@@ -246,9 +246,13 @@ int Run(const CliOptions& o) {
   }
   if (o.Command == "render") {
     if (!star_file_input && WrapsRA(table.View)) table = Unwrapped(table);
-    const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth);
+    const TFrameBuffer frame = RenderFrame(table.Stars, table.View, o.View, o.Depth, o.Caption);
     std::string error;
-    const std::vector<std::uint8_t> png = FramePng(frame, o.Scale, o.GlassesKind, error);
+    const std::vector<std::uint8_t> png =
+        o.Panel
+            ? ImagePng(PanelImage(frame, table.Stars, table.View, o.View, o.Depth, o.GlassesKind),
+                       o.Scale, o.GlassesKind, error)
+            : FramePng(frame, o.Scale, o.GlassesKind, error);
     if (png.empty()) FailOn(o.Output, error);
     SafeFile file(o.Output);
     file.Write(png.data(), png.size());
@@ -283,7 +287,7 @@ std::string CliUsage(std::string_view command) {
   } else if (command == "render") {
     u = "Usage: sideralux render INPUT [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT]\n"
         "                        [--view 2d|3d] [--depth F] [--glasses red-green|red-cyan]\n"
-        "                        [--scale N] -o OUT.png\n"
+        "                        [--scale N] [--panel] [--no-caption] -o OUT.png\n"
         "Draws the viewer's flat map or anaglyph of a catalogue's field, a table's or a star\n"
         "data file's stars, as the view shows it, into a PNG picture.\n\n";
     u += kFieldHelp;
@@ -291,6 +295,9 @@ std::string CliUsage(std::string_view command) {
          "  --depth F        the anaglyph's depth factor (default 1; 1.5 is one \"+\")\n"
          "  --glasses KIND   red-green (default) or red-cyan: the colour of the second image\n"
          "  --scale N        each pixel N x N pixels, N from 1 to 16 (default 1)\n"
+         "  --panel          the picture in a margin: RA and Dec ticks with labels, the field\n"
+         "                   of view, the stars drawn, the depth and glasses of the anaglyph\n"
+         "  --no-caption     without the view's caption and prompt\n"
          "  -o OUT.png       the picture\n";
   } else if (command == "export") {
     u = "Usage: sideralux export STARS.SLX -o OUT\n"
@@ -359,6 +366,10 @@ CliOptions ParseCliArgs(const std::vector<std::string>& args) {
       o.Depth = DepthValue(value());
     } else if (render && name == "--scale") {
       o.Scale = ScaleValue(value());
+    } else if (render && name == "--panel") {
+      o.Panel = true;
+    } else if (render && name == "--no-caption") {
+      o.Caption = false;
     } else if (render && name == "--glasses") {
       o.GlassesKind =
           OneOfTwo(name, value(), "red-green", TGlasses::RedGreen, "red-cyan", TGlasses::RedCyan);

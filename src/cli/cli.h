@@ -31,6 +31,8 @@ struct CliOptions {
   double Depth = 1.0;
   int Scale = 1;
   TGlasses GlassesKind = TGlasses::RedGreen;
+  bool Panel = false;   // --panel: the picture in a margin with its scale and field of view
+  bool Caption = true;  // --no-caption: the view's caption and prompt left out
 };
 
 // args[0] is the tool's name. Throws CliError (status 2) with what is wrong.

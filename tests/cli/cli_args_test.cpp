@@ -49,6 +49,8 @@ TEST(CliArgs, DefaultsAreTheDialogsAndTheViewersOwn) {
   EXPECT_EQ(o.Scale, 1);
   EXPECT_EQ(o.GlassesKind, TGlasses::RedGreen);
   EXPECT_EQ(o.Columns, kGaiaColumns);
+  EXPECT_FALSE(o.Panel) << "the view's own frame unless asked";
+  EXPECT_TRUE(o.Caption);
 }
 
 TEST(CliArgs, RenderOptions) {
@@ -60,6 +62,10 @@ TEST(CliArgs, RenderOptions) {
   EXPECT_EQ(o.Scale, 3);
   EXPECT_EQ(o.GlassesKind, TGlasses::RedCyan);
   EXPECT_EQ(o.Columns, (TableColumns{"RA_ICRS", "DE_ICRS", "Plx", "Gmag"}));
+  const CliOptions panel =
+      ParseCliArgs({"render", "c.dat", "--panel", "--no-caption", "-o", "a.png"});
+  EXPECT_TRUE(panel.Panel);
+  EXPECT_FALSE(panel.Caption);
 }
 
 TEST(CliArgs, HelpNeedsNothingElse) {
