@@ -208,6 +208,16 @@ void CheckStarFileSize(const std::string& path) {
                      std::to_string(kHeaderSize) + "-byte header");
 }
 
+// export and info read star data files only: anything that shows itself as something else is
+// refused rather than read as reals. A file that cannot be read is left to the loader.
+void CheckIsStarFile(const std::string& path) {
+  const InputType type = DetectInput(path);
+  if (!type.Opened || type.Kind == InputKind::StarFile) return;
+  FailOn(path, "not a star data file: it reads as " + std::string(InputKindText(type.Kind)) +
+                   (type.Gzip ? ", gzip-compressed" : "") +
+                   " (a star data file is what the viewer saves, or scan -o FILE.slx writes)");
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
@@ -219,6 +229,7 @@ int Run(const CliOptions& o) {
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
   if (star_file_input) CheckStarFileSize(o.Input);
+  if (o.Command == "export" || o.Command == "info") CheckIsStarFile(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
     UsageError(o.Output +
                ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
