@@ -288,10 +288,11 @@ bool IsCliCommand(std::string_view arg) {
 std::string CliUsage(std::string_view command) {
   std::string u;
   if (command == "scan") {
-    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
+    u = "Usage: sideralux scan INPUT... [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
         "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
-        "as the viewer reads it, or from a CSV or FITS table with a position, a parallax and a\n"
-        "magnitude, and writes them with their catalogue identifiers.\n\n";
+        "as the viewer reads it, or from a CSV, TSV (either plain or .gz) or FITS table with a\n"
+        "position, a parallax and a magnitude, and writes them with their identifiers. Several\n"
+        "inputs (the partitions of an archive's export) are one selection, in their order.\n\n";
     u += kFieldHelp;
     u += "  -o OUT           the output file\n\n";
     u += kOutputHelp;
