@@ -135,13 +135,13 @@ std::uint64_t Limit(int resource) {
 
 // "VmSize:\t  123456 kB" of /proc/self/status in bytes; nullopt when not there.
 std::optional<std::uint64_t> StatusBytes(const std::string& status, std::string_view key) {
-  // Built by appending: GCC 12 at -O3 takes "literal" + string for an overlapping copy.
-  std::string lines = "\n";
-  lines += status;
-  std::string needle = "\n";
-  needle.append(key);
-  needle += ':';
-  const std::size_t at = lines.find(needle);
+  // Appended, not added to literals: GCC 12 at -O3 sees an overlapping copy in "\n" + status.
+  std::string text(1, '\n');
+  text += status;
+  std::string line(1, '\n');
+  line += key;
+  line += ':';
+  const std::size_t at = text.find(line);
   if (at == std::string::npos) return std::nullopt;
   const char* p = status.data() + at + key.size() + 1;
   const char* const end = status.data() + status.size();
