@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/catalog_identifier.h"
 #include "core/field_real.h"
@@ -11,19 +10,11 @@
 namespace slx {
 namespace {
 
-constexpr std::size_t kWidestField = 12;
-
-// The text at `span`, blanks standing in for the positions past the end of `line`. Points into
-// `line` when the line reaches the whole field, else into `buf`.
-std::string_view FieldText(std::string_view line, FieldSpan span,
-                           std::array<char, kWidestField>& buf) {
-  const std::size_t width = span.Last - span.First + 1;
-  if (line.size() >= span.Last) return line.substr(span.First - 1, width);
-  buf.fill(' ');
-  if (line.size() >= span.First) {
-    std::memcpy(buf.data(), line.data() + span.First - 1, line.size() - (span.First - 1));
-  }
-  return std::string_view(buf.data(), width);
+// The characters of `span` that `line` holds: a line that ends inside the field gives only the
+// positions it reaches, none when it ends before the field (a text that then reads as 0).
+std::string_view FieldText(std::string_view line, FieldSpan span) {
+  if (line.size() < span.First) return {};
+  return line.substr(span.First - 1, span.Last - span.First + 1);
 }
 
 // The value at `span`; a line that holds the whole field is read in place, at its fixed width.
@@ -33,8 +24,7 @@ double Convert(std::string_view line) {
   static_assert(Span.Last >= 16, "the vector step reads the 16 bytes up to the field's end");
   if (line.size() >= Span.Last)
     return ParseFixedPointField<kWidth, Span.Point>(line.data() + Span.Last).Value;
-  std::array<char, kWidestField> buf;
-  return ParseFieldReal(FieldText(line, Span, buf)).Value;
+  return ParseFieldReal(FieldText(line, Span)).Value;
 }
 
 double ConvertMagnitude(std::string_view line) {
@@ -42,14 +32,14 @@ double ConvertMagnitude(std::string_view line) {
   if (magnitude != 0) return magnitude;
   // The first source's text stays in front of the second: "      " + " 6.53" reads 6.53,
   // " 0.000" + " 6.53" does not convert.
-  std::array<char, kWidestField> buf;
-  const std::string_view first = FieldText(line, kMagnitudeField, buf);
-  std::array<char, 11> joined;
-  std::memcpy(joined.data(), first.data(), first.size());
-  std::array<char, kWidestField> buf2;
-  const std::string_view second = FieldText(line, kVMagnitudeField, buf2);
-  std::memcpy(joined.data() + first.size(), second.data(), second.size());
-  return ParseFieldReal<11>(joined.data()).Value;
+  const std::string_view first = FieldText(line, kMagnitudeField);
+  const std::string_view second = FieldText(line, kVMagnitudeField);
+  std::array<char, kMagnitudeField.Last - kMagnitudeField.First + 1 + kVMagnitudeField.Last -
+                       kVMagnitudeField.First + 1>
+      joined;
+  // (std::copy: an empty text may have no data at all.)
+  std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), joined.begin()));
+  return ParseFieldReal(std::string_view(joined.data(), first.size() + second.size())).Value;
 }
 
 // A kept star with the identifier of its line: read for kept lines only, so a narrow field costs

@@ -268,6 +268,30 @@ TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
   EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, later";
 }
 
+TEST(CatalogScan, EveryEngineReadsTheFieldsOfShortLinesAlike) {
+  // Lines that end inside a field: RA "180.000" with nothing after it, and a VT of " 7.".
+  const std::string full = MakeLine({});
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += full.substr(0, i % 2 == 0 ? 58 : 233) + "\r\n";
+  const FieldOfView everything{0, 360, -90, 90, 20};
+  std::vector<std::pair<double, double>> expected;  // RA, magnitude
+  for (int i = 0; i < 6000; ++i) expected.emplace_back(180, i % 2 == 0 ? 6.53 : 7);
+  auto values = [](const std::vector<TStar>& stars) {
+    std::vector<std::pair<double, double>> out;
+    out.reserve(stars.size());
+    for (const TStar& star : stars) out.emplace_back(star.RA, star.Magnitude);
+    return out;
+  };
+  ScratchDir dir;
+  auto plain = OpenedCatalog::Open(dir.Write("short.dat", text));
+  EXPECT_EQ(values(ScanText(text, everything).Stars), expected) << "line by line";
+  EXPECT_EQ(values(ScanFile(*plain, everything, Pieces(6, 4093)).Stars), expected) << "parallel";
+  auto gz = OpenedCatalog::Open(dir.Write("short.dat.gz", Gzip(text)));
+  const ScanOptions options = GzipOptions({Inflater::Fast, 4, 4093});
+  EXPECT_EQ(values(ScanFile(*gz, everything, options).Stars), expected) << "gzip, first";
+  EXPECT_EQ(values(ScanFile(*gz, everything, options).Stars), expected) << "gzip, later";
+}
+
 TEST(CatalogScan, PieceBoundaryBetweenCrAndLf) {
   // Pieces cut right before, at and right after every CR, so that some cut falls between a CR
   // and its LF, and after a lone CR.

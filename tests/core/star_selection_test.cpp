@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/catalog_identifier.h"
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                    7.739}),
     [](const auto& p) { return p.param.Name; });
 
-TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
+TEST(LineValues, AShortLineGivesEachFieldTheCharactersItHolds) {
   const std::string full = MakeLine({});
   struct Case {
     std::size_t Length;
@@ -89,12 +90,18 @@ TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
   };
   for (const Case c : {
            Case{236, 180, 10, 4.1, 7.739},  // reaches the last position read
-           Case{235, 180, 10, 4.1, 0},      // " 7.73" + a blank: a trailing blank fails
-           Case{230, 180, 10, 4.1, 6.53},   // VT all blank: V is taken
-           Case{82, 180, 10, 0, 6.53},      // parallax "  " + blanks fails
-           Case{70, 180, 0, 0, 6.53},       // Dec cut: fails
+           Case{235, 180, 10, 4.1, 7.73},   // " 7.73"
+           Case{233, 180, 10, 4.1, 7},      // " 7."
+           Case{231, 180, 10, 4.1, 6.53},   // " " does not convert: " " + " 6.53"
+           Case{230, 180, 10, 4.1, 6.53},   // no VT at all: V alone
+           Case{85, 180, 10, 4.1, 6.53},    // the whole parallax field
+           Case{84, 180, 10, 4, 6.53},      // "   4"
+           Case{82, 180, 10, 0, 6.53},      // "   ": blanks do not convert
+           Case{70, 180, 10, 0, 6.53},      // Dec "+10.00"
+           Case{58, 180, 0, 0, 6.53},       // RA "180.000", no Dec
            Case{46, 0, 0, 0, 6.53},         // V reaches its end
-           Case{44, 0, 0, 0, 0},            // " 6" + blanks: fails
+           Case{44, 0, 0, 0, 6},            // " 6."
+           Case{42, 0, 0, 0, 0},            // " "
            Case{0, 0, 0, 0, 0},
        }) {
     SCOPED_TRACE(c.Length);
@@ -103,6 +110,16 @@ TEST(LineValues, PositionsPastAShortLineReadAsBlanks) {
     EXPECT_EQ(star.Dec, c.Dec);
     EXPECT_EQ(star.Parallax, c.Parallax);
     EXPECT_EQ(star.Magnitude, c.Magnitude);
+    // The keep rule reads the same values.
+    const std::optional<TStar> kept =
+        SelectStar(std::string_view(full).substr(0, c.Length), FieldOfView{-1, 360, -90, 90, 20});
+    EXPECT_EQ(kept.has_value(), c.Magnitude != 0);
+    if (kept) {
+      EXPECT_EQ(kept->RA, c.Ra);
+      EXPECT_EQ(kept->Dec, c.Dec);
+      EXPECT_EQ(kept->Magnitude, c.Magnitude);
+      EXPECT_EQ(kept->Band, c.Length > 231 ? MagnitudeBand::VT : MagnitudeBand::V);
+    }
   }
 }
 
