@@ -275,6 +275,7 @@ TEST(CatalogScan, EveryEngineReadsTheFieldsOfShortLinesAlike) {
   for (int i = 0; i < 6000; ++i) text += full.substr(0, i % 2 == 0 ? 58 : 233) + "\r\n";
   const FieldOfView everything{0, 360, -90, 90, 20};
   std::vector<std::pair<double, double>> expected;  // RA, magnitude
+  expected.reserve(6000);
   for (int i = 0; i < 6000; ++i) expected.emplace_back(180, i % 2 == 0 ? 6.53 : 7);
   auto values = [](const std::vector<TStar>& stars) {
     std::vector<std::pair<double, double>> out;
