@@ -72,6 +72,13 @@ int ffdkinit(fitsfile** fptr, const char* filename, int* status) {
 int ffdkopn(fitsfile** fptr, const char* filename, int iomode, int* status) {
   return SLX_CFITSIO(ffdkopn)(fptr, filename, iomode, status);
 }
+int ffomem(fitsfile** fptr, const char* name, int mode, void** buffptr, size_t* buffsize,
+           size_t deltasize, void* (*mem_realloc)(void* p, size_t newsize), int* status) {
+  return SLX_CFITSIO(ffomem)(fptr, name, mode, buffptr, buffsize, deltasize, mem_realloc, status);
+}
+int ffgtcl(fitsfile* fptr, int colnum, int* typecode, long* repeat, long* width, int* status) {
+  return SLX_CFITSIO(ffgtcl)(fptr, colnum, typecode, repeat, width, status);
+}
 int ffimem(fitsfile** fptr, void** buffptr, size_t* buffsize, size_t deltasize,
            void* (*mem_realloc)(void* p, size_t newsize), int* status) {
   return SLX_CFITSIO(ffimem)(fptr, buffptr, buffsize, deltasize, mem_realloc, status);

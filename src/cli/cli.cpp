@@ -208,6 +208,16 @@ void CheckStarFileSize(const std::string& path) {
                      std::to_string(kHeaderSize) + "-byte header");
 }
 
+// export and info read star data files only: anything that shows itself as something else is
+// refused rather than read as reals. A file that cannot be read is left to the loader.
+void CheckIsStarFile(const std::string& path) {
+  const InputType type = DetectInput(path);
+  if (!type.Opened || type.Kind == InputKind::StarFile) return;
+  FailOn(path, "not a star data file: it reads as " + std::string(InputKindText(type.Kind)) +
+                   (type.Gzip ? ", gzip-compressed" : "") +
+                   " (a star data file is what the viewer saves, or scan -o FILE.slx writes)");
+}
+
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
@@ -219,6 +229,7 @@ int Run(const CliOptions& o) {
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
                "apply to catalogues and tables");
   if (star_file_input) CheckStarFileSize(o.Input);
+  if (o.Command == "export" || o.Command == "info") CheckIsStarFile(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
     UsageError(o.Output +
                ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
@@ -277,10 +288,11 @@ bool IsCliCommand(std::string_view arg) {
 std::string CliUsage(std::string_view command) {
   std::string u;
   if (command == "scan") {
-    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
+    u = "Usage: sideralux scan INPUT... [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
         "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
-        "as the viewer reads it, or from a CSV or FITS table with a position, a parallax and a\n"
-        "magnitude, and writes them with their catalogue identifiers.\n\n";
+        "as the viewer reads it, or from a CSV, TSV (either plain or .gz) or FITS table with a\n"
+        "position, a parallax and a magnitude, and writes them with their identifiers. Several\n"
+        "inputs (the partitions of an archive's export) are one selection, in their order.\n\n";
     u += kFieldHelp;
     u += "  -o OUT           the output file\n\n";
     u += kOutputHelp;

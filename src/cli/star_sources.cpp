@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,10 @@
 
 #include "cli/cli_error.h"
 #include "cli/csv_table.h"
+#include "cli/fits_header.h"
 #include "cli/message_text.h"
 #include "cli/progress.h"
+#include "cli/table_readers.h"
 #include "core/io_error.h"
 #include "core/star_file_load.h"
 #include "core/star_selection.h"
@@ -50,67 +53,9 @@ UniqueFd OpenInput(const std::string& path) {
                    std::to_string(kept) + " stars; see SIDERALUX_MEMORY_LIMIT)");
 }
 
-// Collects the stars of a table row by row under the memory rule.
-class TableCollector {
- public:
-  TableCollector(StarTable& table, const FieldOfView& fov, const MemoryBudget& budget,
-                 const std::string& path)
-      : table_(table), fov_(fov), budget_(budget), path_(path) {
-    table_.View = fov;
-    table_.Stars.BeginStarList();
-  }
-  void Row(double ra, double dec, double parallax, double magnitude) {
-    TStar star(Clean(ra), Clean(dec), Clean(parallax), Clean(magnitude));
-    if (!InsideToolField(star, fov_)) return;
-    if (budget_.FreeWith(table_.Stars.RecordsHeld()) < kRoomNeeded)
-      FailOnMemory(path_, table_.Stars.Size());
-    table_.Stars.AppendStar(std::move(star));
-  }
-  void Finish() { table_.Stars.DropListHeader(); }
-
- private:
-  // A null reads as 0, like a blank catalogue field.
-  static double Clean(double x) { return std::isnan(x) ? 0.0 : x; }
-
-  StarTable& table_;
-  const FieldOfView& fov_;
-  const MemoryBudget& budget_;
-  const std::string& path_;
-};
-
-bool StartsAsFits(const std::string& path) {
-  try {
-    // Never opens a FIFO or socket: the reader that follows refuses it.
-    const UniqueFd fd = OpenRegularFile(path);
-    char head[9] = {};
-    FileSource source(fd.Get(), 0, path);
-    std::size_t got = 0;
-    while (got < sizeof head) {
-      const std::size_t n =
-          source.Read(reinterpret_cast<std::uint8_t*>(head) + got, sizeof head - got);
-      if (n == 0) break;
-      got += n;
-    }
-    return got == sizeof head && std::memcmp(head, "SIMPLE  =", 9) == 0;
-  } catch (const IoError&) {
-    return false;  // the reader that follows says why
-  }
-}
-
 }  // namespace
 
-InputKind InputKindOf(const std::string& path) {
-  const std::string ext = LowerExtension(path);
-  if (ext == ".slx") return InputKind::StarFile;
-  if (ext == ".csv" || ext == ".tsv") return InputKind::CsvTable;
-  if (ext == ".gz") {
-    const std::string inner = LowerExtension(std::string_view(path).substr(0, path.size() - 3));
-    if (inner == ".csv" || inner == ".tsv") return InputKind::CsvTable;
-  }
-  if (ext == ".fits" || ext == ".fit" || ext == ".fts") return InputKind::FitsTable;
-  if (StartsAsFits(path)) return InputKind::FitsTable;
-  return InputKind::Catalog;
-}
+InputKind InputKindOf(const std::string& path) { return DetectInput(path).Kind; }
 
 ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
                               const MemoryBudget& budget, const ScanProgress& progress,
@@ -170,8 +115,17 @@ namespace {
 
 class FitsReader {
  public:
-  explicit FitsReader(const std::string& path) : path_(path) {
-    if (fits_open_diskfile(&f_, path.c_str(), READONLY, &status_)) Fail();
+  // `bytes`: the file inflated in memory (it outlives the reader); null: the file on disk.
+  FitsReader(const std::string& path, std::string* bytes) : path_(path) {
+    if (bytes) {
+      memory_ = bytes->data();
+      memory_size_ = bytes->size();
+      if (fits_open_memfile(&f_, "inflated", READONLY, &memory_, &memory_size_, 0, nullptr,
+                            &status_))
+        Fail();
+    } else if (fits_open_diskfile(&f_, path.c_str(), READONLY, &status_)) {
+      Fail();
+    }
   }
   ~FitsReader() {
     int ignored = 0;
@@ -194,42 +148,55 @@ class FitsReader {
 
  private:
   std::string path_;
+  void* memory_ = nullptr;
+  std::size_t memory_size_ = 0;
   fitsfile* f_ = nullptr;
   int status_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
-// A gzip-compressed FITS file is inflated into memory whole by cfitsio: refused before when its
-// text is larger than the memory budget (a small file may inflate to gigabytes). Counted by
-// inflating it once, in blocks, keeping nothing.
-void CheckInflatedSize(const UniqueFd& fd, const std::string& path, const MemoryBudget& budget) {
-  unsigned char magic[2] = {};
-  if (::pread(fd.Get(), magic, 2, 0) != 2 || magic[0] != 0x1f || magic[1] != 0x8b) return;
-  try {
-    GzipSource text(std::make_unique<FileSource>(fd.Get(), 0, path), path);
-    std::vector<std::uint8_t> block(1u << 20);
-    std::uint64_t total = 0;
-    for (std::size_t n; (n = text.Read(block.data(), block.size())) > 0;) {
-      total += n;
-      if (total > budget.Bytes())
-        FailOn(path, "the compressed file holds more than the memory allows (over " +
-                         std::to_string(budget.Bytes()) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
-    }
-  } catch (const IoError& e) {
-    FailOnIo(e, path);
+// The headers checked before cfitsio sees them (FitsHeaderFault).
+void CheckFitsHeaders(const std::string& path, const std::string* bytes) {
+  std::string fault;
+  if (bytes) {
+    fault = FitsHeaderFault(
+        [&](std::uint64_t offset, std::size_t n) {
+          return offset >= bytes->size() ? std::string() : bytes->substr(offset, n);
+        },
+        bytes->size());
+  } else {
+    const UniqueFd fd = OpenInput(path);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) FailOn(path, std::strerror(errno));
+    fault = FitsHeaderFault(
+        [&](std::uint64_t offset, std::size_t n) {
+          std::string out(n, '\0');
+          std::size_t got = 0;
+          while (got < n) {
+            const ssize_t r =
+                ::pread(fd.Get(), out.data() + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) FailOn(path, std::strerror(errno));
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+          }
+          out.resize(got);
+          return out;
+        },
+        static_cast<std::uint64_t>(st.st_size));
   }
+  if (!fault.empty()) FailOn(path, "FITS " + fault);
 }
 
 }  // namespace
 
 StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
-  // The system's reason when the file cannot be opened at all.
-  CheckInflatedSize(OpenInput(path), path, budget);
-  FitsReader reader(path);
+  OpenInput(path);  // the system's reason when the file cannot be opened at all
+  std::string inflated;
+  const bool gzip = DetectInput(path).Gzip;
+  if (gzip) inflated = ReadWholeInput(path, budget.Bytes());
+  CheckFitsHeaders(path, gzip ? &inflated : nullptr);
+  FitsReader reader(path, gzip ? &inflated : nullptr);
   fitsfile* f = reader.File();
   int* st = reader.Status();
   int hdus = 0;
@@ -254,25 +221,81 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
       FailOn(path, "no column " + Quoted(columns[c]) + " in the table");
     }
   }
+  // The identifier column, the first of these names the table has.
+  int id_col = 0;
+  int id_type = 0;
+  long id_width = 0;
+  CatalogIdKind id_kind = CatalogIdKind::None;
+  for (const char* name : {"source_id", "HIP", "TYC", "ID"}) {
+    if (id_col) break;
+    fits_get_colnum(f, CASEINSEN, const_cast<char*>(name), &id_col, st);
+    if (*st) {
+      *st = 0;
+      id_col = 0;
+      fits_clear_errmsg();
+      continue;
+    }
+    long repeat = 0;
+    fits_get_coltype(f, id_col, &id_type, &repeat, &id_width, st);
+    reader.Check();
+    if (id_type != TSTRING && repeat != 1) {
+      id_col = 0;  // an array: no identifier
+      continue;
+    }
+    id_kind = std::string_view(name) == "HIP"   ? CatalogIdKind::Hip
+              : std::string_view(name) == "TYC" ? CatalogIdKind::Tyc
+                                                : CatalogIdKind::None;
+  }
+  const bool text_ids = id_col && id_type == TSTRING;
   LONGLONG rows = 0;
   fits_get_num_rowsll(f, &rows, st);
   reader.Check();
   StarTable table;
-  TableCollector collect(table, fov, budget, path);
+  TableRows collect(table, fov, budget, path, id_col != 0, id_kind);
   constexpr LONGLONG kRows = 65536;
   std::array<std::vector<double>, 4> v;
+  std::vector<LONGLONG> numbers;
+  std::vector<char> texts;
+  std::vector<char*> text_at;
   double null = std::numeric_limits<double>::quiet_NaN();
   ProgressBar bar("read");
   for (LONGLONG first = 1; first <= rows; first += kRows) {
     const LONGLONG n = std::min(kRows, rows - first + 1);
+    const auto count = static_cast<std::size_t>(n);
     for (std::size_t c = 0; c < 4; ++c) {
-      v[c].resize(static_cast<std::size_t>(n));
+      v[c].resize(count);
       int any = 0;
       fits_read_col(f, TDOUBLE, col[c], first, 1, n, &null, v[c].data(), &any, st);
       reader.Check();
     }
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-      collect.Row(v[0][k], v[1][k], v[2][k], v[3][k]);
+    if (id_col) {
+      int any = 0;
+      if (text_ids) {
+        const auto width = static_cast<std::size_t>(std::max(1L, id_width)) + 1;
+        texts.assign(count * width, '\0');
+        text_at.resize(count);
+        for (std::size_t k = 0; k < count; ++k) text_at[k] = texts.data() + k * width;
+        char empty[] = "";
+        fits_read_col(f, TSTRING, id_col, first, 1, n, empty, text_at.data(), &any, st);
+      } else {
+        numbers.resize(count);
+        LONGLONG none = 0;
+        fits_read_col(f, TLONGLONG, id_col, first, 1, n, &none, numbers.data(), &any, st);
+      }
+      reader.Check();
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string number;
+      std::string_view id;
+      if (text_ids) {
+        id = text_at[k];
+        while (!id.empty() && id.back() == ' ') id.remove_suffix(1);
+      } else if (id_col) {
+        number = std::to_string(numbers[k]);
+        id = number;
+      }
+      collect.Row({v[0][k], v[1][k], v[2][k], v[3][k]}, id);
+    }
     bar.Update(static_cast<std::uint64_t>(first + n - 1), static_cast<std::uint64_t>(rows));
   }
   collect.Finish();
@@ -289,6 +312,14 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
       return ReadCsvTable(path, columns, fov, budget);
     case InputKind::FitsTable:
       return ReadFitsTable(path, columns, fov, budget);
+    case InputKind::VoTable:
+      return ReadVoTable(path, columns, fov, budget);
+    case InputKind::Ecsv:
+      return ReadEcsvTable(path, columns, fov, budget);
+    case InputKind::Unknown:
+      FailOn(path,
+             "not a catalogue or table (expected a HIPPARCOS or TYCHO main catalogue, a CSV, TSV, "
+             "ECSV, FITS or VOTable table, plain or gzip, or a star data file)");
     case InputKind::Catalog:
       break;
   }

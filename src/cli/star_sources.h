@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/input_kind.h"
 #include "cli/star_table.h"
 #include "core/catalog_file.h"
 #include "core/catalog_scan.h"
@@ -16,13 +17,7 @@
 
 namespace slx {
 
-enum class InputKind {
-  Catalog,    // anything else: a HIPPARCOS or TYCHO main catalogue, plain or gzip
-  StarFile,   // .slx
-  CsvTable,   // .csv, .tsv, either with .gz
-  FitsTable,  // .fits, .fit, .fts, or a file that starts as a FITS file does
-};
-
+// The kind of an input by its content (DetectInput).
 InputKind InputKindOf(const std::string& path);
 
 // The names of the table columns for RA, Dec, parallax and magnitude, in that order.

@@ -121,9 +121,7 @@ TEST(CliArgs, ColumnsAreCheckedForTheInputTheyName) {
   const std::string csv = (dir.Path() / "t.csv").string();
   std::ofstream(csv) << "ra,dec,plx,g\n10,20,1,5\n";
   const std::string dat = (dir.Path() / "c.dat").string();
-  std::string line(450, ' ');
-  line.replace(0, 1, "H");
-  std::ofstream(dat) << line << "\n";
+  std::ofstream(dat) << testing::MakeLine({}) << "\n";
   const struct {
     std::string Input, Columns;
     int Status;

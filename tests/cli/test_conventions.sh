@@ -73,7 +73,8 @@ run 0 scan "$tmp/hip.dat" -o "$tmp/out.d/hip.csv"
 run 0 scan "$tmp/hip.dat" -o -
 [[ -z $err && $out == "RA,Dec,Parallax,Magnitude,MagBand,HIP"* ]] || fail "-o - gave: ${out:0:80}"
 [[ "$out" == "$(cat "$tmp/out.d/hip.csv")" ]] || fail "-o - differs from the file"
-run 0 info "$tmp/out.d/hip.csv"  # any file reads as star data, as the viewer's load takes it
+run 1 info "$tmp/out.d/hip.csv"  # a table is no star data file, whatever bytes it holds
+says "hip.csv: not a star data file: it reads as a CSV or TSV table"
 
 # A termination signal in the middle of a write: afterwards the target is either absent or
 # complete, and no temporary file is left.
