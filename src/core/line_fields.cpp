@@ -2,6 +2,7 @@
 
 #include "core/field_real.h"
 #include "core/star_selection.h"
+#include "core/vector_steps.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -182,7 +183,7 @@ __attribute__((target("avx2"))) LayoutVerdict SelectAvx2(const char* line, const
   return LayoutVerdict::Kept;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = UseAvx2Steps();
 
 }  // namespace
 #endif
