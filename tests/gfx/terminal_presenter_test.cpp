@@ -35,6 +35,17 @@
 #include "test_pty.h"
 #include "tmux_read.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLX_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef SLX_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace slx {
 namespace {
 
@@ -190,7 +201,14 @@ TEST_F(StaleDisplay, TheWindowIsNotChosenAndFailsWhenAskedFor) {
     FakeTerminal terminal{std::string(kPlainAnswer)};
     TGraphConfig config = OnTerminal(terminal, c.Kind);
     config.Display = true;
-    const TPresenterStart start = StartPresenter(config);
+    TPresenterStart start;
+    {
+#ifdef SLX_LEAK_CHECKED
+      // SDL keeps its D-Bus connection's buffers to the end of the process.
+      const __lsan::ScopedDisabler sdl_keeps_dbus;
+#endif
+      start = StartPresenter(config);
+    }
     if (c.Chosen) {
       ASSERT_NE(start.Presenter, nullptr) << start.Reason;
       EXPECT_EQ(start.Presenter->Name(), c.Chosen);
