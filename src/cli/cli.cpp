@@ -288,11 +288,12 @@ bool IsCliCommand(std::string_view arg) {
 std::string CliUsage(std::string_view command) {
   std::string u;
   if (command == "scan") {
-    u = "Usage: sideralux scan CATALOG [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
+    u = "Usage: sideralux scan INPUT... [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT] -o OUT\n"
         "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
         "as the viewer reads it, or from a CSV, TSV, ECSV, FITS or VOTable table (any of them\n"
         "gzip-compressed; the content tells which) with a position, a parallax and a magnitude,\n"
-        "and writes them with their identifiers. A table from a catalogue carries the\n"
+        "and writes them with their identifiers. Several inputs (the partitions of an archive's\n"
+        "export) are one selection, in their order. A table from a catalogue carries the\n"
         "catalogue's own values (the parallax from all its digits) and the magnitude's band.\n\n";
     u += kFieldHelp;
     u += "  -o OUT           the output file\n\n";

@@ -323,25 +323,32 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
 }
 
 ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
-                            const MemoryBudget& budget, const ScanProgress& progress,
+                            const MemoryBudget& given, const ScanProgress& progress,
                             const ScanOptions& options) {
   RequireHeader(list);
   const std::uint64_t size = file.Size();
   ProgressSteps reporter(progress, size);
+  // Under ulimit -v or -d the memory test counts what may still be mapped, not only the budget.
+  const MemoryBudget budget = given.Within(MappableBytes(), list.RecordsHeld());
   ScanResult result{};
-  if (file.IsGzip()) {
-    result = ScanGzipCatalog(file, fov, list, budget, progress, options);
-  } else if (size == 0) {
-    // Nothing to split by: a file of /proc says 0 and holds text all the same.
-    FileSource source(file.Fd(), 0, file.Path());
-    LineScanHooks hooks;
-    if (options.Lines)
-      hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
-    result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
-  } else {
-    const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
-    ParallelScan scan(file, size, fov, limit, options);
-    result = scan.Run(list, reporter);
+  try {
+    if (file.IsGzip()) {
+      result = ScanGzipCatalog(file, fov, list, budget, progress, options);
+    } else if (size == 0) {
+      // Nothing to split by: a file of /proc says 0 and holds text all the same.
+      FileSource source(file.Fd(), 0, file.Path());
+      LineScanHooks hooks;
+      if (options.Lines)
+        hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+      result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
+    } else {
+      const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
+      ParallelScan scan(file, size, fov, limit, options);
+      result = scan.Run(list, reporter);
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out all the same (a mapping refused): the memory stop, not the end of the run.
+    return {ScanResult::Outcome::OutOfMemory, static_cast<std::int64_t>(list.Size())};
   }
   // Appended to or cut while it was read: the count would say nothing.
   if (result.Outcome == ScanResult::Outcome::Completed && file.Size() != size)

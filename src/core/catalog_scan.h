@@ -64,9 +64,10 @@ struct ScanOptions {
 
 // Scans `file` from its first line into `list`, which must hold a header (HeaderOnly or
 // Building; std::logic_error otherwise). Before each kept star the budget is tested exactly as
-// RoomForStar does with what the list holds; the scan stops at the first kept star that fails
-// it. On OutOfMemory the list keeps the header and the stars appended before the stop: the
-// caller frees it. Throws IoError on a read error (the list then holds what was appended before
+// RoomForStar does with what the list holds, the budget lowered to what may still be mapped
+// under ulimit -v or -d (MemoryBudget::Within); the scan stops at the first kept star that fails
+// it, and so does a mapping refused all the same (std::bad_alloc). On OutOfMemory the list keeps
+// the header and the stars appended before the stop: the caller frees it. Throws IoError on a read error (the list then holds what was appended before
 // the failing part; the caller frees it too). A file that changes size while it is scanned (a
 // read comes back short, or the size at the end is not the size at the start) is a read error,
 // IoError(EIO). A file whose size says 0 is read to its end as a stream (files of /proc).

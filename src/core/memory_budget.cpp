@@ -1,5 +1,8 @@
 #include "core/memory_budget.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -99,6 +102,61 @@ ChosenBudget MemoryBudgetFromEnvironment() {
 }
 
 MemoryBudget MemoryBudget::FromEnvironment() { return MemoryBudgetFromEnvironment().Budget; }
+
+MemoryBudget MemoryBudget::Within(std::optional<std::uint64_t> mappable,
+                                  std::uint64_t records) const {
+  if (!mappable) return *this;
+  const std::uint64_t held =
+      records > UINT64_MAX / kRecordCost ? UINT64_MAX : records * kRecordCost;
+  const std::uint64_t room = *mappable / 2;
+  return MemoryBudget(std::min(bytes_, held > UINT64_MAX - room ? UINT64_MAX : held + room));
+}
+
+std::optional<std::uint64_t> MappableUnder(std::uint64_t as_limit, std::uint64_t address_space,
+                                           std::uint64_t data_limit, std::uint64_t data) {
+  std::optional<std::uint64_t> room;
+  const auto under = [&room](std::uint64_t limit, std::uint64_t used) {
+    if (limit == UINT64_MAX) return;
+    const std::uint64_t left = used >= limit ? 0 : limit - used;
+    room = room ? std::min(*room, left) : left;
+  };
+  under(as_limit, address_space);
+  under(data_limit, data);
+  return room;
+}
+
+namespace {
+
+std::uint64_t Limit(int resource) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// "VmSize:\t  123456 kB" of /proc/self/status in bytes; nullopt when not there.
+std::optional<std::uint64_t> StatusBytes(const std::string& status, std::string_view key) {
+  const std::size_t at = ("\n" + status).find("\n" + std::string(key) + ":");
+  if (at == std::string::npos) return std::nullopt;
+  const char* p = status.data() + at + key.size() + 1;
+  const char* const end = status.data() + status.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  std::uint64_t kib = 0;
+  const auto [stop, ec] = std::from_chars(p, end, kib);
+  if (ec != std::errc() || stop == p) return std::nullopt;
+  return kib * 1024;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> MappableBytes() {
+  const std::uint64_t as_limit = Limit(RLIMIT_AS);
+  const std::uint64_t data_limit = Limit(RLIMIT_DATA);
+  if (as_limit == UINT64_MAX && data_limit == UINT64_MAX) return std::nullopt;
+  const std::optional<std::string> status = ReadSmallFile("/proc/self/status");
+  const std::optional<std::uint64_t> size = status ? StatusBytes(*status, "VmSize") : std::nullopt;
+  const std::optional<std::uint64_t> data = status ? StatusBytes(*status, "VmData") : std::nullopt;
+  return MappableUnder(as_limit, size.value_or(as_limit), data_limit, data.value_or(data_limit));
+}
 
 std::uint64_t MemoryBudget::RecordsThatFit(std::uint64_t records) const {
   // The test before each new record: free >= 568, i.e. (records + 2) * 284 <= bytes.

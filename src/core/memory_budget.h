@@ -28,6 +28,10 @@ class MemoryBudget {
   }
   // How many more records may be obtained while `records` are held before the test fails.
   std::uint64_t RecordsThatFit(std::uint64_t records) const;
+  // This budget, lowered so that the records to come fit in half of `mappable` (what may still
+  // be mapped, MappableBytes; nullopt: no limit), the other half left to the threads and buffers
+  // of the operation, while `records` are held.
+  MemoryBudget Within(std::optional<std::uint64_t> mappable, std::uint64_t records) const;
 
  private:
   std::uint64_t bytes_;
@@ -46,5 +50,15 @@ ChosenBudget ChooseMemoryBudget(const char* limit, std::uint64_t available);
 std::uint64_t AvailableMemory();
 // ChooseMemoryBudget with SIDERALUX_MEMORY_LIMIT and AvailableMemory (read only when needed).
 ChosenBudget MemoryBudgetFromEnvironment();
+
+// What may still be mapped before a limit refuses it: the room left under the address-space
+// limit (RLIMIT_AS, against `address_space` bytes mapped) and under the data limit (RLIMIT_DATA,
+// private writable mappings, against `data`), the smaller one; nullopt when neither is limited
+// (a limit of UINT64_MAX). Pure.
+std::optional<std::uint64_t> MappableUnder(std::uint64_t as_limit, std::uint64_t address_space,
+                                           std::uint64_t data_limit, std::uint64_t data);
+// MappableUnder with this process's limits and its sizes now (VmSize, VmData of
+// /proc/self/status; a size that cannot be read counts as the whole limit used).
+std::optional<std::uint64_t> MappableBytes();
 
 }  // namespace slx

@@ -1,5 +1,7 @@
 #include "core/worker_pool.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -8,12 +10,14 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "core/memory_budget.h"
 #include "core/small_file.h"
 
 namespace slx {
@@ -96,6 +100,29 @@ std::optional<double> QuotaOnTheWay(const fs::path& root, std::string_view mount
   return lowest;
 }
 
+// What starting a thread reserves: its stack, of the size new threads get.
+std::uint64_t ThreadStackBytes() {
+  std::size_t size = std::size_t{8} << 20;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  return std::max<std::uint64_t>(size, 1);
+}
+
+// Under a limit of the address space or the data (ulimit -v, -d), the threads whose stacks fit in
+// half of what may still be mapped; the other half is the work's. Each thread that allocates
+// would also reserve 64 MiB of address space for a malloc arena of its own: under such a limit
+// they all share the first one.
+unsigned ThreadsThatFit(unsigned wanted) {
+  const std::optional<std::uint64_t> mappable = MappableBytes();
+  if (!mappable) return wanted;
+  static std::once_flag one_arena;
+  std::call_once(one_arena, [] { ::mallopt(M_ARENA_MAX, 1); });
+  return static_cast<unsigned>(std::min<std::uint64_t>(wanted, *mappable / 2 / ThreadStackBytes()));
+}
+
 unsigned AffinityCpuCount() {
   for (int cpus = 1024; cpus <= (1 << 16); cpus *= 2) {
     cpu_set_t* set = CPU_ALLOC(cpus);
@@ -150,6 +177,7 @@ unsigned UsableCpuCount() {
 }
 
 unsigned WorkerPool::Start(unsigned count, const std::function<void()>& job) {
+  if (count > 0) count = ThreadsThatFit(count);
   for (unsigned i = 0; i < count; ++i) {
     try {
       if (!TestHookAllowsStart())

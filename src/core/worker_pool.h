@@ -26,7 +26,9 @@ double CgroupCpuQuota(const std::filesystem::path& root = "/");
 
 // Threads besides the calling one, all running the same job, joined when the pool goes.
 // Starting a thread may fail (a process or pids limit, no address space left for a stack): the
-// pool then runs with the threads that did start, possibly none. Every engine therefore has
+// pool then runs with the threads that did start, possibly none. Under a limit of the address
+// space or the data, no more start than their stacks fit in half of what may still be mapped
+// (MappableBytes), and malloc keeps one arena for all threads. Every engine therefore has
 // the calling thread take part, so the work gets done with no worker at all.
 class WorkerPool {
  public:

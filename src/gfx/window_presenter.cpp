@@ -419,16 +419,32 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   // The text UI owns the signals; SDL must not install handlers of its own.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
-  if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(reason);
-  auto sdl = std::make_unique<TSdl>();
-  // Where no display answers, SDL falls back to drivers that show nothing (offscreen, dummy): a
-  // window nobody can see is no window.
-  const char* driver = Sdl().GetCurrentVideoDriver();
-  if (!VisibleDriver(driver)) {
-    reason = std::string("displej nelze otevřít (SDL má jen ovladač ") +
-             (driver ? driver : "žádný") + ")";
-    return nullptr;
+  // Without a Wayland display only X is worth trying: Wayland's library would write its own
+  // complaint over the terminal. (SDL_VIDEODRIVER in the environment still decides.)
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') Sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // A busy X server refuses a connection now and then (connect says EAGAIN while its queue of
+  // connections to accept is full), and SDL then fails or falls back to a driver that shows
+  // nothing (offscreen, dummy): a window nobody can see is no window. A few more tries before
+  // the display counts as missing.
+  constexpr int kVideoTries = 10;
+  const char* driver = nullptr;
+  for (int attempt = 1;; ++attempt) {
+    const bool started = Sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (started) {
+      driver = Sdl().GetCurrentVideoDriver();
+      if (VisibleDriver(driver)) break;
+      Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (attempt == kVideoTries) {
+      if (!started) return Fail(reason);
+      reason = std::string("displej nelze otevřít (SDL má jen ovladač ") +
+               (driver ? driver : "žádný") + ")";
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  auto sdl = std::make_unique<TSdl>();
   if (scale <= 0) {
     SDL_Rect usable{};
     scale = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -443,6 +444,70 @@ TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
     EXPECT_EQ(first.Result.Count, second.Result.Count);
     ExpectSameStars(first.Stars, second.Stars);
   }
+}
+
+// Under an address-space limit (ulimit -v) the scan keeps to what may still be mapped: its
+// threads and the stars fit, or it ends with the memory stop; it never throws. Run in a child
+// process of its own, which the limit would otherwise outlive; not with a sanitizer, whose shadow
+// memory needs far more address space than any such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SLX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SLX_SANITIZED 1
+#endif
+#endif
+
+std::uint64_t MappedNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// In the child: the scan of `path` under `room` more bytes of address space, with every thread
+// it asks for; 0 when it kept `expected` stars, 1 for the memory stop, 2 for anything else.
+int ScanUnderLimit(const std::string& path, std::uint64_t room, std::size_t expected) {
+  auto file = OpenedCatalog::Open(path);
+  TStarList list;
+  list.BeginStarList();
+  rlimit limit{};
+  limit.rlim_cur = MappedNow() + room;
+  limit.rlim_max = RLIM_INFINITY;
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  ScanOptions options;
+  options.Threads = 15;
+  options.PieceBytes = 256 << 10;
+  const ScanResult r = ScanCatalogStars(*file, kWidestField, list, kPlenty, {}, options);
+  if (r.Outcome == ScanResult::Outcome::Completed && r.Count == static_cast<std::int64_t>(expected))
+    return 0;
+  if (r.Outcome == ScanResult::Outcome::OutOfMemory &&
+      r.Count == static_cast<std::int64_t>(list.Size()))
+    return 1;
+  return 2;
+}
+
+TEST(CatalogScanDeathTest, AnAddressSpaceLimitGivesTheStarsOrTheMemoryStop) {
+#ifdef SLX_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(60000, 41, false);  // about 21 MB
+  const std::string path = dir.Write("limited.dat", g.Text);
+  const std::size_t expected = Reference(g.Text, kWidestField).size();
+  ASSERT_GT(expected, 40000u);
+  struct Case {
+    std::uint64_t Room;  // address space left above what the process maps now
+    int Exit;            // 0: all the stars; 1: the memory stop
+  };
+  constexpr std::uint64_t kM = std::uint64_t{1} << 20;
+  for (const Case& c : {Case{400 * kM, 0}, Case{160 * kM, 0}, Case{12 * kM, 1}}) {
+    SCOPED_TRACE(c.Room / kM);
+    EXPECT_EXIT(std::_Exit(ScanUnderLimit(path, c.Room, expected)),
+                ::testing::ExitedWithCode(c.Exit), "");
+  }
+#endif
 }
 
 TEST(CatalogScan, EmptyAndLineEndOnlyFiles) {

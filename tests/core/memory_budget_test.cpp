@@ -65,5 +65,48 @@ TEST(MemoryLimit, AMalformedValueIsToldAndTheMemoryAvailableUsed) {
   }
 }
 
+// The room under the address-space and the data limits: the smaller one, nothing when full.
+TEST(Mappable, TheSmallerRoomOfTheTwoLimits) {
+  constexpr std::uint64_t kNone = UINT64_MAX;
+  constexpr std::uint64_t kM = std::uint64_t{1} << 20;
+  struct Case {
+    std::uint64_t AsLimit, Mapped, DataLimit, Data;
+    std::optional<std::uint64_t> Room;
+  };
+  for (const Case& c : {
+           Case{kNone, 500 * kM, kNone, 100 * kM, std::nullopt},
+           Case{1000 * kM, 300 * kM, kNone, 100 * kM, 700 * kM},
+           Case{kNone, 300 * kM, 150 * kM, 100 * kM, 50 * kM},
+           Case{1000 * kM, 300 * kM, 150 * kM, 100 * kM, 50 * kM},
+           Case{400 * kM, 390 * kM, 150 * kM, 100 * kM, 10 * kM},
+           Case{100 * kM, 300 * kM, kNone, 0, 0},  // already beyond: no room
+       }) {
+    EXPECT_EQ(MappableUnder(c.AsLimit, c.Mapped, c.DataLimit, c.Data), c.Room)
+        << c.AsLimit << " " << c.Mapped << " " << c.DataLimit << " " << c.Data;
+  }
+}
+
+// The budget lowered so that the records to come fit in half of the room.
+TEST(Mappable, TheBudgetShrinksToHalfTheRoom) {
+  const MemoryBudget budget(1000 * kRecordCost);
+  struct Case {
+    std::optional<std::uint64_t> Room;
+    std::uint64_t Held;
+    std::uint64_t Bytes;
+  };
+  for (const Case& c : {
+           Case{std::nullopt, 10, 1000 * kRecordCost},
+           Case{4000 * kRecordCost, 0, 1000 * kRecordCost},  // room for more than the budget
+           Case{400 * kRecordCost, 0, 200 * kRecordCost},
+           Case{400 * kRecordCost, 50, 250 * kRecordCost},  // those held count as before
+           Case{0, 50, 50 * kRecordCost},
+           Case{UINT64_MAX, UINT64_MAX, 1000 * kRecordCost},
+       }) {
+    const MemoryBudget within = budget.Within(c.Room, c.Held);
+    EXPECT_EQ(within.Bytes(), c.Bytes) << c.Held;
+  }
+  EXPECT_EQ(MemoryBudget(100 * kRecordCost).Within(0, 0).RecordsThatFit(0), 0u);
+}
+
 }  // namespace
 }  // namespace slx

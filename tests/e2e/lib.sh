@@ -3,12 +3,14 @@
 # tmux server (80x25), keys go in with send-keys, the screen comes back with capture-pane.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--fsize BLOCKS] [-- ARGS...]
+#   e2e_start [--size WxH] [--env NAME=VALUE]... [--job-control] [--fsize BLOCKS]
+#             [--ulimit-v KB] [-- ARGS...]
 #                                                   start the program (one session at a time;
 #                                                   80x25 unless --size says otherwise;
 #                                                   --job-control: run it as a shell with job
 #                                                   control runs a foreground job, see e2e_fg;
-#                                                   --fsize: under ulimit -f BLOCKS)
+#                                                   --fsize: under ulimit -f BLOCKS;
+#                                                   --ulimit-v: under ulimit -v KB)
 #   e2e_wait_for TEXT [SECONDS]                     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECONDS]                    wait until TEXT is no longer on the screen
 #   e2e_keys KEY...                                 tmux send-keys (Escape, Enter, M-x, F10 ...)
@@ -67,10 +69,11 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25 jobs="" fsize=""
+  local envs=() args=() size=80x25 jobs="" fsize="" vsize=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
+      --ulimit-v) vsize=$2; shift 2 ;;  # the program's address-space limit, ulimit -v KB
       --job-control) jobs=1; shift ;;
       --env) envs+=("$2"); shift 2 ;;
       --fsize) fsize=$2; shift 2 ;;  # the program's file size limit, ulimit -f blocks
@@ -92,6 +95,7 @@ e2e_start() {
   local run script
   run="echo \$\$ > '$E2E_DIR/pid'; exec env$envq $(printf '%q' "$E2E_BINARY")$quoted"
   [[ -n $fsize ]] && run="ulimit -f $fsize; $run"
+  [[ -n $vsize ]] && run="ulimit -v $vsize; $run"
   script="ulimit -c 0; stty -a > '$E2E_DIR/stty.before'; bash -c $(printf '%q' "$run");"
   if [[ -n $jobs ]]; then
     # A job of its own process group in the foreground, as an interactive shell runs it: a stop
