@@ -52,7 +52,8 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov);
 // The identifier column's name: "HIP", "TYC", or "ID" for a mixed catalogue.
 std::string_view IdColumnName(CatalogIdKind kind);
 
-// Whether the table has an identifier column, the longest identifier's length, and the text of
+// Whether the table has an identifier column, the longest identifier's length (a pass over the
+// stars when they carry them: ask once), and the text of
 // star `index` (`star` itself) written to `out`, which has room for MaxIdSize bytes; returns its
 // length.
 bool HasIds(const StarTable& table);

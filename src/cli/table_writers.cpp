@@ -225,11 +225,12 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
   std::size_t row_max = m.Open.size() + m.Close.size();
   for (const OutColumn& c : columns)
     row_max += m.Between.size() + (IsText(c) ? 5 * c.TextWidth + 2 : kMaxRealText);
+  const std::size_t id_room = MaxIdSize(table) + 1;  // a pass over the stars: once, not per piece
   MakeInOrder(
       ranges.size(),
       [&](std::size_t i, PieceBuffer& out) {
         const RowRange& r = ranges[i];
-        std::vector<char> id_text(MaxIdSize(table) + 1);
+        std::vector<char> id_text(id_room);
         PieceText text(out, r.Count * row_max);
         for (std::size_t k = 0; k < r.Count; ++k) {
           const TStar& s = r.First[k];
@@ -449,8 +450,9 @@ std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
 
   // The rows are put together here, big-endian as FITS has them, on several threads, and handed
   // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
+  const std::size_t id_room = MaxIdSize(table) + 1;  // a pass over the stars: once, not per piece
   auto pack = [&](const RowRange& r, std::uint8_t* row) {
-    std::vector<char> id_text(MaxIdSize(table) + 1);
+    std::vector<char> id_text(id_room);
     for (std::size_t k = 0; k < r.Count; ++k, row += row_bytes) {
       const TStar& star = r.First[k];
       const std::size_t index = r.Index + k;

@@ -201,6 +201,43 @@ e2e_wait_for "Alt-X Konec"
 e2e_keys M-x
 e2e_expect_exit 0 "Alt-X"
 
+# --- the caption alone at 160x50, and after growing from 80x25 during the view: where a cell is
+# narrower than a letter, nothing of the picture's own 8x8 caption shows after its characters ---
+caption="Esc = konec        +,- = upravit prostorovy vjem"
+expect_caption_alone() {  # the cells of row 0 after the caption, as far as its pixels reach
+  local rest
+  expect_text 0 0 "$caption" "255;255;255"
+  rest=$(e2e_row 0 | cut -c$((${#caption} + 1))-100)
+  [[ $rest =~ ^\ *$ ]] || e2e_fail "the caption runs on as '$rest'"
+}
+_tmux kill-session -t "$E2E_SESSION"
+e2e_start --size 160x50 --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+  --env SIDERALUX_GRAPHICS=blocks -- --drive "D=$demo"
+e2e_wait_for "Alt-X Konec"
+e2e_scan_demo
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+wait_picture >/dev/null
+expect_caption_alone
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X"
+_tmux kill-session -t "$E2E_SESSION"
+start_with_data
+e2e_keys M-z
+e2e_wait_for "Zobrazit data 3-D"
+e2e_type 3
+small=$(wait_picture)
+e2e_resize 160 50
+wait_changed "$small" >/dev/null
+expect_caption_alone
+e2e_keys Escape
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X"
+
 # --- a termination signal while the anaglyph waits for a key ----------------------------------------
 _tmux kill-session -t "$E2E_SESSION"
 start_with_data
