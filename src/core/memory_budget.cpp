@@ -135,7 +135,13 @@ std::uint64_t Limit(int resource) {
 
 // "VmSize:\t  123456 kB" of /proc/self/status in bytes; nullopt when not there.
 std::optional<std::uint64_t> StatusBytes(const std::string& status, std::string_view key) {
-  const std::size_t at = ("\n" + status).find("\n" + std::string(key) + ":");
+  // Appended, not added to literals: GCC 12 at -O3 sees an overlapping copy in "\n" + status.
+  std::string text(1, '\n');
+  text += status;
+  std::string line(1, '\n');
+  line += key;
+  line += ':';
+  const std::size_t at = text.find(line);
   if (at == std::string::npos) return std::nullopt;
   const char* p = status.data() + at + key.size() + 1;
   const char* const end = status.data() + status.size();

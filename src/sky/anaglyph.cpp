@@ -68,7 +68,7 @@ void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
   DrawAnaglyph(graph, ProjectedSky(stars, fov, scale, graph.GetMaxY()), depth);
 }
 
-HiddenRedImages::HiddenRedImages(const ProjectedSky& sky) {
+HiddenRedImages::HiddenRedImages(const ProjectedSky& sky, bool alone) {
   if (!sky.Complete() || !sky.Drawable()) return;
   const std::vector<ProjectedSky::Band>& bands = sky.Bands();
   try {
@@ -79,7 +79,7 @@ HiddenRedImages::HiddenRedImages(const ProjectedSky& sky) {
     bits_.clear();
     return;
   }
-  sky.ForEachBand([&](const ProjectedSky::Band& band) {
+  const auto find = [&](const ProjectedSky::Band& band) {
     std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(&band - bands.data())];
     TReverseDiscPainter cover(band.FirstRow, band.LastRow);
     for (std::size_t i = band.Stars.size(); i-- > 0;) {
@@ -87,7 +87,12 @@ HiddenRedImages::HiddenRedImages(const ProjectedSky& sky) {
       if (projection_detail::FitsScreen(star.x) && !cover.Mark(star.x, star.y, star.R))
         bits[i / 64] |= std::uint64_t{1} << (i % 64);
     }
-  });
+  };
+  if (alone) {
+    for (const ProjectedSky::Band& band : bands) find(band);
+  } else {
+    sky.ForEachBand(find);
+  }
 }
 
 void DrawAnaglyph(TGraph& graph, const ProjectedSky& sky, double depth,

@@ -34,8 +34,10 @@ void DrawAnaglyph(TGraph& graph, const TStarList& stars, const FieldOfView& fov,
 class HiddenRedImages {
  public:
   HiddenRedImages() = default;  // none known
-  // Without the memory for the marks (a bit a star), none are known.
-  explicit HiddenRedImages(const ProjectedSky& sky);
+  // Without the memory for the marks (a bit a star), none are known. The bands are looked at in
+  // parallel on the shared task pool, or, with `alone`, one after the other on the calling thread
+  // (which may then run beside a picture being drawn).
+  explicit HiddenRedImages(const ProjectedSky& sky, bool alone = false);
 
   // Whether the red image of star `star` of band `band` of the sky it was found for is hidden.
   bool Hidden(std::size_t band, std::size_t star) const {

@@ -267,6 +267,29 @@ TEST(BandedDrawing, BandsCoverEveryRowOnceAndHoldTheirStarsInListOrder) {
   }
 }
 
+// The hidden red images found on the task pool and on the calling thread alone are the same, and
+// in a dense sky most red images are hidden: those are what the pictures after the first skip.
+TEST(BandedDrawing, HiddenRedImagesAreTheSameFoundEitherWay) {
+  const TStarList list = MakeList(RandomStars(5, 30000));
+  const double scale = SkyScale(639, 479, kWholeSky);
+  for (const unsigned threads : kThreadCounts) {
+    const ProjectedSky sky(list, kWholeSky, scale, 479, threads);
+    const HiddenRedImages pooled(sky);
+    const HiddenRedImages alone(sky, true);
+    std::size_t hidden = 0;
+    std::size_t stars = 0;
+    for (std::size_t b = 0; b < sky.Bands().size(); ++b) {
+      for (std::size_t i = 0; i < sky.Bands()[b].Stars.size(); ++i) {
+        ASSERT_EQ(pooled.Hidden(b, i), alone.Hidden(b, i)) << "band " << b << ", star " << i;
+        hidden += pooled.Hidden(b, i) ? 1 : 0;
+        ++stars;
+      }
+    }
+    EXPECT_GT(hidden, stars / 2) << "threads " << threads;
+    EXPECT_LT(hidden, stars) << "threads " << threads;
+  }
+}
+
 TEST(BandedDrawing, OutsideGraphicsModeFailsAsStarByStar) {
   const TStarList list = MakeList({TStar(20, 0, 12.6, 3.5)});
   Session s;

@@ -1,7 +1,11 @@
 // The two views: the flat map closes on any key, the anaglyph loops until Esc.
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "app/display/display_commands.h"
 #include "app/display/graphics_mode.h"
@@ -43,14 +47,37 @@ void Show3D(AppContext& context) {
   if (!graph) return;
   // Places and radii stay while the view is open: projected once, redrawn at every key.
   const ProjectedSky sky(s.StarList, s.View, scale, graph->GetMaxY());
-  const HiddenRedImages hidden(sky);
+  // The red images that no picture shows are found on a thread of their own while the first
+  // picture is shown, so the opening waits for the projection and one picture only; the pictures
+  // drawn once they are known pass them over, those before do not wait for them.
+  HiddenRedImages hidden;
+  HiddenRedImages found;
+  std::atomic<bool> ready{false};
+  std::jthread finder;
+  bool first = true;
   while (!done) {
     DrawAnaglyph(*graph, sky, depth_factor, hidden);
+    if (first) {
+      first = false;
+      try {
+        finder = std::jthread([&found, &ready, &sky] {
+          found = HiddenRedImages(sky, true);
+          ready.store(true, std::memory_order_release);
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: every picture draws every image, as the first did.
+      }
+    }
     graph->SetColor(White);
     graph->OutTextXY(1, 1, kAnaglyphCaption);
     // A key without a character comes as 0 (a redraw) and then its scan code, taken like a
     // character: Alt+X (45) therefore acts as "-".
-    switch (graph->ReadKey()) {
+    const int key = graph->ReadKey();
+    if (finder.joinable() && ready.load(std::memory_order_acquire)) {
+      finder.join();
+      std::swap(hidden, found);
+    }
+    switch (key) {
       case key::Esc:
         done = true;
         break;
