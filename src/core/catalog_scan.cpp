@@ -292,10 +292,8 @@ class ParallelScan {
 }  // namespace
 
 ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
-                             const MemoryBudget& budget, const ScanProgress& progress,
-                             std::uint64_t total_bytes, const StopCheck& stop,
-                             const LineScanHooks& hooks) {
-  ProgressSteps reporter(progress, total_bytes);
+                             const MemoryBudget& budget, const SourceScanOptions& options) {
+  ProgressSteps reporter(options.Progress, options.TotalBytes);
   std::uint64_t done = 0;
   // Count the bytes as they pass.
   class Counting final : public ByteSource {
@@ -312,14 +310,8 @@ ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarLi
     std::uint64_t& done_;
   } counting(source, done);
   return ScanSequential(
-      counting, fov, list, budget, reporter, stop, [&] { return hooks.Done ? hooks.Done() : done; },
-      hooks.Kept);
-}
-
-ScanResult ScanCatalogSource(ByteSource& source, const FieldOfView& fov, TStarList& list,
-                             const MemoryBudget& budget, const ScanProgress& progress,
-                             std::uint64_t total_bytes, const StopCheck& stop) {
-  return ScanCatalogSource(source, fov, list, budget, progress, total_bytes, stop, {});
+      counting, fov, list, budget, reporter, options.Stop,
+      [&] { return options.Done ? options.Done() : done; }, options.Kept);
 }
 
 ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarList& list,
@@ -337,10 +329,12 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
     } else if (size == 0) {
       // Nothing to split by: a file of /proc says 0 and holds text all the same.
       FileSource source(file.Fd(), 0, file.Path());
-      LineScanHooks hooks;
+      SourceScanOptions line_by_line;
+      line_by_line.Progress = progress;
+      line_by_line.Stop = options.Stop;
       if (options.Lines)
-        hooks.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
-      result = ScanCatalogSource(source, fov, list, budget, progress, 0, options.Stop, hooks);
+        line_by_line.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+      result = ScanCatalogSource(source, fov, list, budget, line_by_line);
     } else {
       const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());
       ParallelScan scan(file, size, fov, limit, options);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "core/catalog_file.h"
-#include "core/catalog_scan.h"
+#include "core/memory_budget.h"
+#include "core/scan_options.h"
+#include "core/sky_state.h"
+#include "core/star_list.h"
 
 namespace slx {
 

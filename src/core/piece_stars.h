@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/catalog_scan.h"
+#include "core/scan_options.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 #include "core/star_selection.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/catalog_scan.h"
+#include "core/scan_options.h"
 
 namespace slx {
 

@@ -46,9 +46,11 @@ BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const Memory
   TStarList viewer;
   viewer.BeginStarList();
   const std::unique_ptr<ByteSource> text = file->OpenText();
-  LineScanHooks hooks;
-  hooks.Kept = [&](std::string_view line) { b.ViewerIds.push_back(CatalogIdentifier(line).Text); };
-  b.Viewer = ScanCatalogSource(*text, fov, viewer, budget, {}, 0, {}, hooks);
+  SourceScanOptions options;
+  options.Kept = [&](std::string_view line) {
+    b.ViewerIds.push_back(CatalogIdentifier(line).Text);
+  };
+  b.Viewer = ScanCatalogSource(*text, fov, viewer, budget, options);
   b.ViewerStars = testing::StarsOf(viewer);
   TStarList tool;
   tool.BeginStarList();

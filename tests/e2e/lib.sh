@@ -69,7 +69,9 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local envs=() args=() size=80x25 jobs="" fsize="" vsize=""
+  # A UTF-8 locale unless the test sets its own (a later --env wins): the journeys read Czech
+  # texts and frames, whatever locale the caller has (a fresh machine may have none).
+  local envs=(LANG=C.UTF-8 LC_ALL=) args=() size=80x25 jobs="" fsize="" vsize=""
   while [[ $# -gt 0 ]]; do
     case $1 in
       --size) size=$2; shift 2 ;;
