@@ -110,6 +110,12 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 // The columns --columns adds to the tables of a catalogue.
+// A star data file and a picture take the viewer's values alone, none of a table's columns.
+bool StarsAlone(const CliOptions& o) {
+  return o.Command == "render" ||
+         (o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx);
+}
+
 std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
   if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") return OptionalCatalogColumns();
   std::vector<const CatalogColumnInfo*> extra;
@@ -244,8 +250,9 @@ int Run(const CliOptions& o) {
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
-  StarTable table = star_file_input ? LoadStarFileTable(o.Input, budget)
-                                    : ReadInputs(o.Inputs, o.Columns, fov, budget, extra);
+  StarTable table = star_file_input
+                        ? LoadStarFileTable(o.Input, budget)
+                        : ReadInputs(o.Inputs, o.Columns, fov, budget, extra, !StarsAlone(o));
   if (table.Skipped > 0)
     std::fprintf(stderr, "%s%llu rows skipped: a position or value that is not finite\n",
                  Prefix(o).c_str(), static_cast<unsigned long long>(table.Skipped));

@@ -67,10 +67,11 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
 
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
                            const MemoryBudget& budget,
-                           const std::vector<const CatalogColumnInfo*>& extra) {
+                           const std::vector<const CatalogColumnInfo*>& extra,
+                           bool catalog_values) {
   StarTable table;
   table.View = fov;
-  table.Catalog = CatalogColumnsWith(extra);
+  if (catalog_values) table.Catalog = CatalogColumnsWith(extra);
   CatalogValueLines values(table.Catalog);
   // A field across 0 h is scanned whole in right ascension and cut afterwards.
   const FieldOfView scanned = CoveringField(fov);
@@ -80,7 +81,8 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
     table.Stars.BeginStarList();
     const ScanResult r = ScanCatalogWithIds(
         *file, scanned, table.Stars, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, &values);
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); },
+        catalog_values ? &values : nullptr);
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
     table.StarIds = true;
     table.IdKind = StarIdKind(table.Stars);
@@ -303,8 +305,8 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 }
 
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
-                    const MemoryBudget& budget,
-                    const std::vector<const CatalogColumnInfo*>& extra) {
+                    const MemoryBudget& budget, const std::vector<const CatalogColumnInfo*>& extra,
+                    bool catalog_values) {
   switch (InputKindOf(path)) {
     case InputKind::StarFile:
       return LoadStarFileTable(path, budget);
@@ -323,7 +325,7 @@ StarTable ReadInput(const std::string& path, const TableColumns& columns, const 
     case InputKind::Catalog:
       break;
   }
-  return ScanCatalogTable(path, fov, budget, extra);
+  return ScanCatalogTable(path, fov, budget, extra, catalog_values);
 }
 
 namespace {
@@ -379,8 +381,8 @@ void AppendTable(StarTable& into, StarTable&& more) {
 
 StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
                      const FieldOfView& fov, const MemoryBudget& budget,
-                     const std::vector<const CatalogColumnInfo*>& extra) {
-  if (paths.size() == 1) return ReadInput(paths[0], columns, fov, budget, extra);
+                     const std::vector<const CatalogColumnInfo*>& extra, bool catalog_values) {
+  if (paths.size() == 1) return ReadInput(paths[0], columns, fov, budget, extra, catalog_values);
   StarTable table;
   table.View = fov;
   table.Stars.BeginStarList();
@@ -400,7 +402,7 @@ StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& 
     } else if (InputKindOf(paths[i]) == InputKind::StarFile) {
       FailOn(paths[i], "a star data file is no catalogue or table to select from");
     } else {
-      more = ReadInput(paths[i], columns, fov, left, extra);
+      more = ReadInput(paths[i], columns, fov, left, extra, catalog_values);
     }
     AppendTable(table, std::move(more));
     i = end;

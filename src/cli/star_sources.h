@@ -34,10 +34,13 @@ ScanResult ScanCatalogWithIds(OpenedCatalog& file, const FieldOfView& fov, TStar
 
 // The catalogue scanned into a table, with the catalogue's parallax, the magnitude's band and
 // the `extra` columns; a field across 0 h (WrapsRA) too. A memory stop is a failure (nothing is
-// written from part of a field).
+// written from part of a field). Without `catalog_values` the table holds the stars alone (for a
+// star data file or a picture, which carry the viewer's values only): nothing kept per star
+// beyond the star list.
 StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
                            const MemoryBudget& budget,
-                           const std::vector<const CatalogColumnInfo*>& extra = {});
+                           const std::vector<const CatalogColumnInfo*>& extra = {},
+                           bool catalog_values = true);
 
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
@@ -56,11 +59,13 @@ StarTable ReadFitsTable(const std::string& path, const TableColumns& columns,
 // Whichever of the above the input is; `fov` is used by all but the star data file.
 StarTable ReadInput(const std::string& path, const TableColumns& columns, const FieldOfView& fov,
                     const MemoryBudget& budget,
-                    const std::vector<const CatalogColumnInfo*>& extra = {});
+                    const std::vector<const CatalogColumnInfo*>& extra = {},
+                    bool catalog_values = true);
 // Several inputs as one selection, in their order, under one budget: the tables among them read
 // together in parallel (csv_table.h).
 StarTable ReadInputs(const std::vector<std::string>& paths, const TableColumns& columns,
                      const FieldOfView& fov, const MemoryBudget& budget,
-                     const std::vector<const CatalogColumnInfo*>& extra = {});
+                     const std::vector<const CatalogColumnInfo*>& extra = {},
+                     bool catalog_values = true);
 
 }  // namespace slx

@@ -458,6 +458,7 @@ TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
 #endif
 #endif
 
+#ifndef SLX_SANITIZED
 std::uint64_t MappedNow() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -486,6 +487,7 @@ int ScanUnderLimit(const std::string& path, std::uint64_t room, std::size_t expe
     return 1;
   return 2;
 }
+#endif
 
 TEST(CatalogScanDeathTest, AnAddressSpaceLimitGivesTheStarsOrTheMemoryStop) {
 #ifdef SLX_SANITIZED
