@@ -23,6 +23,7 @@
 #include "cli/progress.h"
 #include "core/byte_source.h"
 #include "core/io_error.h"
+#include "core/ordered_pieces.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -653,45 +654,49 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
 
   Merge merge(fov);
   const TableRead read(columns, fov);
-  const unsigned threads = SharedThreads();
-  // Enough pieces in flight to keep every thread busy, few enough to bound the memory.
-  const std::size_t batch = std::size_t{threads} * 4;
+  const unsigned threads = UsableCpuCount();
+  // Every thread busy to the end, and the pieces made ahead of the merge bounded: the memory is
+  // that of the stars kept and of a few pieces.
+  Collecting collecting;
+  collecting.Limit = merge.Room(budget);
+  struct Local {
+    std::vector<char> Buf;
+  };
+  OrderedPieces<PieceOut, Local> ordered(
+      4 * std::size_t{threads}, [&](std::uint64_t k, PieceOut& out, Local& local) {
+        out = PieceOut();
+        const Piece& p = pieces[k];
+        const Input& in = inputs[p.InputIndex];
+        try {
+          if (in.Stream) {
+            std::unique_ptr<ByteSource> source =
+                std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
+            if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
+            read.Stream(*source, in.Path, out, collecting);
+          } else {
+            read.Range(in, p.Lo, p.Hi, out, collecting, local.Buf);
+          }
+        } catch (...) {
+          out.Failure = std::current_exception();
+        }
+      });
+  ordered.Publish(pieces.size());
+  ordered.Finish();
+  if (pieces.size() > 1) ordered.StartWorkers(threads - 1);
   ProgressBar bar("read");
   std::uint64_t done_bytes = 0;
-  std::vector<PieceOut> outs;
-  for (std::size_t first = 0; first < pieces.size(); first += batch) {
-    const std::size_t n = std::min(batch, pieces.size() - first);
-    outs.clear();
-    outs.resize(n);
-    Collecting collecting;
-    collecting.Limit = merge.Room(budget);
-    RunParallel(n, threads, [&](std::size_t k) {
-      const Piece& p = pieces[first + k];
-      const Input& in = inputs[p.InputIndex];
-      thread_local std::vector<char> buf;
-      try {
-        if (in.Stream) {
-          std::unique_ptr<ByteSource> source =
-              std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
-          if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
-          read.Stream(*source, in.Path, outs[k], collecting);
-        } else {
-          read.Range(in, p.Lo, p.Hi, outs[k], collecting, buf);
-        }
-      } catch (...) {
-        outs[k].Failure = std::current_exception();
-      }
-    });
-    for (std::size_t k = 0; k < n; ++k) {
-      const Piece& p = pieces[first + k];
-      Input& in = inputs[p.InputIndex];
-      std::uint64_t no_lines = 0;
-      merge.Add(outs[k], in.Path, in.Stream ? no_lines : in.LinesSoFar,
-                in.Stream ? nullptr : &*in.Layout);
-      done_bytes += in.Stream ? in.Size : p.Hi - p.Lo;
-    }
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    PieceOut& out = *ordered.Next();
+    const Piece& p = pieces[k];
+    Input& in = inputs[p.InputIndex];
+    std::uint64_t no_lines = 0;
+    merge.Add(out, in.Path, in.Stream ? no_lines : in.LinesSoFar,
+              in.Stream ? nullptr : &*in.Layout);
+    ordered.Done();
+    done_bytes += in.Stream ? in.Size : p.Hi - p.Lo;
     bar.Update(done_bytes, total_bytes);
   }
+  ordered.Stop();
   // A file that grew or shrank while it was read gave rows of two files.
   for (const Input& in : inputs) {
     struct stat st {};
