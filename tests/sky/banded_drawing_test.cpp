@@ -3,6 +3,7 @@
 // covering earlier ones as they do when drawn in list order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -197,6 +198,28 @@ TEST(BandedDrawing, RandomListsEqualStarByStar) {
     ExpectSamePictures(RandomStars(seed, 3 * static_cast<int>(TStarList::kChunkCapacity) + 77),
                        kWholeSky, {1.0, std::pow(kDepthStep, 6), kHuge});
   }
+}
+
+// A dense sky in catalogue order (zones of declination, right ascension within each), discs of
+// radius 12 to 30 over each other by the thousand: each pixel shows the last disc over it.
+TEST(BandedDrawing, DenseSortedSkyEqualsStarByStar) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> within(0, 1);
+  std::uniform_real_distribution<double> parallax(-30, 30);
+  std::uniform_int_distribution<int> radius(12, 30);
+  std::vector<TStar> stars;
+  for (int zone = 0; zone < 36; ++zone) {
+    std::vector<TStar> in_zone;
+    for (int i = 0; i < 2500; ++i) {
+      const double dec = -90 + 5 * (zone + within(random));
+      in_zone.emplace_back(360 * within(random), dec, parallax(random),
+                           kWholeSky.LimitMag + 1 - radius(random));
+    }
+    std::sort(in_zone.begin(), in_zone.end(),
+              [](const TStar& a, const TStar& b) { return a.RA < b.RA; });
+    stars.insert(stars.end(), in_zone.begin(), in_zone.end());
+  }
+  ExpectSamePictures(stars, kWholeSky, {1.0, kDepthStep});
 }
 
 // A user pattern: the discs' insides show it, so each image is drawn for itself.
