@@ -1,6 +1,7 @@
 #include "gfx/panel_cells.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace slx {
 namespace {
@@ -57,35 +58,88 @@ TCellRect PictureWithPanel(const TTermSize& size,
                            const std::function<TCellRect(const TTermSize&)>& fit) {
   TCellRect full = fit(size);
   if (full.Cols <= 0) return full;
-  if (size.Rows - full.Rows >= kPanelRows) {
+  if (size.Rows - full.Rows > kPanelRows) {
     full.Top = 0;
     return full;
   }
-  if (size.Cols - full.Cols > kPanelCols) {
-    full.Left = 0;
-    return full;
-  }
-  const int narrowed = size.Cols - kPanelCols - 1;
-  if (narrowed < kPanelCols) return full;
+  const int cols = size.Cols - kPanelCols - kScaleCols;
+  const int rows = size.Rows - 1;
+  if (cols < kPanelCols || rows < 1) return full;
   TTermSize rest = size;
-  rest.Cols = narrowed;
-  rest.PixelWidth = size.Cols > 0 ? size.PixelWidth * narrowed / size.Cols : 0;
+  rest.Cols = cols;
+  rest.Rows = rows;
+  rest.PixelWidth = size.Cols > 0 ? size.PixelWidth * cols / size.Cols : 0;
+  rest.PixelHeight = size.Rows > 0 ? size.PixelHeight * rows / size.Rows : 0;
   TCellRect picture = fit(rest);
   picture.Left = 0;
+  picture.Top = 0;
   return picture;
 }
 
 TPanelArea PanelArea(const TTermSize& size, const TCellRect& picture) {
   const int right = picture.Left + picture.Cols;
-  if (size.Cols - right > kPanelCols)
+  if (size.Cols - right >= kPanelCols + kScaleCols)
     return {TPanelPlace::Beside,
-            {right + 1, picture.Top, size.Cols - right - 1, std::max(size.Rows - picture.Top, 1)}};
-  const int bottom = picture.Top + picture.Rows;
+            {right + kScaleCols, picture.Top, size.Cols - right - kScaleCols,
+             std::max(size.Rows - picture.Top, 1)}};
+  const int bottom = picture.Top + picture.Rows + 1;  // the scale's row first
   if (size.Rows - bottom >= 3) {
     const int cols = std::min(std::max(picture.Cols, kPanelCols), size.Cols - picture.Left);
     return {TPanelPlace::Below, {picture.Left, bottom, cols, size.Rows - bottom}};
   }
-  return {TPanelPlace::OverBottomRow, {picture.Left, std::max(bottom - 1, 0), picture.Cols, 1}};
+  return {TPanelPlace::OverBottomRow,
+          {picture.Left, std::max(picture.Top + picture.Rows - 1, 0), picture.Cols, 1}};
+}
+
+std::string EncodeScale(const TPanel& panel, const TTermSize& size, const TCellRect& picture,
+                        const TPalette& palette) {
+  if (picture.Cols <= 0 || picture.Rows <= 0) return {};
+  std::string out;
+  const auto color = [&] {
+    out += "\x1b[0;38;2;";
+    AppendRgb(out, palette[DarkGray]);
+    out += ";48;2;0;0;0m";
+  };
+  const int row = picture.Top + picture.Rows;
+  if (row < size.Rows) {
+    std::string line(static_cast<std::size_t>(picture.Cols), ' ');
+    int free_from = 0;
+    // Left to right (right ascension grows to the left).
+    std::vector<TPanelTick> ticks = panel.RATicks;
+    std::sort(ticks.begin(), ticks.end(),
+              [](const TPanelTick& a, const TPanelTick& b) { return a.Pixel < b.Pixel; });
+    for (const TPanelTick& tick : ticks) {
+      const int col =
+          std::clamp(tick.Pixel * picture.Cols / TFrameBuffer::kWidth, 0, picture.Cols - 1);
+      const int width = static_cast<int>(tick.Label.size()) + 1;
+      const int start = std::clamp(col - width / 2, 0, std::max(picture.Cols - width, 0));
+      if (start < free_from || start + width > picture.Cols) continue;
+      line[static_cast<std::size_t>(start)] = '\'';
+      line.replace(static_cast<std::size_t>(start) + 1, tick.Label.size(), tick.Label);
+      free_from = start + width + 1;
+    }
+    MoveTo(out, picture.Left, row);
+    color();
+    out += line;
+  }
+  const int col = picture.Left + picture.Cols;
+  if (size.Cols - col >= kScaleCols) {
+    std::vector<std::string> labels(static_cast<std::size_t>(picture.Rows));
+    for (const TPanelTick& tick : panel.DecTicks) {
+      const int r =
+          std::clamp(tick.Pixel * picture.Rows / TFrameBuffer::kHeight, 0, picture.Rows - 1);
+      labels[static_cast<std::size_t>(r)] = tick.Label;
+    }
+    for (int r = 0; r < picture.Rows; ++r) {
+      std::string cell = labels[static_cast<std::size_t>(r)].substr(0, kScaleCols - 1);
+      cell.resize(static_cast<std::size_t>(kScaleCols), ' ');
+      MoveTo(out, col, picture.Top + r);
+      color();
+      out += cell;
+    }
+  }
+  if (out.empty()) return out;
+  return "\x1b[?2026h\x1b[s" + out + "\x1b[0m\x1b[u\x1b[?2026l";
 }
 
 std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPalette& palette,

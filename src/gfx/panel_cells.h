@@ -24,6 +24,9 @@ struct TCellRect {
 // The panel's width in cells (its lines are made to fit it) and the rows it wants below a picture.
 inline constexpr int kPanelCols = 12;
 inline constexpr int kPanelRows = 12;
+// The scale's declination labels take this many columns right of the picture ("+90" and a
+// blank), its right ascension labels the row under it.
+inline constexpr int kScaleCols = 4;
 
 enum class TPanelPlace {
   Beside,         // the columns right of the picture
@@ -38,14 +41,21 @@ struct TPanelArea {
 
 // Where the picture goes when a panel is to be shown: `fit` gives the picture's cells in a
 // terminal of some size (centred, keeping 4:3). A tall terminal keeps the picture's size and gets
-// it at the top, the panel below; otherwise the picture moves to the left edge, in a terminal
-// narrowed by the panel's width when the full one leaves too little room at its side. A terminal
-// too narrow for both keeps the full picture.
+// it at the top, the scale's row and the panel below; otherwise the picture moves to the top left,
+// in a terminal narrowed by the scale's and the panel's columns and shortened by the scale's row.
+// A terminal too small for both keeps the full picture.
 TCellRect PictureWithPanel(const TTermSize& size,
                            const std::function<TCellRect(const TTermSize&)>& fit);
 
 // The free cells for the panel beside or below `picture` on a terminal of `size`.
 TPanelArea PanelArea(const TTermSize& size, const TCellRect& picture);
+
+// The bytes that write the scale's labels in the free cells along `picture`'s edges: the right
+// ascension labels in the row under it (each at its column, none over another), the declination
+// labels in the kScaleCols columns right of it (each at its row). Nothing where those cells are
+// not free.
+std::string EncodeScale(const TPanel& panel, const TTermSize& size, const TCellRect& picture,
+                        const TPalette& palette);
 
 // The bytes that write `panel` into `area`: each line at its own row, cut to the area's width,
 // the rest of the area blanked, in the palette's colours on black; the cursor's place and the

@@ -42,8 +42,16 @@ struct TPanelLine {
   std::string Text;  // UTF-8
   std::uint8_t Color = LightGray;
 };
+// A mark of the scale along the picture's edge: where it falls (a column of the frame for right
+// ascension, a row for declination) and its label, ASCII.
+struct TPanelTick {
+  int Pixel = 0;
+  std::string Label;
+};
 struct TPanel {
   std::vector<TPanelLine> Lines;
+  std::vector<TPanelTick> RATicks;   // under the picture
+  std::vector<TPanelTick> DecTicks;  // beside it
   // Something under the pointer is named: a device with no room beside the picture shows Brief,
   // one line, over the picture's bottom row while this is set, and nothing otherwise.
   bool Identified = false;

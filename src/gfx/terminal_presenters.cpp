@@ -80,8 +80,9 @@ class TTerminalPresenter : public TPresenter {
     }
     if (HasPanel()) {
       panel_ = PanelFor(pointer_);
-      terminal_->Write(
-          EncodePanel(panel_, PanelArea(size_, PictureCells(size_)), last_.Palette(), utf8_));
+      const TCellRect picture = PictureCells(size_);
+      terminal_->Write(EncodeScale(panel_, size_, picture, last_.Palette()));
+      terminal_->Write(EncodePanel(panel_, PanelArea(size_, picture), last_.Palette(), utf8_));
     }
     return true;
   }

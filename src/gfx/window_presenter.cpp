@@ -364,6 +364,7 @@ struct TWindowPresenter::TSdl final : TWindowEvents {
           break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (event.window.event == SDL_WINDOWEVENT_LEAVE && OnPointer) OnPointer(-1, -1);
           if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Repaint();

@@ -83,6 +83,9 @@ journey() {
   [[ ${line:panel_col:4} == "HIP " ]] ||
     e2e_fail "the panel is not beside the picture from column $panel_col: '$line'"
   e2e_expect "Pro pokracovani"  # the picture and its prompt stay
+  # The scale: right ascension labels in the row under the picture, declination beside it.
+  [[ $(e2e_row "$prows") == *"'180"* ]] || e2e_fail "no RA scale under the picture: $(e2e_row "$prows")"
+  e2e_screen | grep -qE '[+]30( |$)' || e2e_fail "no declination scale beside the picture"
   # Beside the picture nothing is named: the field of view again.
   _tmux send-keys -t "$E2E_SESSION" -l $'\e'"[<35;$((panel_col + 2));2M"
   e2e_wait_for "Zorné pole"
@@ -98,9 +101,10 @@ journey() {
   _tmux kill-session -t "$E2E_SESSION"
 }
 
-# 80x25: 67 columns of 4:3 from column 0, the panel from column 68. 160x50: 133 and 134.
-journey 80x25 67 25 68
-journey 160x50 133 50 134
+# 80x25: 64x24 cells of 4:3 at the top left, the scale's row under them and its four columns
+# beside them, the panel from column 68. 160x50: 131x49, the panel from column 135.
+journey 80x25 64 24 68
+journey 160x50 131 49 135
 
 # --- a fatal signal in a view: the reports are switched off by the restore path ---------------------
 e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \

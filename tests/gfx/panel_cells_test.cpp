@@ -24,17 +24,18 @@ struct PlaceCase {
 
 TEST(PanelCells, ThePanelStandsBesideOrBelowThePictureNeverOverIt) {
   const PlaceCase cases[] = {
-      // 80x25: the 67 columns of 4:3 at the left, the 13 beyond them for the panel.
-      {{80, 25, 0, 0}, {0, 0, 67, 25}, TPanelPlace::Beside, {68, 0, 12, 25}},
-      {{160, 50, 0, 0}, {0, 0, 133, 50}, TPanelPlace::Beside, {134, 0, 26, 50}},
-      // Too little room at the side: the picture narrowed by the panel's width.
-      {{70, 25, 0, 0}, {0, 1, 57, 22}, TPanelPlace::Beside, {58, 1, 12, 24}},
-      {{30, 12, 0, 0}, {0, 2, 17, 7}, TPanelPlace::Beside, {18, 2, 12, 10}},
-      // A tall terminal: the picture at the top, the panel under it.
-      {{80, 60, 0, 0}, {0, 0, 80, 30}, TPanelPlace::Below, {0, 30, 80, 30}},
+      // 80x25: 64x24 cells of 4:3 at the top left, the scale's row under them and its column
+      // beside them, the panel's 12 columns beyond.
+      {{80, 25, 0, 0}, {0, 0, 64, 24}, TPanelPlace::Beside, {68, 0, 12, 25}},
+      {{160, 50, 0, 0}, {0, 0, 131, 49}, TPanelPlace::Beside, {135, 0, 25, 50}},
+      {{70, 25, 0, 0}, {0, 0, 54, 21}, TPanelPlace::Beside, {58, 0, 12, 25}},
+      {{30, 12, 0, 0}, {0, 0, 14, 6}, TPanelPlace::Beside, {18, 0, 12, 12}},
+      // A tall terminal: the picture at the top, the scale's row and the panel under it.
+      {{80, 60, 0, 0}, {0, 0, 80, 30}, TPanelPlace::Below, {0, 31, 80, 29}},
       // Too small for both: the whole picture, one line over its bottom row.
       {{24, 10, 0, 0}, {0, 0, 24, 9}, TPanelPlace::OverBottomRow, {0, 8, 24, 1}},
   };
+
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Size.Cols << "x" << c.Size.Rows);
     const TCellRect picture = PictureWithPanel(c.Size, BlocksFit);
@@ -45,14 +46,39 @@ TEST(PanelCells, ThePanelStandsBesideOrBelowThePictureNeverOverIt) {
     const int picture_right = picture.Left + picture.Cols;
     const int picture_bottom = picture.Top + picture.Rows;
     if (area.Place == TPanelPlace::Beside) {
-      EXPECT_GE(area.Cells.Left, picture_right);
+      EXPECT_GE(area.Cells.Left, picture_right + kScaleCols) << "the scale's column is free";
     }
     if (area.Place == TPanelPlace::Below) {
-      EXPECT_GE(area.Cells.Top, picture_bottom);
+      EXPECT_GE(area.Cells.Top, picture_bottom + 1) << "the scale's row is free";
     }
     EXPECT_LE(area.Cells.Left + area.Cells.Cols, c.Size.Cols);
     EXPECT_LE(area.Cells.Top + area.Cells.Rows, c.Size.Rows);
   }
+}
+
+TEST(PanelCells, TheScaleStandsInTheRowUnderAndTheColumnsBesideThePicture) {
+  TPanel panel;
+  // In the order of their values, as the scale gives them; 170 would stand over 180, left of it.
+  panel.RATicks = {{639, "0"}, {330, "170"}, {320, "180"}, {0, "360"}};
+  panel.DecTicks = {{0, "+90"}, {240, "0"}, {479, "-90"}};
+  const TCellRect picture{0, 0, 64, 24};
+  const std::string bytes = EncodeScale(panel, {80, 25, 0, 0}, picture, kDefaultPalette);
+  // Row 25 (1-based): the labels at their columns, each after a mark.
+  const std::size_t row = bytes.find("\x1b[25;1H");
+  ASSERT_NE(row, std::string::npos);
+  const std::size_t text = bytes.find('m', row) + 1;
+  const std::string line = bytes.substr(text, 64);
+  EXPECT_EQ(line.substr(0, 4), "'360");
+  EXPECT_EQ(line.substr(30, 4), "'180");
+  EXPECT_EQ(line.find("170"), std::string::npos) << "no label over another";
+  EXPECT_EQ(line.substr(62, 2), "'0");
+  // The declination labels at their rows in the columns 65-68 (1-based).
+  EXPECT_NE(bytes.find("\x1b[1;65H\x1b[0;38;2;85;85;85;48;2;0;0;0m+90 "), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[13;65H\x1b[0;38;2;85;85;85;48;2;0;0;0m0   "), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[24;65H\x1b[0;38;2;85;85;85;48;2;0;0;0m-90 "), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[25;65H"), std::string::npos) << "nothing beside the scale's row";
+  // A picture that fills the terminal leaves no cell for a scale.
+  EXPECT_EQ(EncodeScale(panel, {64, 24, 0, 0}, picture, kDefaultPalette), "");
 }
 
 TEST(PanelCells, ACellReportPointsAtTheCellsCentre) {

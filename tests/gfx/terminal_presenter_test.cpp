@@ -35,6 +35,17 @@
 #include "test_pty.h"
 #include "tmux_read.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLX_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef SLX_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace slx {
 namespace {
 
@@ -190,7 +201,14 @@ TEST_F(StaleDisplay, TheWindowIsNotChosenAndFailsWhenAskedFor) {
     FakeTerminal terminal{std::string(kPlainAnswer)};
     TGraphConfig config = OnTerminal(terminal, c.Kind);
     config.Display = true;
-    const TPresenterStart start = StartPresenter(config);
+    TPresenterStart start;
+    {
+#ifdef SLX_LEAK_CHECKED
+      // SDL keeps its D-Bus connection's buffers to the end of the process.
+      const __lsan::ScopedDisabler sdl_keeps_dbus;
+#endif
+      start = StartPresenter(config);
+    }
     if (c.Chosen) {
       ASSERT_NE(start.Presenter, nullptr) << start.Reason;
       EXPECT_EQ(start.Presenter->Name(), c.Chosen);
@@ -672,8 +690,8 @@ TEST(PointerPanel, NamesWhatIsUnderThePointerBesideThePicture) {
     TCellRect Picture;             // where the picture stands with the panel beside it
   };
   const Case cases[] = {
-      {"blocks", "", {24, 80, 0, 0}, "\x1b[1;1H", {0, 0, 64, 24}},
-      {"kitty", kKittyAnswer, {24, 80, 800, 480}, "a=T", {0, 0, 64, 24}},
+      {"blocks", "", {24, 80, 0, 0}, "\x1b[1;1H", {0, 0, 61, 23}},
+      {"kitty", kKittyAnswer, {24, 80, 800, 480}, "a=T", {0, 0, 61, 23}},
       {"sixel", kSixelAnswer, {24, 80, 800, 480}, "\x1bP", {0, 0, 62, 23}},
   };
   for (const Case& c : cases) {
@@ -760,7 +778,8 @@ TEST(PointerPanel, ReportsInPixelsWhereTheTerminalHasThem) {
   terminal.Type("\x1b[<35;331;241Me");  // terminal pixel (330, 240), 1-based in the report
   EXPECT_EQ(graph.ReadKey(), 'e');
   ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.back(), (TPixel{330, 240, 0}));
+  // The picture in 61x23 cells of 10x20 pixels at the top left: 610x460 pixels for 640x480.
+  EXPECT_EQ(asked.back(), (TPixel{330 * 640 / 610, 240 * 480 / 460, 0}));
   graph.CloseGraph();
   EXPECT_TRUE(terminal.Saw("\x1b[?1016l\x1b[?1006l\x1b[?1003l"));
 }

@@ -121,12 +121,37 @@ expect_notice() {  # the line alone: the desktop is not under it
   e2e_expect_not "Alt-X Konec"
 }
 
+window_title() { xdotool getwindowname "$1" 2>/dev/null; }
+wait_title() {  # wait_title WINDOW TEXT: the window's title holds TEXT (within 5 s)
+  local waited=0
+  until [[ $(window_title "$1") == *"$2"* ]]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [[ $waited -ge 50 ]] && e2e_fail "the window's title is '$(window_title "$1")', not with '$2'"
+  done
+  return 0
+}
+
 start window "DISPLAY=$DISPLAY"
 # The 3-D view: keys in the window and in the terminal alike.
 view 3
 id=$(wait_window)
 expect_shows "$id" "${reference[0]}"
 expect_notice
+# The panel in the title: the field of view while the pointer is elsewhere, then a star under it;
+# the picture stays.
+xdotool mousemove 0 0
+wait_title "$id" "Zorné pole"
+# Rows of the field's band at either scale of the window (1 or 2).
+for y in 400 700; do
+  for x in $(seq 60 23 600); do
+    xdotool mousemove --window "$id" "$x" "$y"
+    sleep 0.1
+    [[ $(window_title "$id") == *"HIP "* ]] && break 2
+  done
+done
+wait_title "$id" "HIP "
+expect_shows "$id" "${reference[0]}"
 xdotool key --window "$id" plus
 expect_shows "$id" "${reference[1]}"
 e2e_type -  # typed in the terminal: back to the first depth

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/sky_state.h"
 #include "gfx/glasses.h"
@@ -33,6 +34,8 @@ class ViewPanel {
   int max_y_;
   const double* depth_;
   TGlasses glasses_;
+  std::vector<TPanelTick> ra_ticks_;  // the scale, the same for the whole view
+  std::vector<TPanelTick> dec_ticks_;
   std::unique_ptr<StarFinder> finder_;  // made at the first question
 };
 
