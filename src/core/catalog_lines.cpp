@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/vector_steps.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -39,7 +41,7 @@ __attribute__((target("avx2"))) const char* FindLineBreakAvx2(const char* p, con
   return end;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = UseAvx2Steps();
 #endif
 
 }  // namespace

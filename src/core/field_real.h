@@ -116,9 +116,39 @@ inline ParsedReal ParseFieldReal(const char* p) {
   return ParseReal(std::string_view(p, Width));
 }
 
+// The catalogue's layout of point-placed fields, decided on masks of their bytes (bit i for byte
+// i): for each field a point at its column, digits after it, and before it blanks, then an
+// optional sign, then digits. One field takes 16 bits, several take 16 bits each, side by side
+// (a field's run of non-digits stops below its point, so no carry crosses into the next). The
+// one test of the layout: the one-field step below and the four-field vector step
+// (line_fields.cpp) both ask it.
+template <typename Mask>
+struct LayoutMasks {
+  Mask Field;   // the fields' bytes
+  Mask Before;  // their bytes before the point
+  Mask After;   // their bytes after the point
+  Mask Points;  // their points
+  Mask Firsts;  // their first bytes
+};
+
+// True when the fields whose bytes show `digits`, `points`, `blanks` and `signs` ('+' or '-') have
+// the layout; `sign_bits` are then the bytes of the signs present.
+template <typename Mask>
+constexpr bool HoldsLayout(const LayoutMasks<Mask>& at, Mask digits, Mask points, Mask blanks,
+                           Mask signs, Mask& sign_bits) {
+  if ((points & at.Field) != at.Points || (digits & at.After) != at.After) return false;
+  // The non-digits before the point: a run from the field's first character, or none.
+  const Mask lead = at.Before & ~digits;
+  const Mask past_lead = lead + at.Firsts;
+  if ((lead & past_lead) != 0) return false;
+  // Only the run's last character may be other than a blank, and then it is a sign.
+  sign_bits = lead & ~blanks;
+  const Mask last = (past_lead >> 1) & lead;
+  return (sign_bits & ~(last & signs)) == 0;
+}
+
 // Where a field of `Width` characters stands in a 16-byte vector that ends with it, when the
-// catalogue's layout puts its point at `Point` (from the field's first character): digits only
-// after the point, and before it blanks, then an optional sign, then digits.
+// catalogue's layout puts its point at `Point` (from the field's first character).
 template <std::size_t Width, std::size_t Point>
 struct PointLayout {
   static_assert(Width <= 16 && Point + 1 < Width && Width - Point - 1 <= kCommonFormDigits);
@@ -129,23 +159,16 @@ struct PointLayout {
   static constexpr unsigned kAfter = kField & ~((2u << kPoint) - 1);
   static constexpr std::size_t kFraction = Width - Point - 1;
   static constexpr double kScale = field_real_detail::kPowers[kFraction];
+  static constexpr LayoutMasks<unsigned> kMasks{kField, kBefore, kAfter, 1u << kPoint,
+                                                1u << kFirst};
 
-  // Decides from the masks of the vector's digits, points and blanks (bit i for byte i) whether
-  // the field has the layout; `end` points past the field, for the sign. Sets `negative`.
-  static bool Holds(unsigned digits, unsigned points, unsigned blanks, const char* end,
-                    bool& negative) {
-    negative = false;
-    if ((points & kField) != 1u << kPoint || (digits & kAfter) != kAfter) return false;
-    // The non-digits before the point: a run from the field's first character, or none.
-    const unsigned lead = kBefore & ~digits;
-    if ((lead & (lead + (1u << kFirst))) != 0) return false;
-    const unsigned other = lead & ~blanks;
-    if (other == 0) return true;
-    // Only the run's last character may be other than a blank, and then it is a sign.
-    const unsigned last = (lead + (1u << kFirst)) >> 1;
-    const char sign = end[static_cast<int>(__builtin_ctz(last)) - 16];
-    negative = sign == '-';
-    return other == last && (negative || sign == '+');
+  // HoldsLayout for this one field; sets `negative`.
+  static bool Holds(unsigned digits, unsigned points, unsigned blanks, unsigned signs,
+                    unsigned minus, bool& negative) {
+    unsigned sign_bits = 0;
+    const bool holds = HoldsLayout(kMasks, digits, points, blanks, signs, sign_bits);
+    negative = (sign_bits & minus) != 0;
+    return holds;
   }
 };
 
@@ -162,9 +185,11 @@ inline ParsedReal ParseFixedPointField(const char* end) {
   const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
   const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  const unsigned minus = mask(_mm_cmpeq_epi8(text, _mm_set1_epi8('-')));
   bool negative = false;
   if (Layout::Holds(mask(is_digit), mask(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))),
-                    mask(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))), end, negative)) {
+                    mask(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))),
+                    minus | mask(_mm_cmpeq_epi8(text, _mm_set1_epi8('+'))), minus, negative)) {
     // The point's byte taken out: the digits before it move one byte on.
     const __m128i kept = _mm_and_si128(values, is_digit);
     const __m128i joined =

@@ -2,6 +2,7 @@
 
 #include "core/field_real.h"
 #include "core/star_selection.h"
+#include "core/vector_steps.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -56,6 +57,7 @@ constexpr std::uint64_t kPoints =
 constexpr std::uint64_t kFirsts =
     Lanes(1u << RALayout::kFirst, 1u << DecLayout::kFirst, 1u << ParallaxLayout::kFirst,
           1u << MagnitudeLayout::kFirst);
+constexpr LayoutMasks<std::uint64_t> kLayouts{kFields, kBefore, kAfter, kPoints, kFirsts};
 
 __attribute__((target("avx2"))) inline std::uint64_t Mask(__m256i first, __m256i second) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) |
@@ -107,17 +109,12 @@ __attribute__((target("avx2"))) inline bool ReadVectorAvx2(const char* line, __m
     values[i] = _mm256_sub_epi8(text[i], _mm256_set1_epi8('0'));
     is_digit[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values[i], _mm256_set1_epi8(9)), values[i]);
   }
-  // The layout of every field at once, as PointLayout::Holds decides it for one: carries stay
-  // inside a lane, as each lane's run of non-digits stops below its point.
-  const std::uint64_t digits = Mask(is_digit[0], is_digit[1]);
-  if ((MaskOf(text, '.') & kFields) != kPoints || (digits & kAfter) != kAfter) return false;
-  const std::uint64_t lead = kBefore & ~digits;
-  const std::uint64_t past_lead = lead + kFirsts;
-  if ((lead & past_lead) != 0) return false;
-  const std::uint64_t other = lead & ~MaskOf(text, ' ');
+  // The layout of every field at once, by the test that decides it for one.
   const std::uint64_t minus = MaskOf(text, '-');
-  const std::uint64_t last = (past_lead >> 1) & lead;
-  if ((other & ~(last & (minus | MaskOf(text, '+')))) != 0) return false;
+  std::uint64_t other = 0;  // the signs' bytes
+  if (!HoldsLayout(kLayouts, Mask(is_digit[0], is_digit[1]), MaskOf(text, '.'), MaskOf(text, ' '),
+                   minus | MaskOf(text, '+'), other))
+    return false;
 
   // [RA, parallax, Dec, magnitude]; each mantissa is below 2^52, so its bits under the
   // exponent of 2^52 make the double exactly, and one division scales all four.
@@ -162,9 +159,9 @@ __attribute__((target("avx2"))) bool ReadFieldsAvx2(const char* line, ScanValues
   return true;
 }
 
-// The keep rule on the vector: RAMin < RA < RAMax, DecMin < Dec < DecMax, magnitude < LimitMag
-// (ordered compares, so a NaN bound keeps nothing, as the rule's own tests do); a magnitude of 0
-// goes to the joined text.
+// InsideField (star_selection.h) on the vector: RAMin < RA < RAMax, DecMin < Dec < DecMax,
+// magnitude < LimitMag (ordered compares, so a NaN bound keeps nothing, as the rule's own tests
+// do); a magnitude of 0 goes to the joined text. Tested against InsideField at every bound.
 __attribute__((target("avx2"))) LayoutVerdict SelectAvx2(const char* line, const FieldOfView& fov,
                                                          ScanValues& out) {
   __m256d values;
@@ -182,7 +179,7 @@ __attribute__((target("avx2"))) LayoutVerdict SelectAvx2(const char* line, const
   return LayoutVerdict::Kept;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = UseAvx2Steps();
 
 }  // namespace
 #endif

@@ -67,11 +67,6 @@ TStar ReadLineValues(std::string_view line) {
                ConvertMagnitude(line));
 }
 
-bool InsideField(const TStar& star, const FieldOfView& fov) {
-  return star.RA > fov.RAMin && star.RA < fov.RAMax && star.Dec > fov.DecMin &&
-         star.Dec < fov.DecMax && star.Magnitude < fov.LimitMag && star.Magnitude != 0;
-}
-
 std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
   ScanValues v;
   switch (SelectInLayout(line, fov, v)) {
@@ -83,12 +78,13 @@ std::optional<TStar> SelectStar(std::string_view line, const FieldOfView& fov) {
     case LayoutVerdict::NotInLayout:
       break;
   }
+  // InsideField, each value converted only when the ones before it passed.
   const double ra = Convert<kRAField>(line);
-  if (!(ra > fov.RAMin && ra < fov.RAMax)) return std::nullopt;
+  if (!InsideRA(ra, fov)) return std::nullopt;
   const double dec = Convert<kDecField>(line);
-  if (!(dec > fov.DecMin && dec < fov.DecMax)) return std::nullopt;
+  if (!InsideDec(dec, fov)) return std::nullopt;
   const double magnitude = ConvertMagnitude(line);
-  if (!(magnitude < fov.LimitMag && magnitude != 0)) return std::nullopt;
+  if (!BrightEnough(magnitude, fov)) return std::nullopt;
   const MagnitudeBand band =
       Convert<kMagnitudeField>(line) != 0 ? MagnitudeBand::VT : MagnitudeBand::V;
   return Identified(TStar(ra, dec, Convert<kParallaxField>(line), magnitude), line, band);

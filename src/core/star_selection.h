@@ -29,8 +29,19 @@ inline constexpr FieldSpan kVMagnitudeField{42, 46, 2};   // appended when the f
 TStar ReadLineValues(std::string_view line);
 
 // The keep rule, in this order, all strict: RA > RAMin, RA < RAMax, Dec > DecMin, Dec < DecMax,
-// Magnitude < LimitMag, Magnitude != 0.
-bool InsideField(const TStar& star, const FieldOfView& fov);
+// Magnitude < LimitMag, Magnitude != 0. Written here once, a test for each value, which the
+// field-by-field scan asks as it reads; the vector step (line_fields.cpp) makes the same compares
+// on four values at once and is tested against InsideField.
+inline bool InsideRA(double ra, const FieldOfView& fov) { return ra > fov.RAMin && ra < fov.RAMax; }
+inline bool InsideDec(double dec, const FieldOfView& fov) {
+  return dec > fov.DecMin && dec < fov.DecMax;
+}
+inline bool BrightEnough(double magnitude, const FieldOfView& fov) {
+  return magnitude < fov.LimitMag && magnitude != 0;
+}
+inline bool InsideField(const TStar& star, const FieldOfView& fov) {
+  return InsideRA(star.RA, fov) && InsideDec(star.Dec, fov) && BrightEnough(star.Magnitude, fov);
+}
 
 // The star a line gives when it passes the keep rule (Reserved null, Id the line's
 // PackedCatalogId), else nullopt. Converts

@@ -10,6 +10,7 @@
 
 #include "core/parse_real.h"
 #include "core/star_selection.h"
+#include "core/vector_steps.h"
 #include "core_test_util.h"
 
 namespace slx {
@@ -18,13 +19,9 @@ namespace {
 using testing::LineFields;
 using testing::MakeLine;
 
-bool CpuHasAvx2() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
+// The fields are read together only on the AVX2 steps (a CPU without AVX2, or the plain steps
+// asked for, reads them one by one).
+bool Avx2StepsTaken() { return UseAvx2Steps(); }
 
 void ExpectField(double got, const std::string& line, FieldSpan span) {
   const std::string text = line.substr(span.First - 1, span.Last - span.First + 1);
@@ -34,7 +31,7 @@ void ExpectField(double got, const std::string& line, FieldSpan span) {
 }
 
 TEST(FieldsInLayout, TheCatalogueFormsAreReadTogether) {
-  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2: the fields are read one by one";
+  if (!Avx2StepsTaken()) GTEST_SKIP() << "no AVX2: the fields are read one by one";
   for (const char* dec : {"+10.00000000", "-89.99999999", "-00.00000000"}) {
     LineFields f;
     f.dec = dec;
@@ -124,7 +121,7 @@ TEST(FieldsInLayout, RandomLinesAgreeWithTheFieldByFieldReading) {
     }
     if (::testing::Test::HasFailure()) return;
   }
-  if (CpuHasAvx2()) {
+  if (Avx2StepsTaken()) {
     EXPECT_GT(together, 1000) << "the layout came up too rarely to test it";
   }
 }
