@@ -297,9 +297,11 @@ std::string CliUsage(std::string_view command) {
     u = "Usage: sideralux scan INPUT... [--ra MIN:MAX] [--dec MIN:MAX] [--mag LIMIT]\n"
         "                      [--columns RA,DEC,PARALLAX,MAG | NAME,...] -o OUT\n"
         "Selects the stars of a field from a HIPPARCOS or TYCHO main catalogue (plain or .gz),\n"
-        "as the viewer reads it, or from a CSV, TSV (either plain or .gz) or FITS table with a\n"
-        "position, a parallax and a magnitude, and writes them with their identifiers. Several\n"
-        "inputs (the partitions of an archive's export) are one selection, in their order.\n\n";
+        "as the viewer reads it, or from a CSV, TSV, ECSV, FITS or VOTable table (any of them\n"
+        "gzip-compressed; the content tells which) with a position, a parallax and a magnitude,\n"
+        "and writes them with their identifiers. Several inputs (the partitions of an archive's\n"
+        "export) are one selection, in their order. A table from a catalogue carries the\n"
+        "catalogue's own values (the parallax from all its digits) and the magnitude's band.\n\n";
     u += kFieldHelp;
     u += "  -o OUT           the output file\n\n";
     u += kOutputHelp;
