@@ -49,8 +49,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndVariable) {
   for (const char* word :
        {"--demo", "--drive L=DIR", "--version", "--help", "SIDERALUX_DRIVES",
         "SIDERALUX_MEMORY_LIMIT", "SIDERALUX_GRAPHICS", "SIDERALUX_FRAMES", "SIDERALUX_KEYS",
-        "SIDERALUX_GLASSES", "SIDERALUX_BLOCKS", "scan INPUT...", "render INPUT", "export STARS.SLX",
-        "info STARS.SLX", "Exit status", "man sideralux"})
+        "SIDERALUX_GLASSES", "SIDERALUX_BLOCKS", "scan INPUT...", "render INPUT",
+        "export STARS.SLX", "info STARS.SLX", "Exit status", "man sideralux"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
 }
