@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -186,6 +187,7 @@ class VoTableReader {
  private:
   void Feed(const char* data, std::size_t n, bool last) {
     if (XML_Parse(parser_, data, static_cast<int>(n), last ? 1 : 0) == XML_STATUS_ERROR) {
+      if (thrown_) std::rethrow_exception(thrown_);
       if (!error_.empty()) FailOn(path_, error_);
       FailOn(path_, std::string("not well-formed XML at line ") +
                         std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " +
@@ -212,14 +214,27 @@ class VoTableReader {
     return colon == std::string_view::npos ? s : s.substr(colon + 1);
   }
 
+  // No exception may unwind through expat's frames (it would leave the parser's own memory
+  // behind): one thrown by a handler is kept, the parser stopped, and Feed throws it again.
+  template <typename Handler>
+  static void Guarded(void* self, Handler&& handler) {
+    auto* reader = static_cast<VoTableReader*>(self);
+    try {
+      handler(*reader);
+    } catch (...) {
+      if (!reader->thrown_) reader->thrown_ = std::current_exception();
+      XML_StopParser(reader->parser_, XML_FALSE);
+    }
+  }
   static void OnStart(void* self, const XML_Char* name, const XML_Char** attrs) {
-    static_cast<VoTableReader*>(self)->Start(Local(name), attrs);
+    Guarded(self, [&](VoTableReader& r) { r.Start(Local(name), attrs); });
   }
   static void OnEnd(void* self, const XML_Char* name) {
-    static_cast<VoTableReader*>(self)->End(Local(name));
+    Guarded(self, [&](VoTableReader& r) { r.End(Local(name)); });
   }
   static void OnText(void* self, const XML_Char* text, int n) {
-    static_cast<VoTableReader*>(self)->Text(std::string_view(text, static_cast<std::size_t>(n)));
+    Guarded(self,
+            [&](VoTableReader& r) { r.Text(std::string_view(text, static_cast<std::size_t>(n))); });
   }
 
   void Start(std::string_view name, const XML_Char** attrs) {
@@ -454,6 +469,7 @@ class VoTableReader {
   const MemoryBudget& budget_;
   StarTable& table_;
   XML_Parser parser_ = nullptr;
+  std::exception_ptr thrown_;  // from a handler, thrown again once expat has returned
   std::string error_;
   std::vector<VoField> fields_;
   ColumnPick pick_;
