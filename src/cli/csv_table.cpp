@@ -24,6 +24,7 @@
 #include "core/byte_source.h"
 #include "core/io_error.h"
 #include "core/ordered_pieces.h"
+#include "core/piece_stars.h"
 #include "core/star_selection.h"
 #include "core/worker_pool.h"
 
@@ -208,13 +209,7 @@ class RowCollector {
     ++out_.Kept;
     if (scratch_.size() == TStarList::kChunkCapacity) Finish();
   }
-  void Finish() {
-    if (scratch_.empty()) return;
-    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
-    chunk.reserve(scratch_.size());
-    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
-    scratch_.clear();
-  }
+  void Finish() { MoveIntoExactChunk(scratch_, out_.Chunks); }
 
  private:
   static std::vector<TStar>& Scratch() {
@@ -392,23 +387,6 @@ namespace {
 [[noreturn]] void FailOnRead(const IoError& e, const std::string& path) {
   if (e.Damaged) FailOn(e.Path.empty() ? path : e.Path, kDamagedText);
   FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
-}
-
-[[noreturn]] void ThrowChangedSize(const std::string& path) {
-  throw IoError(EIO, path, "the file changed size while it was read: " + path);
-}
-
-// Reads exactly `n` bytes at `offset`; the file ending before is a file that shrank.
-void PReadExact(int fd, char* buf, std::size_t n, std::uint64_t offset, const std::string& path) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ThrowIoError(errno, path, "cannot read");
-    if (r == 0) ThrowChangedSize(path);
-    buf += r;
-    n -= static_cast<std::size_t>(r);
-    offset += static_cast<std::uint64_t>(r);
-  }
 }
 
 // One input of the read: its descriptor, and for a plain file split into ranges the layout of

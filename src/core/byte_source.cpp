@@ -70,6 +70,23 @@ bool PageCached(int fd, std::uint64_t offset) {
   }
 }
 
+void ThrowChangedSize(const std::string& path) {
+  throw IoError(EIO, path, "the file changed size while it was read: " + path);
+}
+
+void PReadExact(int fd, void* buf, std::size_t n, std::uint64_t offset, const std::string& path) {
+  auto* at = static_cast<std::uint8_t*>(buf);
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, at, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ThrowIoError(errno, path, "cannot read");
+    if (r == 0) ThrowChangedSize(path);
+    at += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+}
+
 ByteSource::~ByteSource() = default;
 
 // ---- FileSource

@@ -96,25 +96,6 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
 
 // ---- The parallel scan of a plain file
 
-[[noreturn]] void ThrowChangedSize(const std::string& path) {
-  throw IoError(EIO, path, "the file changed size while it was read: " + path);
-}
-
-// Reads exactly `n` bytes at `offset` of a file that holds at least offset + n bytes; the file
-// ending before is a file that shrank while it is read.
-void PReadExact(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t offset,
-                const std::string& path) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ThrowIoError(errno, path, "cannot read");
-    if (r == 0) ThrowChangedSize(path);
-    buf += r;
-    n -= static_cast<std::size_t>(r);
-    offset += static_cast<std::uint64_t>(r);
-  }
-}
-
 class ParallelScan {
  public:
   ParallelScan(const OpenedCatalog& file, std::uint64_t size, const FieldOfView& fov,

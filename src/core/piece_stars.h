@@ -28,6 +28,16 @@ struct PieceResult {
   std::unique_ptr<KeptLines> Lines;  // the piece's own collector, when the scan keeps lines
 };
 
+// Moves the stars of `scratch` into a new chunk of exactly their number at the end of `chunks`
+// and empties `scratch` (nothing when it is empty).
+inline void MoveIntoExactChunk(std::vector<TStar>& scratch, std::vector<TStarList::Chunk>& chunks) {
+  if (scratch.empty()) return;
+  TStarList::Chunk& chunk = chunks.emplace_back();
+  chunk.reserve(scratch.size());
+  std::move(scratch.begin(), scratch.end(), std::back_inserter(chunk));
+  scratch.clear();
+}
+
 // Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
 // and hands them over in chunks of exactly the size they need: no chunk holds room it does not
 // use, and the scratch's pages, touched once per thread, stay in the core's cache (stores into
@@ -55,13 +65,7 @@ class PieceSelector {
   void StopAfter(std::int64_t n) { stop_after_ = n; }
   bool Stopped() const { return out_.Kept > stop_after_; }
   // Moves the collected stars into a chunk of the piece.
-  void Finish() {
-    if (scratch_.empty()) return;
-    TStarList::Chunk& chunk = out_.Chunks.emplace_back();
-    chunk.reserve(scratch_.size());
-    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(chunk));
-    scratch_.clear();
-  }
+  void Finish() { MoveIntoExactChunk(scratch_, out_.Chunks); }
 
  private:
   const FieldOfView& fov_;
