@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/ascii_text.h"
 #include "core/star_selection.h"
 
 namespace slx {
@@ -39,15 +40,6 @@ const CatalogColumnInfo kOptional[] = {
      CatalogValueKind::Number, 97, 104},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The text at first..last, the part past a short line's end left out, blanks trimmed.
 std::string_view FieldAt(std::string_view line, std::size_t first, std::size_t last) {
   if (line.size() < first) return {};
@@ -70,11 +62,11 @@ const std::vector<const CatalogColumnInfo*>& OptionalCatalogColumns() {
 }
 
 const CatalogColumnInfo* FindCatalogColumn(std::string_view name) {
-  if (SameName(name, "V")) name = "Vmag";
-  if (SameName(name, "BT")) name = "BTmag";
+  if (EqualNoCase(name, "V")) name = "Vmag";
+  if (EqualNoCase(name, "BT")) name = "BTmag";
   if (name == "B-V") name = "B_V";
   for (const CatalogColumnInfo& c : kOptional)
-    if (SameName(name, c.Name)) return &c;
+    if (EqualNoCase(name, c.Name)) return &c;
   return nullptr;
 }
 

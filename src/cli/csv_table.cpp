@@ -21,6 +21,7 @@
 #include "cli/cli_error.h"
 #include "cli/message_text.h"
 #include "cli/progress.h"
+#include "core/ascii_text.h"
 #include "core/byte_source.h"
 #include "core/io_error.h"
 #include "core/ordered_pieces.h"
@@ -38,16 +39,6 @@ constexpr std::string_view kIdNames[] = {"source_id", "HIP", "TYC", "ID"};
 // Stream pieces are read in blocks of this size.
 constexpr std::size_t kStreamBlock = std::size_t{1} << 20;
 constexpr std::string_view kLongLine = "is longer than 1 MiB";
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -162,7 +153,7 @@ enum class ValueKind { Number, Null, NotANumber };
 // number. Beyond the doubles gives an infinity, below them 0 or a subnormal, as strtod does.
 ValueKind CellValue(std::string_view text, double& v) {
   text = Trim(text);
-  if (text.empty() || SameName(text, "null")) return ValueKind::Null;
+  if (text.empty() || EqualNoCase(text, "null")) return ValueKind::Null;
   std::string_view digits = text;
   const bool plus = digits.front() == '+';
   if (plus) digits.remove_prefix(1);
@@ -357,7 +348,7 @@ CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
     for (const bool exact : {true, false}) {
       std::optional<std::size_t> at;
       for (std::size_t k = 0; k < names.size(); ++k) {
-        if (exact ? names[k] != wanted : !SameName(names[k], wanted)) continue;
+        if (exact ? names[k] != wanted : !EqualNoCase(names[k], wanted)) continue;
         if (at)
           FailOn(path, "two columns are named " + Quoted(names[k]) + " (" +
                            std::to_string(*at + 1) + " and " + std::to_string(k + 1) +
@@ -373,9 +364,9 @@ CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
   for (std::string_view id : kIdNames) {
     if (const std::optional<std::size_t> at = find(id, false)) {
       layout.IdAt = at;
-      layout.IdKind = SameName(id, "HIP")   ? CatalogIdKind::Hip
-                      : SameName(id, "TYC") ? CatalogIdKind::Tyc
-                                            : CatalogIdKind::None;
+      layout.IdKind = EqualNoCase(id, "HIP")   ? CatalogIdKind::Hip
+                      : EqualNoCase(id, "TYC") ? CatalogIdKind::Tyc
+                                               : CatalogIdKind::None;
       break;
     }
   }

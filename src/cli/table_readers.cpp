@@ -14,6 +14,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/message_text.h"
+#include "core/ascii_text.h"
 #include "core/byte_source.h"
 #include "core/io_error.h"
 
@@ -38,15 +39,6 @@ std::unique_ptr<ByteSource> OpenStream(const std::string& path) {
   return std::make_unique<GzipSource>(std::move(file), path);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view s) {
   while (!s.empty() &&
          (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -60,11 +52,12 @@ std::string_view Trim(std::string_view s) {
 // A cell's number: empty, null and nan are NaN (a null); nullopt when it is no number.
 std::optional<double> NumberOf(std::string_view text) {
   text = Trim(text);
-  if (text.empty() || SameName(text, "null") || SameName(text, "nan") || SameName(text, "--"))
+  if (text.empty() || EqualNoCase(text, "null") || EqualNoCase(text, "nan") ||
+      EqualNoCase(text, "--"))
     return std::numeric_limits<double>::quiet_NaN();
   if (text.front() == '+') text.remove_prefix(1);
-  if (SameName(text, "inf") || SameName(text, "infinity")) return HUGE_VAL;
-  if (SameName(text, "-inf") || SameName(text, "-infinity")) return -HUGE_VAL;
+  if (EqualNoCase(text, "inf") || EqualNoCase(text, "infinity")) return HUGE_VAL;
+  if (EqualNoCase(text, "-inf") || EqualNoCase(text, "-infinity")) return -HUGE_VAL;
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec == std::errc::result_out_of_range) {
@@ -94,7 +87,7 @@ ColumnPick PickColumns(const std::vector<std::string>& names, const TableColumns
     for (std::size_t k = 0; k < names.size() && !found; ++k)
       if (names[k] == columns[c]) found = k;
     for (std::size_t k = 0; k < names.size() && !found; ++k)
-      if (SameName(names[k], columns[c])) found = k;
+      if (EqualNoCase(names[k], columns[c])) found = k;
     if (!found) {
       std::string has;
       for (const std::string& n : names) has += (has.empty() ? "" : ", ") + n;
@@ -107,11 +100,11 @@ ColumnPick PickColumns(const std::vector<std::string>& names, const TableColumns
   }
   for (const char* id : {"source_id", "HIP", "TYC", "ID"}) {
     for (std::size_t k = 0; k < names.size() && !pick.IdAt; ++k) {
-      if (SameName(names[k], id)) {
+      if (EqualNoCase(names[k], id)) {
         pick.IdAt = k;
-        pick.IdKind = SameName(id, "HIP")   ? CatalogIdKind::Hip
-                      : SameName(id, "TYC") ? CatalogIdKind::Tyc
-                                            : CatalogIdKind::None;
+        pick.IdKind = EqualNoCase(id, "HIP")   ? CatalogIdKind::Hip
+                      : EqualNoCase(id, "TYC") ? CatalogIdKind::Tyc
+                                               : CatalogIdKind::None;
       }
     }
   }
