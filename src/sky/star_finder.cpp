@@ -131,7 +131,8 @@ StarFinder::StarFinder(const TStarList& stars, const FieldOfView& fov, double sc
     max_r_ = std::max(max_r_, piece.MaxR);
   }
   try {
-    discs_ = MakeFreshArray<Disc>(total);
+    // Left unset: every disc is written on the threads.
+    discs_ = std::make_unique_for_overwrite<Disc[]>(total);
   } catch (const std::bad_alloc&) {
     // No index: nothing is named, the field's count still stands.
     std::fill(cell_starts_.begin(), cell_starts_.end(), 0);

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "core/fresh_memory.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
 
@@ -65,7 +65,7 @@ class StarFinder {
   int max_y_ = 0;
   int max_r_ = 0;                           // the largest radius of a disc held
   std::vector<std::uint32_t> cell_starts_;  // per cell (row-major), where its discs begin; +1 end
-  FreshArray<Disc> discs_;                  // by cell of their centre, list order within each
+  std::unique_ptr<Disc[]> discs_;           // by cell of their centre, list order within each
   std::size_t disc_count_ = 0;
   std::size_t drawn_ = 0;
 };
