@@ -143,6 +143,7 @@ std::optional<TableFormat> TableFormatFromName(std::string_view name) {
   const std::string ext = LowerExtension(name);
   if (ext == ".slx") return TableFormat::Slx;
   if (ext == ".csv") return TableFormat::Csv;
+  if (ext == ".ecsv") return TableFormat::Ecsv;
   if (ext == ".fits" || ext == ".fit") return TableFormat::Fits;
   if (ext == ".vot" || ext == ".xml") return TableFormat::VoTable;
   return std::nullopt;

@@ -66,6 +66,7 @@ CatalogIdKind StarIdKind(const TStarList& stars);
 enum class TableFormat {
   Slx,      // .slx: the star data file, byte for byte what the viewer saves
   Csv,      // .csv
+  Ecsv,     // .ecsv
   Fits,     // .fits, .fit: a binary table
   VoTable,  // .vot, .xml: TABLEDATA
   Stdout,   // "-": CSV on standard output

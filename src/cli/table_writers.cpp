@@ -269,6 +269,64 @@ void WriteCsv(const StarTable& table, OutputSink& sink) {
   WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
 }
 
+namespace {
+
+// A YAML scalar: plain where no YAML reader could take it for anything but that text, else in
+// single quotes (a quote inside doubled).
+std::string YamlText(std::string_view s) {
+  const bool plain = !s.empty() && std::isalpha(static_cast<unsigned char>(s[0])) &&
+                     s.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789_./-") == std::string_view::npos &&
+                     s != "true" && s != "false" && s != "null" && s != "yes" && s != "no" &&
+                     s != "on" && s != "off" && s != "y" && s != "n";
+  if (plain) return std::string(s);
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+// A YAML float that reads back as `x`: the shortest decimal, with the point YAML 1.1 readers
+// need to take it for a float.
+std::string YamlReal(double x) {
+  if (std::isnan(x)) return ".nan";
+  if (std::isinf(x)) return x > 0 ? ".inf" : "-.inf";
+  std::string t;
+  AppendReal(t, x);
+  if (t.find('.') == std::string::npos) {
+    const std::size_t e = t.find('e');
+    t.insert(e == std::string::npos ? t.size() : e, ".0");
+  }
+  return t;
+}
+
+}  // namespace
+
+void WriteEcsv(const StarTable& table, OutputSink& sink) {
+  const std::vector<OutColumn> columns = ColumnsOf(table);
+  std::string head = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
+  for (const OutColumn& c : columns) {
+    head += "# - {name: " + YamlText(c.Name);
+    if (!c.Unit.empty()) head += ", unit: " + YamlText(c.Unit);
+    const bool hip = c.Kind == CellKind::Id && table.IdKind == CatalogIdKind::Hip;
+    head += hip ? ", datatype: int32" : IsText(c) ? ", datatype: string" : ", datatype: float64";
+    head +=
+        ", description: " + YamlText(c.Description) + ", meta: {ucd: " + YamlText(c.Ucd) + "}}\n";
+  }
+  head += "# meta:\n";
+  if (!table.Catalog.empty())
+    head += "#   frame: " + std::string(kCoordinateSystem) + "\n#   epoch: " + kCatalogEpoch + "\n";
+  for (const Param& p : kParams)
+    head += "#   " + std::string(p.Name) + ": " + YamlReal(table.View.*p.Value) + "\n";
+  std::string names;
+  for (const OutColumn& c : columns) {
+    if (!names.empty()) names += ',';
+    names += c.Name;
+  }
+  WriteText(sink, head + names + "\n");
+  WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
+}
+
 void WriteVoTable(const StarTable& table, OutputSink& sink) {
   const bool catalogue = !table.Catalog.empty();
   std::string head =
@@ -526,6 +584,7 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
       return;
     }
     case TableFormat::Csv:
+    case TableFormat::Ecsv:
     case TableFormat::VoTable:
     case TableFormat::Fits:
       break;
@@ -551,6 +610,8 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
   SafeFile file(path);
   if (format == TableFormat::Csv)
     WriteCsv(table, file);
+  else if (format == TableFormat::Ecsv)
+    WriteEcsv(table, file);
   else
     WriteVoTable(table, file);
   file.Commit();

@@ -1,7 +1,8 @@
-// Writing a star table as CSV, VOTable or FITS, and the star data file, each to its own rules.
+// Writing a star table as CSV, ECSV, VOTable or FITS, and the star data file, each to its own
+// rules.
 //
 // Every real is written so that it reads back as the same double: the shortest decimal that
-// converts back exactly (std::to_chars) in CSV and VOTable, the double itself in FITS.
+// converts back exactly (std::to_chars) in CSV, ECSV and VOTable, the double itself in FITS.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,11 @@ void AppendReal(std::string& out, double x);
 // ends; a blank catalogue field is an empty cell. Rows are formatted on several threads, written
 // in order.
 void WriteCsv(const StarTable& table, OutputSink& sink);
+
+// An ECSV 1.0 table: the CSV's header line and rows after a YAML header that gives each column's
+// unit, type, description and UCD, and as the table's meta the field of view and, from a
+// catalogue, the frame (ICRS) and epoch (J1991.25); comma-delimited, a null an empty cell.
+void WriteEcsv(const StarTable& table, OutputSink& sink);
 
 // A VOTable 1.4 document, one TABLE with its FIELDs (units, UCDs), the field of view as PARAMs
 // and the rows as TABLEDATA; from a catalogue a COOSYS (ICRS, epoch J1991.25) that RA and Dec

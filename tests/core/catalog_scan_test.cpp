@@ -825,6 +825,36 @@ bool ParseSimple(std::string_view text, double& out) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// The tests' made lines have their bars where both real files have them, so a field read at
+// its columns meets the same neighbours as in a real line.
+TEST(CatalogScan, MadeLinesHaveTheBarsOfTheRealFiles) {
+  const std::filesystem::path data(SIDERALUX_SHARED_DATA);
+  if (!std::filesystem::exists(data / "tyc_main_head.dat")) GTEST_SKIP() << data << " is not there";
+  std::vector<std::string> real;
+  char buf[1024] = {};
+  gzFile gz = gzopen((data / "hip_main_bright.dat.gz").c_str(), "rb");
+  ASSERT_TRUE(gz);
+  ASSERT_TRUE(gzgets(gz, buf, sizeof buf));
+  gzclose(gz);
+  real.emplace_back(buf);
+  std::ifstream tycho(data / "tyc_main_head.dat");
+  real.emplace_back();
+  ASSERT_TRUE(std::getline(tycho, real.back()));
+  const std::string made = MakeLine(LineFields{});
+  for (const std::string& line : real) {
+    ASSERT_GT(line.size(), 240u);
+    for (std::size_t i = 0; i < 240; ++i) {
+      if (made[i] == '|') {
+        EXPECT_EQ(line[i], '|') << "column " << i + 1 << " of " << line[0];
+      }
+      // Up to the parallax every bar of the real line is made too.
+      if (i < 90 && line[i] == '|') {
+        EXPECT_EQ(made[i], '|') << "column " << i + 1;
+      }
+    }
+  }
+}
+
 TEST(CatalogScan, RealHipparcosExcerpt) {
   const std::filesystem::path path =
       std::filesystem::path(SIDERALUX_SHARED_DATA) / "hip_main_bright.dat.gz";
