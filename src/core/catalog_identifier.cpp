@@ -1,7 +1,6 @@
 #include "core/catalog_identifier.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -29,11 +28,11 @@ std::uint32_t Number(std::string_view digits) {
   return n;
 }
 
-// The eight bytes of `line` from `at`, the first in the lowest bits.
+#if defined(__SSE2__)
+// The eight bytes of `line` from `at`, the first in the lowest bits (the CPU is little-endian).
 std::uint64_t Word(std::string_view line, std::size_t at) {
   std::uint64_t w = 0;
   std::memcpy(&w, line.data() + at, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   return w;
 }
 
@@ -43,21 +42,12 @@ struct ByteKinds {
   unsigned Digit = 0;
 };
 ByteKinds KindsOfFirst16(std::string_view line) {
-#if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
   // Signed compares: a byte from 0x80 up is below '0' and no digit.
   const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
                                       _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
   return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))),
           static_cast<unsigned>(_mm_movemask_epi8(digit))};
-#else
-  ByteKinds k;
-  for (unsigned i = 0; i < 16; ++i) {
-    k.Blank |= unsigned{line[i] == ' '} << i;
-    k.Digit |= unsigned{line[i] >= '0' && line[i] <= '9'} << i;
-  }
-  return k;
-#endif
 }
 
 // The bytes (from 0) of the parts of an identifier, as bit masks: all of them, the last of each
@@ -107,6 +97,10 @@ bool PackedInLayout(std::string_view line, std::uint32_t& packed) {
   packed = kTycFlag | ((tyc1 * kTyc2Radix + tyc2) * 10 + tyc3);
   return true;
 }
+#else
+// Without the vector compares a byte-by-byte test costs what the part-by-part reading does.
+bool PackedInLayout(std::string_view /*line*/, std::uint32_t& /*packed*/) { return false; }
+#endif
 
 }  // namespace
 
