@@ -399,8 +399,8 @@ void Run(const Options& o) {
   std::printf("scan_s %.6f %.6f\n", *std::min_element(scans.begin(), scans.end()),
               MedianMax(scans).first);
   std::printf("stars %s\n", stars.c_str());
-  const auto [first_median, first_max] = MedianMax(firsts);
-  std::printf("first_open_3d_s %.6f %.6f\n", first_median, first_max);
+  const auto [first_open_median, first_open_max] = MedianMax(firsts);
+  std::printf("first_open_3d_s %.6f %.6f\n", first_open_median, first_open_max);
   const auto [open_median, open_max] = MedianMax(opens);
   std::printf("open_3d_s %.6f %.6f\n", open_median, open_max);
   const auto [key_median, key_max] = MedianMax(keys);
