@@ -249,6 +249,14 @@ int Run(const CliOptions& o) {
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
+  if (o.Command == "export" && TableFormatFromName(o.Output) != TableFormat::Slx) {
+    // Read and written piece by piece: the stars are never all held at once.
+    const StarFileRows rows(o.Input);
+    StarTable table;
+    table.View = rows.View();
+    WriteTable(table, rows, o.Output, *TableFormatFromName(o.Output));
+    return kExitOk;
+  }
   StarTable table = star_file_input
                         ? LoadStarFileTable(o.Input, budget)
                         : ReadInputs(o.Inputs, o.Columns, fov, budget, extra, !StarsAlone(o));
