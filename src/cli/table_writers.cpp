@@ -86,12 +86,6 @@ struct OutColumn {
   std::size_t TextWidth = 0;              // Text, Id: the longest value
 };
 
-std::size_t LongestText(const std::vector<std::string>& texts) {
-  std::size_t n = 0;
-  for (const std::string& t : texts) n = std::max(n, t.size());
-  return n;
-}
-
 std::vector<OutColumn> ColumnsOf(const StarTable& table) {
   const CatalogColumn* parallax = nullptr;
   for (const CatalogColumn& c : table.Catalog)
@@ -108,10 +102,13 @@ std::vector<OutColumn> ColumnsOf(const StarTable& table) {
   };
   for (const CatalogColumn& c : table.Catalog) {
     if (&c == parallax) continue;
-    const bool number = c.Info->Kind == CatalogValueKind::Number;
+    const CatalogValueKind kind = c.Info->Kind;
     out.push_back({std::string(c.Info->Name), std::string(c.Info->Unit), std::string(c.Info->Ucd),
-                   std::string(c.Info->Description), number ? CellKind::Number : CellKind::Text, &c,
-                   number ? 0 : LongestText(c.Texts)});
+                   std::string(c.Info->Description),
+                   kind == CatalogValueKind::Number ? CellKind::Number : CellKind::Text, &c,
+                   kind == CatalogValueKind::Number ? 0
+                   : kind == CatalogValueKind::Band ? BandText(MagnitudeBand::VT).size()
+                                                    : c.LongestText()});
   }
   if (HasIds(table))
     out.push_back({std::string(IdColumnName(table.IdKind)), "", "meta.id;meta.main",
@@ -127,11 +124,11 @@ double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
     case CellKind::Dec:
       return star.Dec;
     case CellKind::Parallax:
-      return c.Values ? c.Values->Numbers[index] : star.Parallax;
+      return c.Values ? c.Values->Number(index) : star.Parallax;
     case CellKind::Magnitude:
       return star.Magnitude;
     case CellKind::Number:
-      return c.Values->Numbers[index];
+      return c.Values->Number(index);
     case CellKind::Text:
     case CellKind::Id:
       break;
@@ -143,7 +140,8 @@ double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
 std::string_view TextCell(const OutColumn& c, const StarTable& table, const TStar& star,
                           std::size_t index, char* buf) {
   if (c.Kind == CellKind::Id) return {buf, CopyId(table, star, index, buf)};
-  return c.Values->Texts[index];
+  if (c.Values->Info->Kind == CatalogValueKind::Band) return BandText(star.Band);
+  return c.Values->Text(index);
 }
 
 bool IsText(const OutColumn& c) { return c.Kind == CellKind::Text || c.Kind == CellKind::Id; }
