@@ -33,11 +33,11 @@ constexpr std::string_view kFieldHelp =
     "ra,dec,parallax,phot_g_mean_mag)\n"
     "  --columns NAME,...\n"
     "                   for a catalogue, the columns the tables add: Vmag (or V), BTmag (or BT),\n"
-    "                   B_V (or B-V), e_Plx, pmRA, pmDE, or all\n";
+    "                   B_V (or B-V), e_Plx, pmRA, pmDE, SpType (HIPPARCOS only), or all\n";
 
 constexpr std::string_view kOutputHelp =
-    "OUT's extension gives the format: .slx (star data file), .csv, .fits or .fit (binary\n"
-    "table), .vot or .xml (VOTable); \"-\" writes CSV to standard output.\n";
+    "OUT's extension gives the format: .slx (star data file), .csv, .ecsv, .fits or .fit\n"
+    "(binary table), .vot or .xml (VOTable); \"-\" writes CSV to standard output.\n";
 
 bool TakesField(std::string_view command) { return command == "scan" || command == "render"; }
 
@@ -116,16 +116,33 @@ bool StarsAlone(const CliOptions& o) {
          (o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx);
 }
 
+// `all` is every column the catalogue inputs print: a TYCHO catalogue has no spectral type, and
+// asking one for it is refused rather than answered with a column of nulls.
 std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
-  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") return OptionalCatalogColumns();
+  const std::string* tycho = nullptr;
+  for (const std::string& input : o.Inputs) {
+    const InputType type = DetectInput(input);
+    if (type.Kind == InputKind::Catalog && type.Tycho) {
+      tycho = &input;
+      break;
+    }
+  }
   std::vector<const CatalogColumnInfo*> extra;
+  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") {
+    for (const CatalogColumnInfo* c : OptionalCatalogColumns())
+      if (!(tycho && c->HipOnly)) extra.push_back(c);
+    return extra;
+  }
   for (const std::string& name : o.ColumnNames) {
     const CatalogColumnInfo* c = FindCatalogColumn(name);
     if (!c)
       UsageError("--columns: a catalogue has no column " + Quoted(name) +
-                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
+                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE, SpType or all)");
     if (std::find(extra.begin(), extra.end(), c) != extra.end())
       UsageError("--columns: " + Quoted(name) + " is named twice");
+    if (tycho && c->HipOnly)
+      FailOn(*tycho, "a TYCHO catalogue has no column " + std::string(c->Name) +
+                         " (only HIPPARCOS prints it); leave it out of --columns");
     extra.push_back(c);
   }
   return extra;
@@ -152,8 +169,8 @@ void CheckOutputFormat(const CliOptions& o) {
       UsageError(o.Output + ": render writes a PNG picture; the name must end in .png");
   } else if (!TableFormatFromName(o.Output)) {
     UsageError(o.Output +
-               ": unknown output format (the name must end in .slx, .csv, .fits, .fit, .vot or "
-               ".xml, or be \"-\" for CSV on standard output)");
+               ": unknown output format (the name must end in .slx, .csv, .ecsv, .fits, .fit, .vot "
+               "or .xml, or be \"-\" for CSV on standard output)");
   }
   if (o.Output != "-") {
     if (const std::string refusal = OutputRefusal(o.Output); !refusal.empty())
@@ -235,9 +252,10 @@ int Run(const CliOptions& o) {
   if (star_file_input) CheckStarFileSize(o.Input);
   if (o.Command == "export" || o.Command == "info") CheckIsStarFile(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
-    UsageError(o.Output +
-               ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
-               "no field across 0 h; write it as .csv, .fits or .vot, or draw it with render");
+    UsageError(
+        o.Output +
+        ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
+        "no field across 0 h; write it as .csv, .ecsv, .fits or .vot, or draw it with render");
   std::vector<const CatalogColumnInfo*> extra;
   if (!star_file_input && InputKindOf(o.Inputs[0]) == InputKind::Catalog)
     extra = CatalogExtras(o);
@@ -248,6 +266,14 @@ int Run(const CliOptions& o) {
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
+  if (o.Command == "export" && TableFormatFromName(o.Output) != TableFormat::Slx) {
+    // Read and written piece by piece: the stars are never all held at once.
+    const StarFileRows rows(o.Input);
+    StarTable table;
+    table.View = rows.View();
+    WriteTable(table, rows, o.Output, *TableFormatFromName(o.Output));
+    return kExitOk;
+  }
   StarTable table = star_file_input
                         ? LoadStarFileTable(o.Input, budget)
                         : ReadInputs(o.Inputs, o.Columns, fov, budget, extra, !StarsAlone(o));
