@@ -30,33 +30,21 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov) {
   TStarList kept;
   kept.BeginStarList();
   IdColumn ids;
-  std::size_t to = 0;
+  std::vector<bool> keep;
+  keep.reserve(table.Stars.Size());
   std::size_t from = 0;
-  auto keep_at = [&](auto& values) {
-    if (!values.empty() && to != from) values[to] = std::move(values[from]);
-  };
   for (const TStarList::Chunk& chunk : table.Stars.Chunks()) {
     for (const TStar& star : chunk) {
-      if (InsideToolField(star, fov)) {
+      keep.push_back(InsideToolField(star, fov));
+      if (keep.back()) {
         kept.AppendStar(star);
         if (!table.Ids.Empty()) ids.PushBack(table.Ids[from]);
-        for (CatalogColumn& c : table.Catalog) {
-          keep_at(c.Numbers);
-          keep_at(c.Texts);
-        }
-        ++to;
       }
       ++from;
     }
   }
-  auto cut = [&](auto& values) {
-    if (!values.empty()) values.resize(to);
-  };
   table.Ids = std::move(ids);
-  for (CatalogColumn& c : table.Catalog) {
-    cut(c.Numbers);
-    cut(c.Texts);
-  }
+  for (CatalogColumn& c : table.Catalog) c.KeepRows(keep);
   kept.DropListHeader();
   table.Stars = std::move(kept);
   table.View = fov;
@@ -136,6 +124,16 @@ std::string LowerExtension(std::string_view name) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
+}
+
+ListRows::ListRows(const TStarList& stars) {
+  for (const TStarList::Chunk& chunk : stars.Chunks()) {
+    for (std::size_t at = 0; at < chunk.size(); at += kPieceRows) {
+      const std::size_t n = std::min(kPieceRows, chunk.size() - at);
+      pieces_.push_back({chunk.data() + at, n, static_cast<std::size_t>(rows_)});
+      rows_ += n;
+    }
+  }
 }
 
 std::optional<TableFormat> TableFormatFromName(std::string_view name) {

@@ -33,13 +33,17 @@ void WriteEcsv(const StarTable& table, OutputSink& sink);
 // refer to.
 void WriteVoTable(const StarTable& table, OutputSink& sink);
 
-// A FITS file made by cfitsio: an empty primary array and one binary table extension "STARS"
-// with units (TUNITn), UCDs (TUCDn) and the field of view as header keywords; from a catalogue
-// RADESYS = 'ICRS' and the epoch as MJD-AVG. Throws CliError.
+// A FITS file: an empty primary array and one binary table extension "STARS" with units
+// (TUNITn), UCDs (TUCDn) and the field of view as header keywords; from a catalogue
+// RADESYS = 'ICRS' and the epoch as MJD-AVG. The cards laid out as cfitsio lays them out.
 std::vector<std::uint8_t> FitsBytes(const StarTable& table);
 
 // Writes `table` to `path` in `format` with the safe save (Stdout: CSV to standard output; Slx:
 // the viewer's own save). Throws CliError with the file and the reason.
 void WriteTable(const StarTable& table, const std::string& path, TableFormat format);
+// The same with the rows taken from `rows` in place of the table's star list (any format but
+// Slx); the table gives the field of view, the columns and the identifiers.
+void WriteTable(const StarTable& table, const RowSource& rows, const std::string& path,
+                TableFormat format);
 
 }  // namespace slx
