@@ -591,14 +591,22 @@ struct Input {
   std::uint64_t Size = 0;
   bool Stream = false;  // read from its start by one piece (gzip, small, or not seekable)
   bool Gzip = false;
+  bool Inflated = false;  // gzip inflated on the calling thread into pieces of whole lines
   std::optional<CsvLayout> Layout;
   std::uint64_t RowsBegin = 0;
   std::uint64_t LinesSoFar = 1;  // of the merge: lines before the next piece's first (header)
 };
 
-struct Piece {
-  std::size_t InputIndex;
-  std::uint64_t Lo = 0, Hi = 0;  // a range of a plain file; both 0 for a stream
+// One piece of the read: what to make, and what was made of it.
+struct Slot {
+  enum class Kind { Range, Stream, Text, Failed };
+  Kind What = Kind::Range;
+  std::size_t InputIndex = 0;
+  std::uint64_t Lo = 0, Hi = 0;       // a range of a plain file
+  std::unique_ptr<LineBuffer> Text;   // whole lines of an inflated input, from Begin
+  std::size_t Begin = 0, Length = 0;  // of those lines in Text
+  std::uint64_t DoneBytes = 0;        // of all inputs, once this piece is merged
+  PieceOut Out;
 };
 
 bool StartsAsGzip(int fd) {
@@ -629,6 +637,28 @@ std::string HeaderOf(const Input& in, std::uint64_t& rows_begin) {
   }
   rows_begin = in.Size;
   return header;
+}
+
+// Takes the lines of `lines` up to the header, the first line that is not blank, and counts them
+// in `lines_read`: the header line, or nullopt when `lines` ends first. A header longer than a
+// line may be is nullopt with `too_long` set.
+std::optional<std::string_view> TakeHeader(std::string_view& lines, std::uint64_t& lines_read,
+                                           bool& too_long) {
+  while (!lines.empty()) {
+    const std::size_t nl = lines.find('\n');
+    std::string_view line = lines.substr(0, nl);
+    lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
+    ++lines_read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view bare = line;
+    if (lines_read == 1 && bare.starts_with(kByteOrderMark))
+      bare.remove_prefix(kByteOrderMark.size());
+    if (Trim(bare).empty()) continue;
+    too_long = line.size() > kMaxCsvLine;
+    if (too_long) return std::nullopt;
+    return line;
+  }
+  return std::nullopt;
 }
 
 class TableRead {
@@ -696,6 +726,11 @@ class TableRead {
     }
   }
 
+  // Whole lines of an inflated input, its header read already.
+  void Text(const Input& in, std::string_view lines, PieceOut& out, Collecting& collecting) const {
+    RowParser(*in.Layout, columns_, fov_, out, collecting).Lines(lines);
+  }
+
   // A whole table from its first byte: its header (the first line that is not blank), then its
   // rows, in blocks.
   void Stream(ByteSource& source, const std::string& path, PieceOut& out,
@@ -714,23 +749,18 @@ class TableRead {
         cut = nl == std::string::npos ? 0 : nl + 1;
       }
       std::string_view lines(text.data(), cut);
-      while (!parser && !lines.empty()) {
-        const std::size_t nl = lines.find('\n');
-        std::string_view line = lines.substr(0, nl);
-        lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
-        ++out.Lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view bare = line;
-        if (out.Lines == 1 && bare.starts_with(kByteOrderMark))
-          bare.remove_prefix(kByteOrderMark.size());
-        if (Trim(bare).empty()) continue;
-        if (line.size() > kMaxCsvLine) {
+      if (!parser) {
+        bool too_long = false;
+        const std::optional<std::string_view> header = TakeHeader(lines, out.Lines, too_long);
+        if (too_long) {
           out.ErrorLine = out.Lines;
           out.ErrorText = kLongLine;
           return;
         }
-        out.Layout = CsvLayoutOf(line, path, columns_);
-        parser.emplace(*out.Layout, columns_, fov_, out, collecting);
+        if (header) {
+          out.Layout = CsvLayoutOf(*header, path, columns_);
+          parser.emplace(*out.Layout, columns_, fov_, out, collecting);
+        }
       }
       if (parser && !parser->Lines(lines)) return;
       text.erase(0, cut);
@@ -817,11 +847,62 @@ class Merge {
 
 }  // namespace
 
+namespace {
+
+// Inflated text is handed to the workers in pieces of this much. A gzip input of more than
+// kInflatedBytes is inflated on the calling thread while the workers parse, when there are at most
+// kInflatedInputs of them: more go faster each on a thread of its own.
+constexpr std::size_t kTextPiece = std::size_t{256} << 10;
+constexpr std::uint64_t kInflatedBytes = std::uint64_t{256} << 10;
+constexpr std::size_t kInflatedInputs = 3;
+
+// The text of a gzip input in pieces of whole lines, inflated on the calling thread.
+class InflatedText {
+ public:
+  explicit InflatedText(const Input& in)
+      : source_(std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path), in.Path) {}
+
+  // The next lines into `buf`, from its start: their length, 0 at the text's end or when the line
+  // being read is longer than a line may be (LongLine). The last line may lack its line end.
+  std::size_t Next(LineBuffer& buf) {
+    while (!ended_) {
+      char* const text = buf.Room(0, carry_.size() + kTextPiece);
+      std::memcpy(text, carry_.data(), carry_.size());
+      const std::size_t got =
+          source_.Read(reinterpret_cast<std::uint8_t*>(text + carry_.size()), kTextPiece);
+      ended_ = got < kTextPiece;
+      const std::size_t held = carry_.size() + got;
+      std::size_t take = held;
+      if (!ended_) {
+        const void* nl = ::memrchr(text, '\n', held);
+        take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1 : 0;
+      }
+      carry_.assign(text + take, held - take);
+      if (take > 0) return take;
+      if (carry_.size() > kMaxCsvLine) {
+        long_line_ = true;
+        return 0;
+      }
+    }
+    return 0;
+  }
+  bool LongLine() const { return long_line_; }
+  std::uint64_t CompressedBytesRead() const { return source_.CompressedBytesRead(); }
+
+ private:
+  GzipSource source_;
+  std::string carry_;  // the start of a line whose end is not inflated yet
+  bool ended_ = false;
+  bool long_line_ = false;
+};
+
+}  // namespace
+
 StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
   std::vector<Input> inputs(paths.size());
-  std::vector<Piece> pieces;
   std::uint64_t total_bytes = 0;
+  std::size_t large_gzip = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     Input& in = inputs[i];
     in.Path = paths[i];
@@ -832,18 +913,18 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
       in.Size = static_cast<std::uint64_t>(st.st_size);
       in.Gzip = StartsAsGzip(in.Fd.Get());
       in.Stream = in.Gzip || in.Size <= kCsvPieceBytes;
-      if (in.Stream) {
-        pieces.push_back({i, 0, 0});
-      } else {
-        in.Layout = CsvLayoutOf(HeaderOf(in, in.RowsBegin), in.Path, columns);
-        for (std::uint64_t lo = in.RowsBegin; lo < in.Size; lo += kCsvPieceBytes)
-          pieces.push_back({i, lo, std::min(in.Size, lo + kCsvPieceBytes)});
-      }
+      if (!in.Stream) in.Layout = CsvLayoutOf(HeaderOf(in, in.RowsBegin), in.Path, columns);
+      if (in.Gzip && in.Size > kInflatedBytes) ++large_gzip;
     } catch (const IoError& e) {
       if (e.Errno == EINVAL) FailOn(in.Path, "not a regular file");
       FailOnRead(e, in.Path);
     }
     total_bytes += in.Size;
+  }
+  // A few large gzip inputs: each inflated here while the workers parse its lines.
+  for (Input& in : inputs) {
+    in.Inflated = in.Gzip && in.Size > kInflatedBytes && large_gzip <= kInflatedInputs;
+    if (in.Inflated) in.LinesSoFar = 0;
   }
 
   Merge merge(fov);
@@ -856,40 +937,149 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
   struct Local {
     LineBuffer Buf;
   };
-  OrderedPieces<PieceOut, Local> ordered(
-      4 * std::size_t{threads}, [&](std::uint64_t k, PieceOut& out, Local& local) {
-        out = PieceOut();
-        const Piece& p = pieces[k];
-        const Input& in = inputs[p.InputIndex];
+  OrderedPieces<Slot, Local> ordered(
+      4 * std::size_t{threads}, [&](std::uint64_t, Slot& slot, Local& local) {
+        if (slot.What == Slot::Kind::Failed) return;  // made by the calling thread
+        slot.Out = PieceOut();
+        const Input& in = inputs[slot.InputIndex];
         try {
-          if (in.Stream) {
-            std::unique_ptr<ByteSource> source =
-                std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
-            if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
-            read.Stream(*source, in.Path, out, collecting);
-          } else {
-            read.Range(in, p.Lo, p.Hi, out, collecting, local.Buf);
+          switch (slot.What) {
+            case Slot::Kind::Stream: {
+              std::unique_ptr<ByteSource> source =
+                  std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
+              if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
+              read.Stream(*source, in.Path, slot.Out, collecting);
+              break;
+            }
+            case Slot::Kind::Range:
+              read.Range(in, slot.Lo, slot.Hi, slot.Out, collecting, local.Buf);
+              break;
+            case Slot::Kind::Text:
+              read.Text(in, std::string_view(slot.Text->Data() + slot.Begin, slot.Length), slot.Out,
+                        collecting);
+              break;
+            case Slot::Kind::Failed:
+              break;
           }
         } catch (...) {
-          out.Failure = std::current_exception();
+          slot.Out.Failure = std::current_exception();
         }
       });
-  ordered.Publish(pieces.size());
-  ordered.Finish();
-  if (pieces.size() > 1) ordered.StartWorkers(threads - 1);
+  // Workers for more than one piece.
+  std::uint64_t planned = 0;
+  for (const Input& in : inputs)
+    planned += in.Inflated ? 2 : in.Stream ? 1 : (in.Size - in.RowsBegin) / kCsvPieceBytes + 1;
+  if (planned > 1) ordered.StartWorkers(threads - 1);
+
   ProgressBar bar("read");
-  std::uint64_t done_bytes = 0;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    PieceOut& out = *ordered.Next();
-    const Piece& p = pieces[k];
-    Input& in = inputs[p.InputIndex];
+  std::vector<std::unique_ptr<LineBuffer>> spare;  // text buffers merged, to be filled again
+  std::uint64_t produced = 0;
+  auto merge_next = [&] {
+    Slot& slot = *ordered.Next();
+    Input& in = inputs[slot.InputIndex];
     std::uint64_t no_lines = 0;
-    merge.Add(out, in.Path, in.Stream ? no_lines : in.LinesSoFar,
-              in.Stream ? nullptr : &*in.Layout);
+    const bool own_lines = in.Stream && !in.Inflated;
+    merge.Add(slot.Out, in.Path, own_lines ? no_lines : in.LinesSoFar,
+              own_lines ? nullptr : &*in.Layout);
+    if (slot.Text) spare.push_back(std::move(slot.Text));
+    const std::uint64_t done = slot.DoneBytes;
     ordered.Done();
-    done_bytes += in.Stream ? in.Size : p.Hi - p.Lo;
-    bar.Update(done_bytes, total_bytes);
+    bar.Update(done, total_bytes);
+  };
+  // The slot of the next piece, once its ring place is free; published by `publish`.
+  auto next_slot = [&](std::size_t input, Slot::Kind what, std::size_t ahead) -> Slot& {
+    while (produced - ordered.Used() >= std::min(ahead, ordered.Ring())) merge_next();
+    Slot& slot = ordered.SlotOf(produced);
+    slot.What = what;
+    slot.InputIndex = input;
+    return slot;
+  };
+  auto publish = [&] { ordered.Publish(++produced); };
+
+  // A piece that fails the read, told when its turn comes, after what came before it.
+  auto publish_failure = [&](std::size_t input, PieceOut failure) {
+    Slot& slot = next_slot(input, Slot::Kind::Failed, ordered.Ring());
+    slot.Out = std::move(failure);
+    publish();
+  };
+  // A gzip input inflated here, a piece at a time; the workers have enough with a few pieces
+  // ahead. False when it failed.
+  auto inflate = [&](std::size_t i, std::uint64_t bytes_before) {
+    Input& in = inputs[i];
+    const std::size_t ahead = std::size_t{threads} + 2;
+    std::optional<InflatedText> text;
+    std::uint64_t header_lines = 0;
+    PieceOut failure;
+    for (;;) {
+      Slot& slot = next_slot(i, Slot::Kind::Text, ahead);
+      if (!slot.Text) {
+        if (spare.empty()) {
+          slot.Text = std::make_unique<LineBuffer>();
+        } else {
+          slot.Text = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      std::string_view lines;
+      try {
+        if (!text) text.emplace(in);
+        lines = std::string_view(slot.Text->Data(), text->Next(*slot.Text));
+        if (lines.empty()) {
+          if (!text->LongLine() && in.Layout) return true;  // the text's end
+          failure.ErrorLine = (in.Layout ? 0 : header_lines) + 1;
+          if (text->LongLine())
+            failure.ErrorText = kLongLine;
+          else
+            failure.HeaderMissing = true;
+          break;
+        }
+        if (!in.Layout) {
+          bool too_long = false;
+          const std::optional<std::string_view> header = TakeHeader(lines, header_lines, too_long);
+          if (too_long) {
+            failure.ErrorLine = header_lines;
+            failure.ErrorText = kLongLine;
+            break;
+          }
+          if (!header) continue;  // blank lines so far
+          in.Layout = CsvLayoutOf(*header, in.Path, columns);
+          in.LinesSoFar = header_lines;
+        }
+      } catch (...) {
+        failure.Failure = std::current_exception();
+        break;
+      }
+      slot.Begin = static_cast<std::size_t>(lines.data() - slot.Text->Data());
+      slot.Length = lines.size();
+      slot.DoneBytes = bytes_before + text->CompressedBytesRead();
+      publish();
+    }
+    publish_failure(i, std::move(failure));
+    return false;
+  };
+
+  std::uint64_t bytes_before = 0;  // of the inputs before the one being read
+  bool failed = false;             // a piece that fails the read is published: none after it
+  for (std::size_t i = 0; i < inputs.size() && !failed; ++i) {
+    Input& in = inputs[i];
+    if (!in.Stream) {
+      for (std::uint64_t lo = in.RowsBegin; lo < in.Size; lo += kCsvPieceBytes) {
+        Slot& slot = next_slot(i, Slot::Kind::Range, ordered.Ring());
+        slot.Lo = lo;
+        slot.Hi = std::min(in.Size, lo + kCsvPieceBytes);
+        slot.DoneBytes = bytes_before + slot.Hi;
+        publish();
+      }
+    } else if (!in.Inflated) {
+      next_slot(i, Slot::Kind::Stream, ordered.Ring()).DoneBytes = bytes_before + in.Size;
+      publish();
+    } else {
+      failed = !inflate(i, bytes_before);
+    }
+    bytes_before += in.Size;
   }
+  ordered.Finish();
+  while (ordered.Used() < produced) merge_next();
   ordered.Stop();
   // A file that grew or shrank while it was read gave rows of two files.
   for (const Input& in : inputs) {

@@ -329,8 +329,10 @@ TEST(CsvTables, RowsOfEveryFormAcrossPiecesAndBlocks) {
     const std::string plain = dir.Write("mixed.csv", table.Text);
     ExpectRows(ReadCsvTables({plain}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
                "plain");
-    // The same text from gzip: one member, and two members cut inside a line.
+    // The same text from gzip, large enough to be inflated on one thread while others parse:
+    // one member, and two members cut inside a line.
     const std::string one = dir.Write("mixed1.csv.gz", testing::Gzip(table.Text));
+    ASSERT_GT(std::filesystem::file_size(one), std::size_t{512} << 10);
     ExpectRows(ReadCsvTables({one}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
                "one gzip member");
     const std::size_t cut = table.Text.size() / 2 + 3;
@@ -340,20 +342,52 @@ TEST(CsvTables, RowsOfEveryFormAcrossPiecesAndBlocks) {
     ExpectRows(ReadCsvTables({two}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
                "two gzip members");
     if (id_last) continue;
-    // One byte more in the long line: refused, with its number.
-    std::string longer = table.Text;
+    // One byte more in the long line, or a line past a read block too: refused, with its number.
     std::size_t at = 0;
-    for (std::size_t l = 1; l < table.LongLine; ++l) at = longer.find('\n', at) + 1;
-    longer.insert(at, "1");
+    for (std::size_t l = 1; l < table.LongLine; ++l) at = table.Text.find('\n', at) + 1;
     const std::string says = ": line " + std::to_string(table.LongLine) + " is longer than 1 MiB";
-    for (const std::string& path :
-         {dir.Write("long.csv", longer), dir.Write("long.csv.gz", testing::Gzip(longer))}) {
-      try {
-        ReadCsvTables({path}, kGaiaColumns, kWide, MemoryBudget(1ull << 32));
-        ADD_FAILURE() << "accepted " << path;
-      } catch (const CliError& e) {
-        EXPECT_EQ(std::string(e.what()), path + says);
+    for (const std::size_t more : {std::size_t{1}, kMaxCsvLine}) {
+      std::string longer = table.Text;
+      longer.insert(at, more, '1');
+      for (const std::string& path :
+           {dir.Write("long.csv", longer), dir.Write("long.csv.gz", testing::Gzip(longer))}) {
+        try {
+          ReadCsvTables({path}, kGaiaColumns, kWide, MemoryBudget(1ull << 32));
+          ADD_FAILURE() << "accepted " << path;
+        } catch (const CliError& e) {
+          EXPECT_EQ(std::string(e.what()), path + says);
+        }
       }
+    }
+  }
+}
+
+TEST(CsvTables, ALargeGzipThatFailsIsToldInTheFilesOrder) {
+  testing::ScratchDir dir;
+  const MixedTable table = MixedRows(false, 3 * kCsvPieceBytes);
+  std::string renamed = table.Text;
+  renamed.replace(renamed.find(",ra,"), 4, ",rb,");
+  const std::string gzip = testing::Gzip(table.Text);
+  const std::string bad_header = dir.Write("header.csv.gz", testing::Gzip(renamed));
+  const std::string cut = dir.Write("cut.csv.gz", gzip.substr(0, gzip.size() / 2));
+  ASSERT_GT(std::filesystem::file_size(cut), std::size_t{300} << 10);
+  const std::string bad_cell = dir.Write("cell.csv", "ra,dec,parallax,phot_g_mean_mag\n1,2,x,4\n");
+  const std::string good = dir.Write("good.csv.gz", gzip);
+  const struct {
+    std::vector<std::string> Paths;
+    std::string Says;
+  } cases[] = {
+      {{good, bad_header}, bad_header + ": no column \"ra\" in line 1"},
+      {{good, cut}, cut + ": the compressed data are damaged"},
+      {{bad_cell, bad_header}, bad_cell + ": line 2, column \"parallax\": \"x\" is no number"},
+      {{cut, bad_cell}, cut + ": the compressed data are damaged"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadCsvTables(c.Paths, kGaiaColumns, kWide, MemoryBudget(1ull << 32));
+      ADD_FAILURE() << "accepted: " << c.Says;
+    } catch (const CliError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Says);
     }
   }
 }
