@@ -1,6 +1,6 @@
 // The star under the pointer at 1,058,332 stars of a whole-sky field (the TYCHO catalogue's
-// count): the index a view builds once, and one answer per pointer move, on the flat map and on
-// the anaglyph (both images, at the first depth and after five "+").
+// count): the index a view builds once (on one thread and on all), and one answer per pointer
+// move, on the flat map and on the anaglyph (both images, at the first depth and after five "+").
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,13 +22,16 @@ const slx::TStarList& TychoStars() {
 
 double Scale() { return slx::SkyScale(kMaxX, kMaxY, slx::bench::kWholeSky); }
 
+// The argument: the threads the index is built on, 0 for the views' (every core); 1 beside it.
 void BM_PointerIndexBuild(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
-    const slx::StarFinder finder(TychoStars(), slx::bench::kWholeSky, Scale(), kMaxX, kMaxY);
+    const slx::StarFinder finder(TychoStars(), slx::bench::kWholeSky, Scale(), kMaxX, kMaxY,
+                                 threads);
     benchmark::DoNotOptimize(finder.Drawn());
   }
 }
-BENCHMARK(BM_PointerIndexBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerIndexBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // One answer at a pixel that walks the screen, as a pointer moved across it; the reach is half
 // a cell of the cell presenter at 80x25 (10 pixels), the widest the views ask for.

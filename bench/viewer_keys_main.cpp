@@ -11,6 +11,11 @@
 //   Alt-Z 3                         the 3-D view opened: the menu pick to the first frame written
 //   + - + - ...                     each key to its frame written
 //   Esc                             back to the desktop
+//   Alt-Z 3, pointer moves          the 3-D view opened again, and at once the pointer moved over
+//                                   the picture (SGR motion reports, as a terminal with its mouse
+//                                   reporting on sends them): each report to the panel written
+//                                   that names the star under it; the first one also waits for
+//                                   whatever the view still does after its first frame
 //   Alt-Z 2, a key                  the flat map opened and closed
 //   Alt-X                           the end
 //
@@ -21,6 +26,8 @@
 //   stars N                   the count the box shows
 //   open_3d_s MEDIAN MAX      over the openings
 //   key_3d_s MEDIAN MAX       over all keys of all openings
+//   pointer_first_s MEDIAN MAX  the first report of each opening, right after the first frame
+//   pointer_s MEDIAN MAX      over all later reports
 //   open_2d_s MEDIAN MAX
 //
 //   viewer_keys [--catalog tyc|hip] [--limit M] [--scans N] [--opens N] [--keys N]
@@ -61,6 +68,8 @@ constexpr std::string_view kAttributesQuery = "\x1b[c";        // asked when a v
 constexpr std::string_view kAttributesReply = "\x1b[?62;22c";  // a terminal without sixels
 constexpr std::string_view kDesktop = "Konec";                 // in the status line
 constexpr std::string_view kCountBox = "nalezeno";
+// A line of the panel that names a star in the anaglyph: its red-to-green offset.
+constexpr std::string_view kStarPanel = "\u010d\u2192z";
 
 constexpr int kStepMs = 20000;  // a step the viewer must finish within
 constexpr int kQuietMs = 150;   // no output for this long: the screen is drawn
@@ -126,6 +135,16 @@ class Viewer {
       ReadSome(end);
     }
     throw Failure("the screen does not settle");
+  }
+
+  // Reads until `text` and then `after` have come since the last Type; the time the latter came.
+  Clock::time_point WaitForThen(std::string_view text, std::string_view after) {
+    WaitFor(text);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kStepMs);
+    while (seen_.find(after, seen_.find(text, mark_)) == std::string::npos) {
+      if (!ReadSome(end)) throw Failure("no \"" + Printable(after) + "\" in time");
+    }
+    return Clock::now();
   }
 
   // Everything written since the last Type.
@@ -326,6 +345,30 @@ void Run(const Options& o) {
     v.WaitFor(kDesktop);
     v.WaitQuiet();
   }
+  // The pointer over the stars of the picture (64x24 cells at the top left at 80x25; the widest
+  // field, twice as wide as high, fills its lower two thirds), a report of motion with no button
+  // held for each cell it comes to, 1-based.
+  std::vector<double> first_points;
+  std::vector<double> points;
+  for (long n = 0; n < o.opens; ++n) {
+    v.Type("\x1bz");
+    v.WaitQuiet();
+    v.Type("3");
+    v.WaitFor(kFrameEnd);
+    for (long k = 0; k <= o.keys; ++k) {
+      const long col = 4 + (n * 7 + k * 11) % 56;
+      const long row = 10 + (n * 3 + k * 5) % 13;
+      const std::string report =
+          "\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M";
+      const Clock::time_point moved = Clock::now();
+      v.Type(report);
+      (k == 0 ? first_points : points)
+          .push_back(Seconds(moved, v.WaitForThen(kStarPanel, kFrameEnd)));
+    }
+    v.Type("\x1b");
+    v.WaitFor(kDesktop);
+    v.WaitQuiet();
+  }
   std::vector<double> flat;
   for (long n = 0; n < o.opens; ++n) {
     v.Type("\x1bz");
@@ -347,6 +390,10 @@ void Run(const Options& o) {
   std::printf("open_3d_s %.6f %.6f\n", open_median, open_max);
   const auto [key_median, key_max] = MedianMax(keys);
   std::printf("key_3d_s %.6f %.6f\n", key_median, key_max);
+  const auto [first_median, first_max] = MedianMax(first_points);
+  std::printf("pointer_first_s %.6f %.6f\n", first_median, first_max);
+  const auto [point_median, point_max] = MedianMax(points);
+  std::printf("pointer_s %.6f %.6f\n", point_median, point_max);
   const auto [flat_median, flat_max] = MedianMax(flat);
   std::printf("open_2d_s %.6f %.6f\n", flat_median, flat_max);
 }

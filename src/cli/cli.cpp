@@ -36,8 +36,8 @@ constexpr std::string_view kFieldHelp =
     "                   B_V (or B-V), e_Plx, pmRA, pmDE, or all\n";
 
 constexpr std::string_view kOutputHelp =
-    "OUT's extension gives the format: .slx (star data file), .csv, .fits or .fit (binary\n"
-    "table), .vot or .xml (VOTable); \"-\" writes CSV to standard output.\n";
+    "OUT's extension gives the format: .slx (star data file), .csv, .ecsv, .fits or .fit\n"
+    "(binary table), .vot or .xml (VOTable); \"-\" writes CSV to standard output.\n";
 
 bool TakesField(std::string_view command) { return command == "scan" || command == "render"; }
 
@@ -152,8 +152,8 @@ void CheckOutputFormat(const CliOptions& o) {
       UsageError(o.Output + ": render writes a PNG picture; the name must end in .png");
   } else if (!TableFormatFromName(o.Output)) {
     UsageError(o.Output +
-               ": unknown output format (the name must end in .slx, .csv, .fits, .fit, .vot or "
-               ".xml, or be \"-\" for CSV on standard output)");
+               ": unknown output format (the name must end in .slx, .csv, .ecsv, .fits, .fit, .vot "
+               "or .xml, or be \"-\" for CSV on standard output)");
   }
   if (o.Output != "-") {
     if (const std::string refusal = OutputRefusal(o.Output); !refusal.empty())
@@ -235,9 +235,10 @@ int Run(const CliOptions& o) {
   if (star_file_input) CheckStarFileSize(o.Input);
   if (o.Command == "export" || o.Command == "info") CheckIsStarFile(o.Input);
   if (WrapsRA(fov) && o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx)
-    UsageError(o.Output +
-               ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
-               "no field across 0 h; write it as .csv, .fits or .vot, or draw it with render");
+    UsageError(
+        o.Output +
+        ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
+        "no field across 0 h; write it as .csv, .ecsv, .fits or .vot, or draw it with render");
   std::vector<const CatalogColumnInfo*> extra;
   if (!star_file_input && InputKindOf(o.Inputs[0]) == InputKind::Catalog)
     extra = CatalogExtras(o);
@@ -248,6 +249,14 @@ int Run(const CliOptions& o) {
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
+  if (o.Command == "export" && TableFormatFromName(o.Output) != TableFormat::Slx) {
+    // Read and written piece by piece: the stars are never all held at once.
+    const StarFileRows rows(o.Input);
+    StarTable table;
+    table.View = rows.View();
+    WriteTable(table, rows, o.Output, *TableFormatFromName(o.Output));
+    return kExitOk;
+  }
   StarTable table = star_file_input
                         ? LoadStarFileTable(o.Input, budget)
                         : ReadInputs(o.Inputs, o.Columns, fov, budget, extra, !StarsAlone(o));

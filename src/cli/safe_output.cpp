@@ -91,13 +91,6 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
   if (target_exists_ && !in_place_ && !TakeIdentity(fd_, target_stat_)) in_place_ = true;
 }
 
-std::string SafeFile::HandOver() {
-  ::close(fd_);
-  fd_ = -1;
-  ::unlink(temp_.c_str());
-  return temp_;
-}
-
 SafeFile::~SafeFile() {
   if (committed_) return;
   if (fd_ >= 0) ::close(fd_);
@@ -127,11 +120,6 @@ void SafeFile::Write(const void* data, std::size_t size) {
 
 void SafeFile::Commit() {
   const FileWriteOps ops = FileWriteOps::System();
-  if (fd_ < 0) {  // handed over: the file there is someone else's work, made with their mode
-    fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) FailOn(path_, ErrnoText(errno));
-    if (target_exists_ && !in_place_ && !TakeIdentity(fd_, target_stat_)) in_place_ = true;
-  }
   if (in_place_) {
     // Read back from a descriptor of its own: the one written may be write-only.
     ::close(fd_);

@@ -52,14 +52,10 @@ class SafeFile final : public OutputSink {
   SafeFile& operator=(const SafeFile&) = delete;
 
   void Write(const void* data, std::size_t size) override;
-  // For a library that creates its files itself (cfitsio): the temporary name, given up so the
-  // caller can create the file there at once. Commit and the destructor then act on that file.
-  std::string HandOver();
   // fsync, close, rename over the target, or copy in place. Throws CliError (the temporary file
   // removed).
   void Commit();
-  // Whether Commit will overwrite the existing target in place (known after the constructor, and
-  // for a handed-over file once Commit ran).
+  // Whether Commit will overwrite the existing target in place (known after the constructor).
   bool InPlace() const { return in_place_; }
 
  private:

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,7 +21,9 @@
 #include "cli/message_text.h"
 #include "cli/progress.h"
 #include "cli/table_readers.h"
+#include "core/float48.h"
 #include "core/io_error.h"
+#include "core/star_file_format.h"
 #include "core/star_file_load.h"
 #include "core/star_selection.h"
 
@@ -107,6 +111,52 @@ StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget)
   }
   table.Stars.DropListHeader();
   return table;
+}
+
+StarFileRows::StarFileRows(const std::string& path) : path_(path), fd_(OpenInput(path)) {
+  struct stat st {};
+  if (::fstat(fd_.Get(), &st) != 0) FailOn(path, std::strerror(errno));
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  std::array<std::uint8_t, kHeaderSize> header{};
+  const std::size_t header_len =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeaderSize));
+  try {
+    PReadExact(fd_.Get(), header.data(), header_len, 0, path_);
+  } catch (const IoError& e) {
+    FailOnIo(e, path_);
+  }
+  ApplyHeaderBytes(view_, {header.data(), header_len});
+  const std::uint64_t body = size_ > kHeaderSize ? size_ - kHeaderSize : 0;
+  rows_ = (body + kBlockSize - 1) / kBlockSize;
+}
+
+RowPiece StarFileRows::Piece(std::size_t i, RowScratch& scratch) const {
+  const std::uint64_t first = std::uint64_t{i} * kPieceRows;
+  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceRows, rows_ - first));
+  const std::uint64_t offset = kHeaderSize + first * kBlockSize;
+  const auto bytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count * kBlockSize, size_ - offset));
+  if (scratch.Bytes.size() < kPieceRows * kBlockSize) scratch.Bytes.resize(kPieceRows * kBlockSize);
+  if (scratch.Stars.size() < kPieceRows) scratch.Stars.resize(kPieceRows);
+  try {
+    PReadExact(fd_.Get(), scratch.Bytes.data(), bytes, offset, path_);
+  } catch (const IoError& e) {
+    FailOnIo(e, path_);
+  }
+  const std::uint8_t* b = scratch.Bytes.data();
+  const std::size_t whole = bytes / kBlockSize;
+  for (std::size_t k = 0; k < whole; ++k, b += kBlockSize) {
+    TStar& s = scratch.Stars[k];
+    s.RA = DecodeFloat48(b);
+    s.Dec = DecodeFloat48(b + 6);
+    s.Parallax = DecodeFloat48(b + 12);
+    s.Magnitude = DecodeFloat48(b + 18);
+  }
+  if (whole < count) {  // the short last block: what it reaches, the rest zero
+    TStar last = DecodeBlock({b, bytes - whole * kBlockSize});
+    scratch.Stars[whole] = TStar(last.RA, last.Dec, last.Parallax, last.Magnitude);
+  }
+  return {scratch.Stars.data(), count, static_cast<std::size_t>(first)};
 }
 
 StarTable ReadCsvTable(const std::string& path, const TableColumns& columns, const FieldOfView& fov,

@@ -11,6 +11,7 @@
 
 #include "cli/input_kind.h"
 #include "cli/star_table.h"
+#include "core/byte_source.h"
 #include "core/catalog_file.h"
 #include "core/catalog_scan.h"
 #include "core/memory_budget.h"
@@ -44,6 +45,29 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
 
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
+
+// A star data file's stars as a writer's rows, read and decoded piece by piece on the writer's
+// threads (the four reals of each block; its reserved bytes no table carries): an export holds a
+// few pieces at a time, not the file's whole list, and needs no memory budget. The file is
+// opened as the viewer's load opens it; the constructor reads the header into `View`. A file
+// that changes size while it is read fails (CliError).
+class StarFileRows final : public RowSource {
+ public:
+  explicit StarFileRows(const std::string& path);
+  const FieldOfView& View() const { return view_; }
+  std::uint64_t Rows() const override { return rows_; }
+  std::size_t Pieces() const override {
+    return static_cast<std::size_t>((rows_ + kPieceRows - 1) / kPieceRows);
+  }
+  RowPiece Piece(std::size_t i, RowScratch& scratch) const override;
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+  std::uint64_t size_ = 0;
+  std::uint64_t rows_ = 0;
+  FieldOfView view_;
+};
 
 // The rows of a CSV (header line of names) or FITS (first table extension) table that pass the
 // keep rule of `fov`, in table order. An empty or null value reads as 0, as a blank catalogue

@@ -138,11 +138,22 @@ std::string LowerExtension(std::string_view name) {
   return ext;
 }
 
+ListRows::ListRows(const TStarList& stars) {
+  for (const TStarList::Chunk& chunk : stars.Chunks()) {
+    for (std::size_t at = 0; at < chunk.size(); at += kPieceRows) {
+      const std::size_t n = std::min(kPieceRows, chunk.size() - at);
+      pieces_.push_back({chunk.data() + at, n, static_cast<std::size_t>(rows_)});
+      rows_ += n;
+    }
+  }
+}
+
 std::optional<TableFormat> TableFormatFromName(std::string_view name) {
   if (name == "-") return TableFormat::Stdout;
   const std::string ext = LowerExtension(name);
   if (ext == ".slx") return TableFormat::Slx;
   if (ext == ".csv") return TableFormat::Csv;
+  if (ext == ".ecsv") return TableFormat::Ecsv;
   if (ext == ".fits" || ext == ".fit") return TableFormat::Fits;
   if (ext == ".vot" || ext == ".xml") return TableFormat::VoTable;
   return std::nullopt;

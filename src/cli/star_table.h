@@ -34,6 +34,46 @@ struct StarTable {
   std::uint64_t Skipped = 0;
 };
 
+// A table's rows as a writer takes them: piece by piece, in order, each piece possibly made on
+// another thread. The star list of a table (ListRows), or the stars of a star data file decoded
+// on the way (StarFileRows, star_sources.h), so that an export never holds the whole list.
+struct RowPiece {
+  const TStar* First = nullptr;
+  std::size_t Count = 0;
+  std::size_t Index = 0;  // of the first star in the whole table
+};
+
+// What a thread keeps from piece to piece for a source that decodes its stars.
+struct RowScratch {
+  std::vector<std::uint8_t> Bytes;
+  std::vector<TStar> Stars;
+};
+
+class RowSource {
+ public:
+  // Stars in a piece at most.
+  static constexpr std::size_t kPieceRows = 4096;
+
+  virtual ~RowSource() = default;
+  virtual std::uint64_t Rows() const = 0;
+  virtual std::size_t Pieces() const = 0;
+  // Piece `i` (below Pieces()), on any thread, with that thread's `scratch`; throws CliError.
+  virtual RowPiece Piece(std::size_t i, RowScratch& scratch) const = 0;
+};
+
+// The stars of a list in pieces of its chunks.
+class ListRows final : public RowSource {
+ public:
+  explicit ListRows(const TStarList& stars);
+  std::uint64_t Rows() const override { return rows_; }
+  std::size_t Pieces() const override { return pieces_.size(); }
+  RowPiece Piece(std::size_t i, RowScratch& /*scratch*/) const override { return pieces_[i]; }
+
+ private:
+  std::vector<RowPiece> pieces_;
+  std::uint64_t rows_ = 0;
+};
+
 // A field across 0 h: RAMin > RAMax, from RAMin up to 360 and from 0 up to RAMax. The viewer's
 // dialog takes no such field; the tools do.
 inline bool WrapsRA(const FieldOfView& fov) { return fov.RAMin > fov.RAMax; }
@@ -66,6 +106,7 @@ CatalogIdKind StarIdKind(const TStarList& stars);
 enum class TableFormat {
   Slx,      // .slx: the star data file, byte for byte what the viewer saves
   Csv,      // .csv
+  Ecsv,     // .ecsv
   Fits,     // .fits, .fit: a binary table
   VoTable,  // .vot, .xml: TABLEDATA
   Stdout,   // "-": CSV on standard output

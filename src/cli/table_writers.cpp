@@ -1,48 +1,52 @@
 #include "cli/table_writers.h"
 
-#include <fcntl.h>
-#include <fitsio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "cli/cli_error.h"
 #include "core/ordered_pieces.h"
-#include "core/safe_target.h"
 #include "core/star_file_save.h"
 
 namespace slx {
 namespace {
 
-// Rows per piece of formatted text: large enough to keep the threads busy, small enough that the
-// pieces waiting to be written stay a few MiB.
-constexpr std::size_t kPieceRows = 4096;
-
-struct RowRange {
-  const TStar* First;
-  std::size_t Count;
-  std::size_t Index;  // of the first star in the whole list
-};
-
-std::vector<RowRange> SplitRows(const TStarList& stars) {
-  std::vector<RowRange> ranges;
-  std::size_t index = 0;
-  for (const TStarList::Chunk& chunk : stars.Chunks()) {
-    for (std::size_t at = 0; at < chunk.size(); at += kPieceRows) {
-      const std::size_t n = std::min(kPieceRows, chunk.size() - at);
-      ranges.push_back({chunk.data() + at, n, index});
-      index += n;
-    }
+// The pieces of `rows` in groups of `group`, each group put into one buffer by `put` on some
+// thread (`put` writes a piece's rows at `out`, at most `row_room` bytes a row, and returns the
+// end), and the buffers handed to `use` in order on this one.
+void FormatInOrder(const RowSource& rows, std::size_t group, std::size_t row_room,
+                   const std::function<char*(const RowPiece&, char* out)>& put,
+                   const std::function<void(std::string_view)>& use) {
+  const std::size_t count = (rows.Pieces() + group - 1) / group;
+  const unsigned workers =
+      count < 2 ? 0 : std::min({UsableCpuCount(), 16u, static_cast<unsigned>(count)});
+  // Room for the pieces made ahead while this thread waits for a write.
+  OrderedPieces<PieceBuffer, RowScratch> pieces(
+      2 * std::size_t{workers} + 2, [&](std::uint64_t k, PieceBuffer& out, RowScratch& scratch) {
+        const std::size_t first = static_cast<std::size_t>(k) * group;
+        const std::size_t end = std::min(first + group, rows.Pieces());
+        char* const start = out.Reserve((end - first) * RowSource::kPieceRows * row_room);
+        char* p = start;
+        for (std::size_t i = first; i < end; ++i) p = put(rows.Piece(i, scratch), p);
+        out.SetSize(static_cast<std::size_t>(p - start));
+      });
+  pieces.Publish(count);
+  pieces.Finish();
+  pieces.StartWorkers(workers);
+  for (std::size_t i = 0; i < count; ++i) {
+    const PieceBuffer* piece = pieces.Next();  // null only when a stop check said so: none here
+    if (!piece) throw std::logic_error("a table's rows were stopped");
+    use(piece->Bytes());
+    pieces.Done();
   }
-  return ranges;
 }
 
 struct Param {
@@ -165,22 +169,13 @@ char* PutReal(char* p, char* end, double x) {
 // Text put straight into a piece that was sized for its longest rows beforehand.
 class PieceText {
  public:
-  PieceText(PieceBuffer& out, std::size_t max_bytes) : out_(out) {
-    start_ = p_ = out.Reserve(max_bytes);
-    end_ = p_ + max_bytes;
-  }
-  ~PieceText() { out_.SetSize(static_cast<std::size_t>(p_ - start_)); }
-  PieceText(const PieceText&) = delete;
-  PieceText& operator=(const PieceText&) = delete;
-
-  void Real(double x) { p_ = PutReal(p_, end_, x); }
+  explicit PieceText(char* p) : p_(p) {}
+  void Real(double x) { p_ = PutReal(p_, p_ + kMaxRealText, x); }
   void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  char* End() const { return p_; }
 
  private:
-  PieceBuffer& out_;
-  char* start_;
   char* p_;
-  char* end_;
 };
 
 // How a text table marks its rows and escapes its texts: `Open` before the first cell, `Between`
@@ -218,20 +213,19 @@ void PutText(PieceText& out, std::string_view s, bool xml) {
   out.Text("\"");
 }
 
-// The rows of `table` in order, formatted on several threads.
-void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m) {
-  const std::vector<RowRange> ranges = SplitRows(table.Stars);
+// The rows in order, formatted on several threads.
+void WriteTextRows(const StarTable& table, const RowSource& rows, OutputSink& sink,
+                   const RowMarkup& m) {
   const std::vector<OutColumn> columns = ColumnsOf(table);
   std::size_t row_max = m.Open.size() + m.Close.size();
   for (const OutColumn& c : columns)
     row_max += m.Between.size() + (IsText(c) ? 5 * c.TextWidth + 2 : kMaxRealText);
   const std::size_t id_room = MaxIdSize(table) + 1;  // a pass over the stars: once, not per piece
-  MakeInOrder(
-      ranges.size(),
-      [&](std::size_t i, PieceBuffer& out) {
-        const RowRange& r = ranges[i];
+  FormatInOrder(
+      rows, 1, row_max,
+      [&](const RowPiece& r, char* out) {
         std::vector<char> id_text(id_room);
-        PieceText text(out, r.Count * row_max);
+        PieceText text(out);
         for (std::size_t k = 0; k < r.Count; ++k) {
           const TStar& s = r.First[k];
           const std::size_t index = r.Index + k;
@@ -248,8 +242,9 @@ void WriteTextRows(const StarTable& table, OutputSink& sink, const RowMarkup& m)
           }
           text.Text(m.Close);
         }
+        return text.End();
       },
-      [&](const PieceBuffer& text) { sink.Write(text.Bytes().data(), text.Bytes().size()); });
+      [&](std::string_view bytes) { sink.Write(bytes.data(), bytes.size()); });
 }
 
 }  // namespace
@@ -259,17 +254,73 @@ void AppendReal(std::string& out, double x) {
   out.append(buf, PutReal(buf, buf + sizeof buf, x));
 }
 
-void WriteCsv(const StarTable& table, OutputSink& sink) {
+namespace {
+
+void CsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   std::string header;
   for (const OutColumn& c : ColumnsOf(table)) {
     if (!header.empty()) header += ',';
     header += c.Name;
   }
   WriteText(sink, header + "\n");
-  WriteTextRows(table, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
+  WriteTextRows(table, rows, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
 }
 
-void WriteVoTable(const StarTable& table, OutputSink& sink) {
+// A YAML scalar: plain where no YAML reader could take it for anything but that text, else in
+// single quotes (a quote inside doubled).
+std::string YamlText(std::string_view s) {
+  const bool plain = !s.empty() && std::isalpha(static_cast<unsigned char>(s[0])) &&
+                     s.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789_./-") == std::string_view::npos &&
+                     s != "true" && s != "false" && s != "null" && s != "yes" && s != "no" &&
+                     s != "on" && s != "off" && s != "y" && s != "n";
+  if (plain) return std::string(s);
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+// A YAML float that reads back as `x`: the shortest decimal, with the point YAML 1.1 readers
+// need to take it for a float.
+std::string YamlReal(double x) {
+  if (std::isnan(x)) return ".nan";
+  if (std::isinf(x)) return x > 0 ? ".inf" : "-.inf";
+  std::string t;
+  AppendReal(t, x);
+  if (t.find('.') == std::string::npos) {
+    const std::size_t e = t.find('e');
+    t.insert(e == std::string::npos ? t.size() : e, ".0");
+  }
+  return t;
+}
+
+void EcsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
+  const std::vector<OutColumn> columns = ColumnsOf(table);
+  std::string head = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
+  for (const OutColumn& c : columns) {
+    head += "# - {name: " + YamlText(c.Name);
+    if (!c.Unit.empty()) head += ", unit: " + YamlText(c.Unit);
+    const bool hip = c.Kind == CellKind::Id && table.IdKind == CatalogIdKind::Hip;
+    head += hip ? ", datatype: int32" : IsText(c) ? ", datatype: string" : ", datatype: float64";
+    head +=
+        ", description: " + YamlText(c.Description) + ", meta: {ucd: " + YamlText(c.Ucd) + "}}\n";
+  }
+  head += "# meta:\n";
+  if (!table.Catalog.empty())
+    head += "#   frame: " + std::string(kCoordinateSystem) + "\n#   epoch: " + kCatalogEpoch + "\n";
+  for (const Param& p : kParams)
+    head += "#   " + std::string(p.Name) + ": " + YamlReal(table.View.*p.Value) + "\n";
+  std::string names;
+  for (const OutColumn& c : columns) {
+    if (!names.empty()) names += ',';
+    names += c.Name;
+  }
+  WriteText(sink, head + names + "\n");
+  WriteTextRows(table, rows, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
+}
+
+void VoTableRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   const bool catalogue = !table.Catalog.empty();
   std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -278,7 +329,7 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
   if (catalogue)
     head += "<COOSYS ID=\"system\" system=\"" + std::string(kCoordinateSystem) + "\" epoch=\"" +
             kCatalogEpoch + "\"/>\n";
-  head += "<TABLE name=\"stars\" nrows=\"" + std::to_string(table.Stars.Size()) + "\">\n";
+  head += "<TABLE name=\"stars\" nrows=\"" + std::to_string(rows.Rows()) + "\">\n";
   for (const Param& p : kParams) {
     head += "<PARAM name=\"" + std::string(p.Name) + "\" datatype=\"double\" unit=\"" + p.Unit +
             "\" ucd=\"" + p.Ucd + "\" value=\"";
@@ -300,260 +351,263 @@ void WriteVoTable(const StarTable& table, OutputSink& sink) {
   }
   head += "<DATA>\n<TABLEDATA>\n";
   WriteText(sink, head);
-  WriteTextRows(table, sink,
+  WriteTextRows(table, rows, sink,
                 {.Open = "<TR><TD>", .Between = "</TD><TD>", .Close = "</TD></TR>\n", .Xml = true});
   WriteText(sink, "</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n");
 }
 
-namespace {
+// --- FITS ----------------------------------------------------------------------------------------
+// The header cards are written here as cfitsio writes them (its layout and its number formats),
+// and the rows packed big-endian on several threads: no library call per cell, none at all for a
+// file written.
 
-// cfitsio's memory file: the buffer it grows with realloc, freed here on every way out.
-struct FitsMemory {
-  void* Data = nullptr;
-  std::size_t Size = 0;    // allocated
-  std::size_t Length = 0;  // of the file, once closed
-  ~FitsMemory() { std::free(Data); }
-};
+constexpr std::size_t kCard = 80;
+constexpr std::size_t kFitsBlock = 2880;
 
-[[noreturn]] void FitsFailure(int status) {
-  char text[FLEN_STATUS] = {};
-  fits_get_errstatus(status, text);
-  fits_clear_errmsg();
-  throw CliError(kExitFailed, std::string("FITS: ") + text);
-}
-
-class FitsWriter {
+class FitsHeader {
  public:
-  explicit FitsWriter(FitsMemory& memory) {
-    if (fits_create_memfile(&f_, &memory.Data, &memory.Size, std::size_t{2880} * 1024, std::realloc,
-                            &status_))
-      FitsFailure(status_);
-  }
-  // A new file of that name, the name taken literally (no extended file name syntax).
-  explicit FitsWriter(const std::string& path) {
-    if (fits_create_diskfile(&f_, const_cast<char*>(path.c_str()), &status_)) FitsFailure(status_);
-    // A descriptor of our own on the file cfitsio writes, only to start the disk early.
-    disk_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  ~FitsWriter() {
-    if (f_) {
-      int ignored = 0;
-      fits_close_file(f_, &ignored);
+  // KEYWORD = VALUE / COMMENT: a text value left in columns 11-30 and beyond, any other right in
+  // them; no comment, no slash.
+  void Card(std::string_view key, const std::string& value, bool text, std::string_view comment) {
+    std::string card(key);
+    card.resize(8, ' ');
+    card += "= ";
+    if (text || value.size() >= 20)
+      card += value + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ');
+    else
+      card += std::string(20 - value.size(), ' ') + value;
+    if (!comment.empty()) {
+      card += " / ";
+      card += comment;
     }
-    if (disk_fd_ >= 0) ::close(disk_fd_);
+    Put(card);
   }
-  FitsWriter(const FitsWriter&) = delete;
-  FitsWriter& operator=(const FitsWriter&) = delete;
-
-  fitsfile* File() { return f_; }
-  int* Status() { return &status_; }
-  void Check() {
-    if (status_) FitsFailure(status_);
+  void Text(std::string_view key, std::string_view value, std::string_view comment) {
+    // Quotes doubled, at least eight characters between the quotes, at most what one card holds.
+    std::string v = "'";
+    for (char ch : value) v += ch == '\'' ? std::string("''") : std::string(1, ch);
+    if (v.size() > 69) v.resize(69);
+    if (v.size() < 9) v.resize(9, ' ');
+    Card(key, v + "'", true, comment);
   }
-  // Starts the disk on what cfitsio has written so far (large runs go past its buffers straight
-  // to the file), so the fsync at the end has little left to wait for. Only a hint.
-  void StartWriteback() {
-    if (disk_fd_ >= 0) static_cast<void>(::sync_file_range(disk_fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
+  void Integer(std::string_view key, long long value, std::string_view comment) {
+    Card(key, std::to_string(value), false, comment);
   }
-  // Closes the file; its length is the end of the last unit's data, padded to 2880.
-  std::size_t Close() {
-    LONGLONG head = 0, data = 0, end = 0;
-    fits_get_hduaddrll(f_, &head, &data, &end, &status_);
-    fits_close_file(f_, &status_);
-    f_ = nullptr;
-    Check();
-    return static_cast<std::size_t>(end);
+  void Logical(std::string_view key, bool value, std::string_view comment) {
+    Card(key, value ? "T" : "F", false, comment);
+  }
+  // `digits` significant digits in cfitsio's form: %G, with a point where it shows none.
+  void Real(std::string_view key, double value, int digits, std::string_view comment) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    std::string v = buf;
+    if (v.find('.') == std::string::npos && v.find('E') != std::string::npos) {
+      std::snprintf(buf, sizeof buf, "%.1E", value);
+      v = buf;
+    }
+    if (v.find('.') == std::string::npos && v.find('E') == std::string::npos) v += '.';
+    Card(key, v, false, comment);
+  }
+  void Put(std::string card) {
+    card.resize(kCard, ' ');
+    bytes_ += card;
+  }
+  // END, and blanks to the end of the block.
+  std::string Finish() {
+    Put("END");
+    bytes_.resize((bytes_.size() + kFitsBlock - 1) / kFitsBlock * kFitsBlock, ' ');
+    return std::move(bytes_);
   }
 
  private:
-  fitsfile* f_ = nullptr;
-  int status_ = 0;
-  int disk_fd_ = -1;
+  std::string bytes_;
 };
 
-// Rows per run handed to cfitsio: a few star list chunks, about 1 MiB. Small runs cost more in
-// waking the threads than in packing the bytes.
-constexpr std::size_t kFitsRunRows = std::size_t{1} << 15;
-
-// Consecutive row ranges grouped into runs of at least kFitsRunRows rows: [first, end) of each.
-std::vector<std::pair<std::size_t, std::size_t>> GroupRanges(const std::vector<RowRange>& ranges) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  std::size_t rows = 0;
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (rows == 0) runs.emplace_back(i, i);
-    runs.back().second = i + 1;
-    rows += ranges[i].Count;
-    if (rows >= kFitsRunRows) rows = 0;
-  }
-  return runs;
-}
+struct FitsColumn {
+  std::string Form;  // TFORMn
+  const char* FormComment;
+  std::size_t Offset;  // in the row
+};
 
 void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
   for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
 }
 
-// The FITS file in `memory`, made by cfitsio; throws CliError.
-// Writes the table through `w`, closes it and gives the file's length.
-std::size_t MakeFits(const StarTable& table, FitsWriter& w) {
-  fitsfile* f = w.File();
-  int* st = w.Status();
+// Rows per buffer handed to the output: about 1 MiB for four reals a row.
+constexpr std::size_t kFitsGroup = 8;
+
+void FitsRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   const bool hip = HasIds(table) && table.IdKind == CatalogIdKind::Hip;
   const std::vector<OutColumn> columns = ColumnsOf(table);
-  std::vector<std::string> forms;
-  std::vector<std::size_t> offsets;
+  std::vector<FitsColumn> forms;
   std::size_t row_bytes = 0;
   for (const OutColumn& c : columns) {
-    offsets.push_back(row_bytes);
     if (c.Kind == CellKind::Id && hip) {
-      forms.emplace_back("1J");
+      forms.push_back({"1J", "data format of field: 4-byte INTEGER", row_bytes});
       row_bytes += 4;
     } else if (IsText(c)) {
       const std::size_t width = std::max<std::size_t>(1, c.TextWidth);
-      forms.push_back(std::to_string(width) + "A");
+      forms.push_back(
+          {std::to_string(width) + "A", "data format of field: ASCII Character", row_bytes});
       row_bytes += width;
     } else {
-      forms.emplace_back("1D");
+      forms.push_back({"1D", "data format of field: 8-byte DOUBLE", row_bytes});
       row_bytes += 8;
     }
   }
-  std::vector<char*> names, form_texts, units;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    names.push_back(const_cast<char*>(columns[i].Name.c_str()));
-    form_texts.push_back(const_cast<char*>(forms[i].c_str()));
-    units.push_back(const_cast<char*>(columns[i].Unit.c_str()));
-  }
-  const auto rows = static_cast<LONGLONG>(table.Stars.Size());
-  fits_create_tbl(f, BINARY_TBL, rows, static_cast<int>(names.size()), names.data(),
-                  form_texts.data(), units.data(), "STARS", st);
-  w.Check();
+
+  // An empty primary array, as cfitsio makes one.
+  FitsHeader primary;
+  primary.Logical("SIMPLE", true, "file does conform to FITS standard");
+  primary.Integer("BITPIX", 16, "number of bits per data pixel");
+  primary.Integer("NAXIS", 0, "number of data axes");
+  primary.Logical("EXTEND", true, "FITS dataset may contain extensions");
+  primary.Put("COMMENT   FITS (Flexible Image Transport System) format is defined in 'Astronomy");
+  primary.Put("COMMENT   and Astrophysics', volume 376, page 359; bibcode: 2001A&A...376..359H");
+  WriteText(sink, primary.Finish());
+
+  FitsHeader h;
+  h.Text("XTENSION", "BINTABLE", "binary table extension");
+  h.Integer("BITPIX", 8, "8-bit bytes");
+  h.Integer("NAXIS", 2, "2-dimensional binary table");
+  h.Integer("NAXIS1", static_cast<long long>(row_bytes), "width of table in bytes");
+  h.Integer("NAXIS2", static_cast<long long>(rows.Rows()), "number of rows in table");
+  h.Integer("PCOUNT", 0, "size of special data area");
+  h.Integer("GCOUNT", 1, "one data group (required keyword)");
+  h.Integer("TFIELDS", static_cast<long long>(columns.size()), "number of fields in each row");
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    fits_write_key_str(f, ("TUCD" + n).c_str(), columns[i].Ucd.c_str(), "UCD of the column", st);
-    fits_write_key_str(f, ("TCOMM" + n).c_str(), columns[i].Description.c_str(), nullptr, st);
+    char label[40];
+    std::snprintf(label, sizeof label, "label for field %3zu", i + 1);
+    h.Text("TTYPE" + n, columns[i].Name, label);
+    h.Text("TFORM" + n, forms[i].Form, forms[i].FormComment);
+    if (!columns[i].Unit.empty()) h.Text("TUNIT" + n, columns[i].Unit, "physical unit of field");
+  }
+  h.Text("EXTNAME", "STARS", "name of this binary table extension");
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    h.Text("TUCD" + n, columns[i].Ucd, "UCD of the column");
+    h.Text("TCOMM" + n, columns[i].Description, "");
   }
   for (const Param& p : kParams) {
     std::string key = p.Name;
     for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // 17 significant digits: the double itself reads back.
-    fits_write_key_dbl(f, key.c_str(), table.View.*p.Value, -17,
-                       (std::string(p.Description) + " [" + p.Unit + "]").c_str(), st);
+    h.Real(key, table.View.*p.Value, 17, std::string(p.Description) + " [" + p.Unit + "]");
   }
   if (!table.Catalog.empty()) {
     // The frame of RA and Dec; ICRS has no equinox. The positions' epoch as the date keywords
     // give it (EPOCH, an old name of the equinox, is not written).
-    fits_write_key_str(f, "RADESYS", kCoordinateSystem, "coordinate frame of RA and Dec", st);
-    fits_write_key_str(f, "TIMESYS", "TT", "time scale of MJD-AVG", st);
-    fits_write_key_dbl(f, "MJD-AVG", kCatalogEpochMjd, -11,
-                       "epoch of the catalogue's positions, J1991.25", st);
+    h.Text("RADESYS", kCoordinateSystem, "coordinate frame of RA and Dec");
+    h.Text("TIMESYS", "TT", "time scale of MJD-AVG");
+    h.Real("MJD-AVG", kCatalogEpochMjd, 11, "epoch of the catalogue's positions, J1991.25");
   }
-  w.Check();
+  WriteText(sink, h.Finish());
 
-  // The rows are put together here, big-endian as FITS has them, on several threads, and handed
-  // to cfitsio in large runs: much faster than cfitsio's column-by-column conversion.
   const std::size_t id_room = MaxIdSize(table) + 1;  // a pass over the stars: once, not per piece
-  auto pack = [&](const RowRange& r, std::uint8_t* row) {
-    std::vector<char> id_text(id_room);
-    for (std::size_t k = 0; k < r.Count; ++k, row += row_bytes) {
-      const TStar& star = r.First[k];
-      const std::size_t index = r.Index + k;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        const OutColumn& col = columns[c];
-        std::uint8_t* p = row + offsets[c];
-        if (col.Kind == CellKind::Id && hip) {
-          id_text[CopyId(table, star, index, id_text.data())] = '\0';
-          const auto number = static_cast<std::uint32_t>(std::atoi(id_text.data()));
-          for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
-        } else if (IsText(col)) {
-          // Padded with NUL, which ends a FITS string; blanks would become part of the text in
-          // some readers.
-          const std::string_view text = TextCell(col, table, star, index, id_text.data());
-          const std::size_t width = std::max<std::size_t>(1, col.TextWidth);
-          const std::size_t n = std::min(text.size(), width);
-          std::copy_n(text.data(), n, p);
-          std::fill(p + n, p + width, std::uint8_t{0});
-        } else {
-          PutBigEndian(p, std::bit_cast<std::uint64_t>(RealCell(col, star, index)));
+  FormatInOrder(
+      rows, kFitsGroup, row_bytes,
+      [&](const RowPiece& r, char* out) {
+        std::vector<char> id_text(id_room);
+        auto* row = reinterpret_cast<std::uint8_t*>(out);
+        for (std::size_t k = 0; k < r.Count; ++k, row += row_bytes) {
+          const TStar& star = r.First[k];
+          const std::size_t index = r.Index + k;
+          for (std::size_t c = 0; c < columns.size(); ++c) {
+            const OutColumn& col = columns[c];
+            std::uint8_t* p = row + forms[c].Offset;
+            if (col.Kind == CellKind::Id && hip) {
+              id_text[CopyId(table, star, index, id_text.data())] = '\0';
+              const auto number = static_cast<std::uint32_t>(std::atoi(id_text.data()));
+              for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(number >> (24 - 8 * b));
+            } else if (IsText(col)) {
+              // Padded with NUL, which ends a FITS string; blanks would become part of the text
+              // in some readers.
+              const std::string_view text = TextCell(col, table, star, index, id_text.data());
+              const std::size_t width = std::max<std::size_t>(1, col.TextWidth);
+              const std::size_t n = std::min(text.size(), width);
+              std::copy_n(text.data(), n, p);
+              std::fill(p + n, p + width, std::uint8_t{0});
+            } else {
+              PutBigEndian(p, std::bit_cast<std::uint64_t>(RealCell(col, star, index)));
+            }
+          }
         }
-      }
-    }
-  };
-  const std::vector<RowRange> ranges = SplitRows(table.Stars);
-  const auto runs = GroupRanges(ranges);
-  MakeInOrder(
-      runs.size(),
-      [&](std::size_t i, PieceBuffer& out) {
-        const auto [first, end] = runs[i];
-        std::size_t n = 0;
-        for (std::size_t j = first; j < end; ++j) n += ranges[j].Count;
-        auto* p = reinterpret_cast<std::uint8_t*>(out.Reserve(n * row_bytes));
-        out.SetSize(n * row_bytes);
-        for (std::size_t j = first; j < end; p += ranges[j++].Count * row_bytes) pack(ranges[j], p);
+        return reinterpret_cast<char*>(row);
       },
-      [&, first = LONGLONG{1}](const PieceBuffer& piece) mutable {
-        const std::string_view run = piece.Bytes();
-        if (run.empty()) return;
-        fits_write_tblbytes(f, first, 1, static_cast<LONGLONG>(run.size()),
-                            reinterpret_cast<unsigned char*>(const_cast<char*>(run.data())), st);
-        w.Check();
-        first += static_cast<LONGLONG>(run.size() / row_bytes);
-        w.StartWriteback();
-      });
-  w.Check();
-  return w.Close();
+      [&](std::string_view bytes) { sink.Write(bytes.data(), bytes.size()); });
+  // The data unit filled with zeros to its last block.
+  const std::uint64_t data = rows.Rows() * row_bytes;
+  const std::string fill((kFitsBlock - data % kFitsBlock) % kFitsBlock, '\0');
+  WriteText(sink, fill);
+}
+
+class ByteSink final : public OutputSink {
+ public:
+  void Write(const void* data, std::size_t size) override {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    Bytes.insert(Bytes.end(), p, p + size);
+  }
+  std::vector<std::uint8_t> Bytes;
+};
+
+void WriteRows(const StarTable& table, const RowSource& rows, OutputSink& sink,
+               TableFormat format) {
+  switch (format) {
+    case TableFormat::Ecsv:
+      return EcsvRows(table, rows, sink);
+    case TableFormat::VoTable:
+      return VoTableRows(table, rows, sink);
+    case TableFormat::Fits:
+      return FitsRows(table, rows, sink);
+    case TableFormat::Csv:
+    case TableFormat::Stdout:
+    case TableFormat::Slx:
+      break;
+  }
+  CsvRows(table, rows, sink);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
-  FitsMemory memory;
-  FitsWriter w(memory);
-  memory.Length = MakeFits(table, w);
-  const auto* bytes = static_cast<const std::uint8_t*>(memory.Data);
-  return std::vector<std::uint8_t>(bytes, bytes + memory.Length);
+void WriteCsv(const StarTable& table, OutputSink& sink) {
+  CsvRows(table, ListRows(table.Stars), sink);
+}
+void WriteEcsv(const StarTable& table, OutputSink& sink) {
+  EcsvRows(table, ListRows(table.Stars), sink);
+}
+void WriteVoTable(const StarTable& table, OutputSink& sink) {
+  VoTableRows(table, ListRows(table.Stars), sink);
 }
 
-void WriteTable(const StarTable& table, const std::string& path, TableFormat format) {
-  switch (format) {
-    case TableFormat::Slx: {
-      SignalHold hold;
-      const WriteResult r = WriteStarFile(path, table.View, table.Stars);
-      if (!r.Ok()) FailOn(path, ErrnoText(r.Errno));
-      return;
-    }
-    case TableFormat::Stdout: {
-      StdoutSink out;
-      WriteCsv(table, out);
-      return;
-    }
-    case TableFormat::Csv:
-    case TableFormat::VoTable:
-    case TableFormat::Fits:
-      break;
-  }
-  if (format == TableFormat::Fits) {
-    // cfitsio creates the temporary file itself and writes the rows straight into it.
-    SafeFile file(path);
-    const std::string temp = file.HandOver();
-    try {
-      FitsWriter w(temp);
-      MakeFits(table, w);
-    } catch (const CliError&) {
-      // cfitsio says only that a write failed; a file stopped at the size limit is told as such.
-      struct stat st {};
-      if (::stat(temp.c_str(), &st) == 0 &&
-          ReachesFileSizeLimit(static_cast<std::uint64_t>(st.st_size)))
-        FailOn(path, ErrnoText(EFBIG));
-      throw;
-    }
-    file.Commit();
+std::vector<std::uint8_t> FitsBytes(const StarTable& table) {
+  ByteSink sink;
+  FitsRows(table, ListRows(table.Stars), sink);
+  return std::move(sink.Bytes);
+}
+
+void WriteTable(const StarTable& table, const RowSource& rows, const std::string& path,
+                TableFormat format) {
+  if (format == TableFormat::Slx)
+    throw std::logic_error("a star data file is written from the star list alone");
+  if (format == TableFormat::Stdout) {
+    StdoutSink out;
+    CsvRows(table, rows, out);
     return;
   }
   SafeFile file(path);
-  if (format == TableFormat::Csv)
-    WriteCsv(table, file);
-  else
-    WriteVoTable(table, file);
+  WriteRows(table, rows, file, format);
   file.Commit();
+}
+
+void WriteTable(const StarTable& table, const std::string& path, TableFormat format) {
+  if (format == TableFormat::Slx) {
+    SignalHold hold;
+    const WriteResult r = WriteStarFile(path, table.View, table.Stars);
+    if (!r.Ok()) FailOn(path, ErrnoText(r.Errno));
+    return;
+  }
+  WriteTable(table, ListRows(table.Stars), path, format);
 }
 
 }  // namespace slx

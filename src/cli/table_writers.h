@@ -1,7 +1,8 @@
-// Writing a star table as CSV, VOTable or FITS, and the star data file, each to its own rules.
+// Writing a star table as CSV, ECSV, VOTable or FITS, and the star data file, each to its own
+// rules.
 //
 // Every real is written so that it reads back as the same double: the shortest decimal that
-// converts back exactly (std::to_chars) in CSV and VOTable, the double itself in FITS.
+// converts back exactly (std::to_chars) in CSV, ECSV and VOTable, the double itself in FITS.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +23,27 @@ void AppendReal(std::string& out, double x);
 // in order.
 void WriteCsv(const StarTable& table, OutputSink& sink);
 
+// An ECSV 1.0 table: the CSV's header line and rows after a YAML header that gives each column's
+// unit, type, description and UCD, and as the table's meta the field of view and, from a
+// catalogue, the frame (ICRS) and epoch (J1991.25); comma-delimited, a null an empty cell.
+void WriteEcsv(const StarTable& table, OutputSink& sink);
+
 // A VOTable 1.4 document, one TABLE with its FIELDs (units, UCDs), the field of view as PARAMs
 // and the rows as TABLEDATA; from a catalogue a COOSYS (ICRS, epoch J1991.25) that RA and Dec
 // refer to.
 void WriteVoTable(const StarTable& table, OutputSink& sink);
 
-// A FITS file made by cfitsio: an empty primary array and one binary table extension "STARS"
-// with units (TUNITn), UCDs (TUCDn) and the field of view as header keywords; from a catalogue
-// RADESYS = 'ICRS' and the epoch as MJD-AVG. Throws CliError.
+// A FITS file: an empty primary array and one binary table extension "STARS" with units
+// (TUNITn), UCDs (TUCDn) and the field of view as header keywords; from a catalogue
+// RADESYS = 'ICRS' and the epoch as MJD-AVG. The cards laid out as cfitsio lays them out.
 std::vector<std::uint8_t> FitsBytes(const StarTable& table);
 
 // Writes `table` to `path` in `format` with the safe save (Stdout: CSV to standard output; Slx:
 // the viewer's own save). Throws CliError with the file and the reason.
 void WriteTable(const StarTable& table, const std::string& path, TableFormat format);
+// The same with the rows taken from `rows` in place of the table's star list (any format but
+// Slx); the table gives the field of view, the columns and the identifiers.
+void WriteTable(const StarTable& table, const RowSource& rows, const std::string& path,
+                TableFormat format);
 
 }  // namespace slx

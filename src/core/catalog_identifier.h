@@ -1,5 +1,5 @@
-// The identifier a catalogue line gives its star: what a table names the star by. Read apart from
-// the scan's values, so the viewer's scan never pays for it.
+// The identifier a catalogue line gives its star: what a table and the viewer's pointer name the
+// star by. The scan reads it only for the lines it keeps, after the keep rule.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,9 @@ CatalogId CatalogIdentifier(std::string_view line);
 inline constexpr std::uint32_t kTycFlag = std::uint32_t{1} << 31;
 inline constexpr std::uint32_t kTyc2Radix = 20000;
 std::uint32_t PackedCatalogId(std::string_view line);
+// The same, read part by part with every blank and digit looked at: what PackedCatalogId gives
+// where a part is not blanks followed by digits, and what its quick reading is tested against.
+std::uint32_t PackedCatalogIdByDigits(std::string_view line);
 // The identifier `packed` stands for; Kind None for 0.
 CatalogId UnpackCatalogId(std::uint32_t packed);
 

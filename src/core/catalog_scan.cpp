@@ -149,7 +149,7 @@ class ParallelScan {
   struct PieceLocal {
     PieceLocal() : Buf(std::make_unique_for_overwrite<std::uint8_t[]>(kPieceReadBlock)) {}
     std::unique_ptr<std::uint8_t[]> Buf;
-    std::vector<TStar> Scratch;
+    TStarList::Chunk Scratch;
   };
 
   ScanResult Stopped(ScanResult result) {
@@ -195,7 +195,7 @@ class ParallelScan {
     return hi;
   }
 
-  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, std::vector<TStar>& scratch,
+  void ScanLinesOfPiece(std::uint64_t i, std::uint8_t* buf, TStarList::Chunk& scratch,
                         PieceResult& out) {
     const std::uint64_t lo = i * piece_;
     const std::uint64_t hi = std::min(size_, lo + piece_);

@@ -1,5 +1,6 @@
 #include "core/float48.h"
 
+#include <bit>
 #include <cmath>
 
 namespace slx {
@@ -44,11 +45,14 @@ double DecodeFloat48(const std::uint8_t* bytes) {
   if (exponent == 0) return 0;
   std::uint64_t fraction = 0;
   for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | bytes[i];
-  const bool negative = (fraction >> 39) & 1;
+  const std::uint64_t sign = (fraction >> 39) & 1;
   fraction &= kFractionMask;
-  const double m = 1 + std::ldexp(static_cast<double>(fraction), -kFractionBits);
-  const double value = std::ldexp(m, static_cast<int>(exponent) - kBias);
-  return negative ? -value : value;
+  // Every encoding is a normal double (2^-128 .. 2^127): its bits are put together directly, the
+  // exponent rebiased and the 39 fraction bits moved to the top of the double's 52. Stars are
+  // decoded by the million; the ldexp calls took most of a load.
+  const std::uint64_t bits = (sign << 63) | (std::uint64_t{exponent - kBias + 1023} << 52) |
+                             (fraction << (52 - kFractionBits));
+  return std::bit_cast<double>(bits);
 }
 
 }  // namespace slx

@@ -125,7 +125,7 @@ class InflatedPiece final : public PieceText {
 template <typename Cancelled>
 void ScanPiece(PieceText& text, std::uint8_t before, bool first, const FieldOfView& fov,
                std::int64_t limit, const std::atomic<std::int64_t>& merged_count,
-               const Cancelled& cancelled, std::vector<TStar>& scratch, PieceResult& out,
+               const Cancelled& cancelled, TStarList::Chunk& scratch, PieceResult& out,
                const KeptLines* lines) {
   CatalogLineSplitter splitter;
   PieceSelector select(fov, out, scratch, lines);
@@ -304,7 +304,7 @@ class GzipScan {
   // stars being collected.
   struct PieceLocal {
     std::vector<std::uint8_t> Buf;
-    std::vector<TStar> Scratch;
+    TStarList::Chunk Scratch;
   };
 
   bool StopAsked() const { return options_.Stop && options_.Stop(); }

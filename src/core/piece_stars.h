@@ -29,22 +29,25 @@ struct PieceResult {
 };
 
 // Moves the stars of `scratch` into a new chunk of exactly their number at the end of `chunks`
-// and empties `scratch` (nothing when it is empty).
-inline void MoveIntoExactChunk(std::vector<TStar>& scratch, std::vector<TStarList::Chunk>& chunks) {
+// and empties `scratch`, keeping its room (nothing when it is empty).
+template <typename Scratch>
+void MoveIntoExactChunk(Scratch& scratch, std::vector<TStarList::Chunk>& chunks) {
   if (scratch.empty()) return;
   TStarList::Chunk& chunk = chunks.emplace_back();
   chunk.reserve(scratch.size());
-  std::move(scratch.begin(), scratch.end(), std::back_inserter(chunk));
+  chunk.insert(chunk.end(), std::make_move_iterator(scratch.begin()),
+               std::make_move_iterator(scratch.end()));
   scratch.clear();
 }
 
-// Collects the kept stars of one piece in the thread's scratch list (a chunk's worth at most),
-// and hands them over in chunks of exactly the size they need: no chunk holds room it does not
-// use, and the scratch's pages, touched once per thread, stay in the core's cache (stores into
-// a chunk's fresh memory straight from the scan measured slower).
+// Collects the kept stars of one piece in the thread's scratch chunk. A full scratch chunk is
+// handed over as it is and the next one taken; the stars of a piece's last, partly filled one
+// are moved into a chunk of exactly their number, and the scratch, its pages touched, serves the
+// thread's next piece. So no chunk holds room it does not use, and each star is written once
+// but for a piece's last few thousand (through a scratch list every star, measured slower).
 class PieceSelector {
  public:
-  PieceSelector(const FieldOfView& fov, PieceResult& out, std::vector<TStar>& scratch,
+  PieceSelector(const FieldOfView& fov, PieceResult& out, TStarList::Chunk& scratch,
                 const KeptLines* lines = nullptr)
       : fov_(fov), out_(out), scratch_(scratch) {
     scratch_.clear();
@@ -59,7 +62,9 @@ class PieceSelector {
     scratch_.push_back(std::move(*star));
     if (out_.Lines) out_.Lines->Kept(line);
     ++out_.Kept;
-    if (scratch_.size() == TStarList::kChunkCapacity) Finish();
+    if (scratch_.size() == TStarList::kChunkCapacity) {
+      out_.Chunks.emplace_back().swap(scratch_);
+    }
   }
   // Past this many stars the piece alone already fails the memory test: collect no more.
   void StopAfter(std::int64_t n) { stop_after_ = n; }
@@ -70,7 +75,7 @@ class PieceSelector {
  private:
   const FieldOfView& fov_;
   PieceResult& out_;
-  std::vector<TStar>& scratch_;
+  TStarList::Chunk& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
 };
 

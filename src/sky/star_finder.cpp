@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/projection.h"
+#include "core/worker_pool.h"
 
 namespace slx {
 namespace {
+
+// More pieces of the list than threads, so that a thread held up by another program holds the
+// index up by a small share only.
+constexpr unsigned kPiecesPerThread = 4;
 
 struct Best {
   const void* Found = nullptr;
@@ -49,44 +55,94 @@ void Consider(Best& best, const void* found, std::int64_t cx, int cy, int r, int
 }  // namespace
 
 StarFinder::StarFinder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x,
-                       int max_y)
+                       int max_y, unsigned threads)
     : stars_(stars), max_x_(max_x), max_y_(max_y) {
   cols_ = std::max(max_x / kCell + 1, 1);
   rows_ = std::max(max_y / kCell + 1, 1);
-  cell_starts_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 1, 0);
+  const std::size_t cells = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
+  cell_starts_.assign(cells + 1, 0);
+  const std::vector<TStarList::Chunk>& chunks = stars.Chunks();
   std::size_t order = 0;
-  for (const TStarList::Chunk& chunk : stars.Chunks()) {
+  for (const TStarList::Chunk& chunk : chunks) {
     chunk_starts_.push_back(order);
     order += chunk.size();
   }
-  if (!ViewDrawable(fov, scale) || max_x < 0 || max_y < 0) return;
-  auto cell_of = [&](const Disc& d) {
-    const int col = std::clamp(d.x / kCell, 0, cols_ - 1);
-    const int row = std::clamp(d.y / kCell, 0, rows_ - 1);
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-           static_cast<std::size_t>(col);
+  if (!ViewDrawable(fov, scale) || max_x < 0 || max_y < 0 || chunks.empty()) return;
+  threads = threads == 0 ? SharedThreads() : std::min(threads, kMaxSharedThreads);
+
+  // Consecutive chunks of the list, each projected on one thread twice: once to count the discs
+  // of each cell, once to put them in their place. Projecting again costs less than keeping a
+  // copy in list order to sort from.
+  struct Piece {
+    std::size_t FirstChunk = 0;
+    std::size_t EndChunk = 0;
+    std::vector<std::uint32_t> Next;  // per cell: its discs here, then where the next one goes
+    std::size_t Drawn = 0;
+    int MaxR = 0;
   };
+  const std::size_t piece_count = std::clamp<std::size_t>(
+      std::size_t{threads} * (threads > 1 ? kPiecesPerThread : 1), 1, chunks.size());
+  std::vector<Piece> pieces(piece_count);
+  for (std::size_t p = 0; p < piece_count; ++p) {
+    pieces[p].FirstChunk = chunks.size() * p / piece_count;
+    pieces[p].EndChunk = chunks.size() * (p + 1) / piece_count;
+    pieces[p].Next.assign(cells, 0);  // here: a task must not throw
+  }
   // Every star with a row and a radius counts, wherever its x: the anaglyph's green image of a
   // star whose red one is off the screen may be on it.
-  std::vector<Disc> in_order;
-  in_order.reserve(stars.Size());
-  std::uint32_t index = 0;
-  stars.ForEach([&](const TStar& star) {
-    const std::uint32_t at = index++;
-    const std::optional<std::int32_t> x = Round((fov.RAMax - star.RA) * scale);
-    if (!x) return;
-    const auto yr = projection_detail::ProjectRowAndRadius(star, fov, scale, max_y);
-    if (!yr || yr->y + yr->R < 0 || yr->y - yr->R > max_y) return;
-    const Disc d{star.Parallax, *x, yr->y, yr->R, at};
-    in_order.push_back(d);
-    ++cell_starts_[cell_of(d) + 1];
-    max_r_ = std::max<int>(max_r_, d.R);
-    if (projection_detail::FitsScreen(d.x) && d.x + d.R >= 0 && d.x - d.R <= max_x) ++drawn_;
+  const auto for_each_disc = [&](const Piece& piece, auto&& take) {
+    for (std::size_t c = piece.FirstChunk; c < piece.EndChunk; ++c) {
+      auto at = static_cast<std::uint32_t>(chunk_starts_[c]);
+      for (const TStar& star : chunks[c]) {
+        const std::uint32_t place = at++;
+        const std::optional<std::int32_t> x = Round((fov.RAMax - star.RA) * scale);
+        if (!x) continue;
+        const auto yr = projection_detail::ProjectRowAndRadius(star, fov, scale, max_y);
+        if (!yr || yr->y + yr->R < 0 || yr->y - yr->R > max_y) continue;
+        const Disc d{star.Parallax, *x, yr->y, yr->R, place};
+        const int col = std::clamp(d.x / kCell, 0, cols_ - 1);
+        const int row = std::clamp(d.y / kCell, 0, rows_ - 1);
+        take(d, static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                    static_cast<std::size_t>(col));
+      }
+    }
+  };
+  RunParallel(piece_count, threads, [&](std::size_t p) {
+    Piece& piece = pieces[p];
+    for_each_disc(piece, [&](const Disc& d, std::size_t cell) {
+      ++piece.Next[cell];
+      piece.MaxR = std::max<int>(piece.MaxR, d.R);
+      if (projection_detail::FitsScreen(d.x) && d.x + d.R >= 0 && d.x - d.R <= max_x) ++piece.Drawn;
+    });
   });
-  for (std::size_t c = 1; c < cell_starts_.size(); ++c) cell_starts_[c] += cell_starts_[c - 1];
-  discs_.resize(in_order.size());
-  std::vector<std::uint32_t> next(cell_starts_.begin(), cell_starts_.end() - 1);
-  for (const Disc& d : in_order) discs_[next[cell_of(d)]++] = d;
+  // Each cell's discs piece after piece, so that they keep list order.
+  std::uint32_t total = 0;
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    cell_starts_[cell] = total;
+    for (Piece& piece : pieces) {
+      const std::uint32_t count = piece.Next[cell];
+      piece.Next[cell] = total;
+      total += count;
+    }
+  }
+  cell_starts_[cells] = total;
+  for (const Piece& piece : pieces) {
+    drawn_ += piece.Drawn;
+    max_r_ = std::max(max_r_, piece.MaxR);
+  }
+  try {
+    // Left unset: every disc is written on the threads.
+    discs_ = std::make_unique_for_overwrite<Disc[]>(total);
+  } catch (const std::bad_alloc&) {
+    // No index: nothing is named, the field's count still stands.
+    std::fill(cell_starts_.begin(), cell_starts_.end(), 0);
+    return;
+  }
+  disc_count_ = total;
+  RunParallel(piece_count, threads, [&](std::size_t p) {
+    Piece& piece = pieces[p];
+    for_each_disc(piece, [&](const Disc& d, std::size_t cell) { discs_[piece.Next[cell]++] = d; });
+  });
 }
 
 const TStar* StarFinder::StarAt(std::uint32_t order) const {
@@ -97,7 +153,7 @@ const TStar* StarFinder::StarAt(std::uint32_t order) const {
 
 std::optional<FoundStar> StarFinder::At(int x, int y, std::optional<double> depth,
                                         int reach) const {
-  if (discs_.empty() || x < 0 || y < 0 || x > max_x_ || y > max_y_) return std::nullopt;
+  if (disc_count_ == 0 || x < 0 || y < 0 || x > max_x_ || y > max_y_) return std::nullopt;
   reach = std::max(reach, kReach);
   const int around = max_r_ + reach + 1;
   const int first_row = std::clamp((y - around) / kCell, 0, rows_ - 1);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,9 +29,12 @@ class StarFinder {
   static constexpr int kCell = 16;
 
   // The discs of `stars` as the views draw them on a screen of columns 0..max_x and rows
-  // 0..max_y at `scale` (ProjectStar; nothing when the field cannot be projected). The list must
-  // outlive the finder unchanged.
-  StarFinder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x, int max_y);
+  // 0..max_y at `scale` (ProjectStar; nothing when the field cannot be projected), indexed on up
+  // to `threads` threads of the shared pool (0: SharedThreads()). The list must outlive the
+  // finder unchanged. Without the memory for the index it answers nothing, but still counts the
+  // stars drawn.
+  StarFinder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x, int max_y,
+             unsigned threads = 0);
 
   // The star whose disc is under pixel (x, y) (the one drawn last where discs overlap), else the
   // one whose disc edge is nearest within `reach` pixels (at least kReach; ties to the one drawn
@@ -61,7 +65,8 @@ class StarFinder {
   int max_y_ = 0;
   int max_r_ = 0;                           // the largest radius of a disc held
   std::vector<std::uint32_t> cell_starts_;  // per cell (row-major), where its discs begin; +1 end
-  std::vector<Disc> discs_;                 // by cell of their centre, list order within each
+  std::unique_ptr<Disc[]> discs_;           // by cell of their centre, list order within each
+  std::size_t disc_count_ = 0;
   std::size_t drawn_ = 0;
 };
 

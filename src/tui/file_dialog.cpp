@@ -65,6 +65,24 @@ std::string CurrentDirectory() {
   return ec ? std::string("/") : Normal(cwd);
 }
 
+// The entry `name` in `dir`: that very name, or else the single one that matches it ignoring
+// case (copies and CD file systems differ in case); empty when there is none.
+std::string FindEntry(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
+  const std::u32string want = FoldName(name);
+  std::string found;
+  int matches = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (FoldName(entry) == want) {
+      found = std::move(entry);
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : std::string();
+}
+
 // The list: tells its dialog when it gains the focus, so the focused entry is copied then too.
 class TFileList : public TListBox {
  public:
@@ -292,26 +310,19 @@ std::string TFileDialog::GetFileName() const {
   std::string name = p.filename().string();
   if (name.empty()) return Normal(p);
   std::error_code ec;
+  std::string bare;  // the name as typed, when the extension was added to it
   if (name.size() > 1 && name.back() == '.' && name != "..") {
     // "STARS." means STARS without an extension, as on DOS; a file really named with the dot
     // (a save takes names as typed) is still found.
     if (!fs::exists(fs::symlink_status(parent / name, ec))) name.pop_back();
   } else if (!HasExtension(name)) {
+    bare = name;
     name += extension_;
   }
-  if (fs::exists(fs::symlink_status(parent / name, ec))) return (parent / name).string();
-  // Copies and CD file systems differ in case: accept a single entry that matches otherwise.
-  const std::u32string want = FoldName(name);
-  std::string found;
-  int matches = 0;
-  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (FoldName(entry) == want) {
-      found = std::move(entry);
-      ++matches;
-    }
-  }
-  return (parent / (matches == 1 ? found : name)).string();
+  if (std::string found = FindEntry(parent, name); !found.empty()) return (parent / found).string();
+  // The save adds no extension: a file saved as "STARS" loads as "STARS" where no STARS.SLX is.
+  if (!bare.empty() && fs::is_regular_file(parent / bare, ec)) return (parent / bare).string();
+  return (parent / name).string();
 }
 
 }  // namespace slx

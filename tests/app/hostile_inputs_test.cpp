@@ -989,7 +989,7 @@ TEST(HostileTerminalInput, WildClicksAndFloodsOfTextLeaveTheDialogsWorking) {
       .Type(flood)
       .Check([&] {
         EXPECT_TRUE(h.Shows("Uložit data z paměti do souboru")) << h.Dump();
-        EXPECT_TRUE(h.Shows(" AAAAAAAAAAAA ")) << "twelve characters at most";
+        EXPECT_TRUE(h.Shows("◄AAAAAAAAAAAA")) << "the line scrolled to its end";
       })
       .Key(kbEnter)
       .Key(kbAltD)
@@ -997,8 +997,10 @@ TEST(HostileTerminalInput, WildClicksAndFloodsOfTextLeaveTheDialogsWorking) {
       .Type("n")  // keep the data
       .Key(kbAltX);
   h.Run();
-  EXPECT_EQ(dir.Listing(), std::vector<std::string>{"AAAAAAAAAAAA"});
-  EXPECT_EQ(fs::file_size(dir.Path("AAAAAAAAAAAA")), kHeaderSize + 3 * kBlockSize);
+  // The line keeps a whole file name, 255 characters; what it could not take it never showed.
+  const std::string kept(255, 'A');
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{kept});
+  EXPECT_EQ(fs::file_size(dir.Path(kept)), kHeaderSize + 3 * kBlockSize);
   EXPECT_EQ(h.State().StarList.Size(), 3u);
 }
 

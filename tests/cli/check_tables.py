@@ -5,7 +5,7 @@ decoded here on their own.
     check_tables.py [--slx STARS.SLX] [--ids] [--field RAMIN,RAMAX,DECMIN,DECMAX,LIMITMAG]
                     TABLE...
 
-Every TABLE (.csv, .fits, .vot) must hold the same rows. Exits 1 with the first difference."""
+Every TABLE (.csv, .ecsv, .fits, .vot) must hold the same rows. Exits 1 with the first difference."""
 import argparse
 import math
 import struct
@@ -74,6 +74,14 @@ def read(path):
         keys = {"RAMin": "RAMIN", "RAMax": "RAMAX", "DecMin": "DECMIN", "DecMax": "DECMAX",
                 "LimitMag": "LIMITMAG"}
         return table, {name: float(table.meta[key]) for name, key in keys.items()}
+    if path.endswith(".ecsv"):
+        table = Table.read(path, format="ascii.ecsv")
+        for c in COLUMNS:
+            got = (str(table[c].unit), table[c].meta.get("ucd"), str(table[c].dtype))
+            if got != (UNITS[c], UCDS[c], "float64"):
+                fail(f"{path}: {c} has unit, ucd, dtype {got}")
+        keys = ("RAMin", "RAMax", "DecMin", "DecMax", "LimitMag")
+        return table, {k: float(table.meta[k]) for k in keys}
     # CSV: every column a double (astropy guesses; "0" would make an integer column otherwise).
     table = Table.read(path, format="ascii.csv",
                        converters={c: [__import__("astropy.io.ascii", fromlist=["convert_numpy"])

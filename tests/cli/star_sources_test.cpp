@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "cli/cli_error.h"
 #include "cli/table_writers.h"
@@ -15,6 +16,7 @@
 #include "core/catalog_scan.h"
 #include "core/core_test_util.h"
 #include "core/io_error.h"
+#include "core/star_file_format.h"
 
 namespace slx {
 namespace {
@@ -326,6 +328,44 @@ TEST(ReadInput, AMissingFileIsAFailureNamingIt) {
       EXPECT_EQ(e.Status, kExitFailed);
       EXPECT_EQ(std::string(e.what()), path + ": No such file or directory");
     }
+  }
+}
+
+TEST(StarFileRows, ThePiecesHoldTheLoadedStarsAndAFileCutMeanwhileFails) {
+  testing::ScratchDir dir;
+  // Two pieces, the second ending in a short block of 100 bytes; any bytes at all.
+  std::mt19937 random(11);
+  std::string bytes(kHeaderSize + (RowSource::kPieceRows + 5) * kBlockSize + 100, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  const std::string path = dir.Write("s.slx", bytes);
+  const StarTable loaded = LoadStarFileTable(path, MemoryBudget(1ull << 32));
+  const std::vector<TStar> want = testing::StarsOf(loaded.Stars);
+  const StarFileRows rows(path);
+  EXPECT_EQ(testing::Bits(rows.View().RAMin), testing::Bits(loaded.View.RAMin));
+  EXPECT_EQ(testing::Bits(rows.View().LimitMag), testing::Bits(loaded.View.LimitMag));
+  ASSERT_EQ(rows.Rows(), want.size());
+  ASSERT_EQ(rows.Pieces(), 2u);
+  RowScratch scratch;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < rows.Pieces(); ++i) {
+    const RowPiece piece = rows.Piece(i, scratch);
+    ASSERT_EQ(piece.Index, n);
+    for (std::size_t k = 0; k < piece.Count; ++k, ++n) {
+      const TStar& got = piece.First[k];
+      const TStar& w = want[n];
+      ASSERT_EQ(testing::Bits(got.RA), testing::Bits(w.RA)) << n;
+      ASSERT_EQ(testing::Bits(got.Dec), testing::Bits(w.Dec)) << n;
+      ASSERT_EQ(testing::Bits(got.Parallax), testing::Bits(w.Parallax)) << n;
+      ASSERT_EQ(testing::Bits(got.Magnitude), testing::Bits(w.Magnitude)) << n;
+    }
+  }
+  EXPECT_EQ(n, want.size());
+  std::filesystem::resize_file(path, kHeaderSize + 10 * kBlockSize);
+  try {
+    rows.Piece(1, scratch);
+    ADD_FAILURE() << "a piece beyond the file's new end was read";
+  } catch (const CliError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": the file changed size while it was read");
   }
 }
 

@@ -1,5 +1,5 @@
-// Every real written reads back as the same double, in CSV, VOTable and FITS, rows in list order;
-// units, UCDs and the field of view go where the readers of each format look for them.
+// Every real written reads back as the same double, in CSV, ECSV, VOTable and FITS, rows in list
+// order; units, UCDs and the field of view go where the readers of each format look for them.
 #include "cli/table_writers.h"
 
 #include <fitsio.h>
@@ -109,6 +109,67 @@ TEST(WriteVoTable, FieldsParamsAndRowsReadBack) {
   }
   ExpectSameStars(t, rows);
   EXPECT_TRUE(x.ends_with("</TABLEDATA>\n</DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n"));
+}
+
+TEST(WriteEcsv, AYamlHeaderThenTheCsvRowsWithNullsAsEmptyCells) {
+  // A column whose texts need the quoting of both the YAML header and the rows.
+  static const CatalogColumnInfo kNote{
+      "Note", "", "meta.note", "it's odd: a, b", CatalogValueKind::Band, 1, 1};
+  StarTable t;
+  t.View = {.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 0.1, .LimitMag = 1e-05};
+  t.Stars.BeginStarList();
+  t.Stars.AppendStar(TStar(10.5, -2, 7.6, 4.25));
+  t.Stars.AppendStar(TStar(11, 3, 0, 5));
+  t.Stars.DropListHeader();
+  t.Catalog = CatalogColumnsWith({&kNote});
+  t.Catalog[0].Numbers = {7.63, std::nan("")};
+  t.Catalog[1].Texts = {"VT", "V"};
+  t.Catalog[2].Texts = {"a,\"b\"", ""};
+  t.Ids = {"1-13-1", ""};
+  t.IdKind = CatalogIdKind::Tyc;
+  testing::StringSink sink;
+  WriteEcsv(t, sink);
+  EXPECT_EQ(sink.text,
+            "# %ECSV 1.0\n"
+            "# ---\n"
+            "# delimiter: ','\n"
+            "# datatype:\n"
+            "# - {name: RA, unit: deg, datatype: float64, description: 'right ascension', meta: "
+            "{ucd: 'pos.eq.ra;meta.main'}}\n"
+            "# - {name: Dec, unit: deg, datatype: float64, description: declination, meta: {ucd: "
+            "'pos.eq.dec;meta.main'}}\n"
+            "# - {name: Parallax, unit: mas, datatype: float64, description: 'trigonometric "
+            "parallax as the catalogue prints it', meta: {ucd: pos.parallax}}\n"
+            "# - {name: Magnitude, unit: mag, datatype: float64, description: 'magnitude: VT, or "
+            "Johnson V where VT is blank', meta: {ucd: 'phot.mag;em.opt.V'}}\n"
+            "# - {name: MagBand, datatype: string, description: 'band of Magnitude: VT, or V "
+            "where VT is blank', meta: {ucd: 'meta.code;phot.mag'}}\n"
+            "# - {name: Note, datatype: string, description: 'it''s odd: a, b', meta: {ucd: "
+            "meta.note}}\n"
+            "# - {name: TYC, datatype: string, description: 'catalogue identifier', meta: {ucd: "
+            "'meta.id;meta.main'}}\n"
+            "# meta:\n"
+            "#   frame: ICRS\n"
+            "#   epoch: J1991.25\n"
+            "#   RAMin: 0.0\n"
+            "#   RAMax: 360.0\n"
+            "#   DecMin: -90.0\n"
+            "#   DecMax: 0.1\n"
+            "#   LimitMag: 1.0e-05\n"
+            "RA,Dec,Parallax,Magnitude,MagBand,Note,TYC\n"
+            "10.5,-2,7.63,4.25,VT,\"a,\"\"b\"\"\",1-13-1\n"
+            "11,3,,5,V,,\n");
+}
+
+TEST(WriteEcsv, AStarFileTableHasNoFrameNorIdentifier) {
+  const StarTable t = testing::HardTable(2, false);
+  testing::StringSink sink;
+  WriteEcsv(t, sink);
+  EXPECT_EQ(sink.text.find("frame:"), std::string::npos);
+  EXPECT_NE(sink.text.find("\n#   RAMin: 0.1\n"), std::string::npos);
+  EXPECT_NE(sink.text.find("\nRA,Dec,Parallax,Magnitude\n0,-0,0.1,0.3333333333333333\n"),
+            std::string::npos)
+      << sink.text;
 }
 
 // The FITS bytes read back by cfitsio itself.

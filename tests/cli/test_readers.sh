@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tables the tools write, read by the field's own programs: fitsverify finds no error and no
 # warning in any FITS file, `stilts votlint` accepts every VOTable, and astropy and `stilts tpipe`
-# read FITS, VOTable and CSV back with the same rows and values (check_tables.py compares them
-# bit for bit, and with the 6-byte reals of the star data file they were exported from).
+# read FITS, VOTable, ECSV and CSV back with the same rows and values (check_tables.py compares
+# them bit for bit, and with the 6-byte reals of the star data file they were exported from); the
+# tools' own ECSV reader takes back the stars the CSV reader takes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${SIDERALUX_BINARY:-$here/../../build/sideralux}
@@ -44,7 +45,7 @@ all_formats() {
   local stem=$1 command=$2 input=$3
   shift 3
   local ext
-  for ext in slx csv fits fit vot xml; do
+  for ext in slx csv ecsv fits fit vot xml; do
     "$bin" "$command" "$input" "$@" -o "$stem.$ext" || fail "$command $input -o $stem.$ext"
   done
   "$bin" "$command" "$input" "$@" -o - >"$stem.stdout.csv" || fail "$command $input -o -"
@@ -56,11 +57,16 @@ all_formats() {
   tpipe_copy "$stem.fits" fits
   tpipe_copy "$stem.vot" votable
   tpipe_copy "$stem.csv" csv
+  tpipe_copy "$stem.ecsv" ecsv
+  local back=(--columns RA,Dec,Parallax,Magnitude --mag 20)
+  "$bin" scan "$stem.ecsv" "${back[@]}" -o "$stem.ecsv.slx" || fail "scan $stem.ecsv"
+  "$bin" scan "$stem.csv" "${back[@]}" -o "$stem.csv.slx" || fail "scan $stem.csv"
+  cmp -s "$stem.ecsv.slx" "$stem.csv.slx" || fail "$stem.ecsv reads back other stars than the CSV"
 }
 
 tables() {  # STEM: the tables of all_formats, for check_tables.py
-  echo "$1.csv" "$1.fits" "$1.fit" "$1.vot" "$1.xml" "$1.fits.stilts.csv" "$1.vot.stilts.csv" \
-    "$1.csv.stilts.csv"
+  echo "$1.csv" "$1.ecsv" "$1.fits" "$1.fit" "$1.vot" "$1.xml" "$1.fits.stilts.csv" \
+    "$1.vot.stilts.csv" "$1.csv.stilts.csv" "$1.ecsv.stilts.csv"
 }
 
 # --- catalogues: the viewer's scan, with HIP and TYC identifiers -----------------------------------
@@ -100,11 +106,15 @@ if [[ -f $shared/hip_main_bright.dat.gz ]]; then
   lint_votable "$tmp/orion-all.vot"
   "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 --columns all \
     -o "$tmp/orion-all.csv" || fail "scan --columns all"
+  "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 --columns all \
+    -o "$tmp/orion-all.ecsv" || fail "scan --columns all"
   tpipe_copy "$tmp/orion-all.vot" votable
+  tpipe_copy "$tmp/orion-all.ecsv" ecsv
   "$bin" scan "$shared/hip_main_bright.dat.gz" --ra 70:95 --dec -12:24 --mag 6 \
     -o "$tmp/orion-all.slx" || fail "scan -o .slx"
   "$py" - "$shared/hip_main_bright.dat.gz" "$tmp/orion-all.slx" "$tmp/orion-all.fits" \
-    "$tmp/orion-all.vot" "$tmp/orion-all.csv" "$tmp/orion-all.vot.stilts.csv" <<'PY' ||
+    "$tmp/orion-all.vot" "$tmp/orion-all.csv" "$tmp/orion-all.ecsv" "$tmp/orion-all.vot.stilts.csv" \
+    "$tmp/orion-all.ecsv.stilts.csv" <<'PY' ||
 import gzip, math, sys, warnings
 from astropy.table import Table
 from astropy.io.votable import parse
@@ -150,6 +160,9 @@ if fits.meta.get("RADESYS") != "ICRS" or fits.meta.get("MJD-AVG") != 48348.5625:
 systems = parse(tables[1]).resources[0].coordinate_systems
 if [(c.system, c.equinox, c.epoch) for c in systems] != [("ICRS", None, "J1991.25")]:
     fail(f"COOSYS {systems}")
+ecsv = Table.read(tables[3], format="ascii.ecsv")
+if (ecsv.meta.get("frame"), ecsv.meta.get("epoch")) != ("ICRS", "J1991.25"):
+    fail(f"ECSV meta {dict(ecsv.meta)}")
 # The star data file: the viewer's parallax, positions 80-85.
 data = open(slx, "rb").read()
 def float48(b):

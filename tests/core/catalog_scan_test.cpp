@@ -217,6 +217,41 @@ TEST(CatalogScan, ParallelScanEqualsSequentialOnMixedLineEnds) {
   }
 }
 
+// Pieces that keep several chunks' worth of stars: full chunks handed over as they fill, each
+// piece's last stars in a chunk of exactly their number, nothing of one piece left in the next.
+TEST(CatalogScan, ChunksHoldExactlyTheStarsOfTheirPieces) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 3 * static_cast<int>(TStarList::kChunkCapacity) + 123; ++i) {
+    LineFields f;
+    f.id = TycField(1 + i / 10000, 1 + i % 10000, 1 + i % 3);
+    f.ra = Format("%012.8f", 0.5 + i * 0.0001);
+    text += MakeLine(f) + "\r\n";
+  }
+  auto file = OpenedCatalog::Open(dir.Write("dense.dat", text));
+  const std::vector<TStar> expected = Reference(text, kWidestField);
+  ASSERT_EQ(expected.size(), 3 * TStarList::kChunkCapacity + 123);
+  const std::size_t line_bytes = text.find('\n') + 1;
+  // A piece of more than one chunk, of exactly one, and the whole file.
+  for (const std::size_t lines : {TStarList::kChunkCapacity + 700, TStarList::kChunkCapacity,
+                                  4 * TStarList::kChunkCapacity}) {
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << lines << " lines");
+      TStarList list;
+      list.BeginStarList();
+      const ScanResult r = ScanCatalogStars(*file, kWidestField, list, kPlenty, {},
+                                            Pieces(threads, lines * line_bytes));
+      EXPECT_EQ(r.Count, static_cast<std::int64_t>(expected.size()));
+      for (const TStarList::Chunk& chunk : list.Chunks()) {
+        EXPECT_GT(chunk.size(), 0u);
+        EXPECT_LE(chunk.size(), TStarList::kChunkCapacity);
+        EXPECT_EQ(chunk.capacity(), chunk.size());
+      }
+      ExpectSameStars(Stars(list), expected);
+    }
+  }
+}
+
 // A file read from the disk is scanned by fewer threads: the same stars in the same order.
 TEST(CatalogScan, AColdFileGivesWhatAWarmOneGives) {
   ScratchDir dir;
@@ -788,6 +823,36 @@ bool ParseSimple(std::string_view text, double& out) {
   if (text.empty()) return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// The tests' made lines have their bars where both real files have them, so a field read at
+// its columns meets the same neighbours as in a real line.
+TEST(CatalogScan, MadeLinesHaveTheBarsOfTheRealFiles) {
+  const std::filesystem::path data(SIDERALUX_SHARED_DATA);
+  if (!std::filesystem::exists(data / "tyc_main_head.dat")) GTEST_SKIP() << data << " is not there";
+  std::vector<std::string> real;
+  char buf[1024] = {};
+  gzFile gz = gzopen((data / "hip_main_bright.dat.gz").c_str(), "rb");
+  ASSERT_TRUE(gz);
+  ASSERT_TRUE(gzgets(gz, buf, sizeof buf));
+  gzclose(gz);
+  real.emplace_back(buf);
+  std::ifstream tycho(data / "tyc_main_head.dat");
+  real.emplace_back();
+  ASSERT_TRUE(std::getline(tycho, real.back()));
+  const std::string made = MakeLine(LineFields{});
+  for (const std::string& line : real) {
+    ASSERT_GT(line.size(), 240u);
+    for (std::size_t i = 0; i < 240; ++i) {
+      if (made[i] == '|') {
+        EXPECT_EQ(line[i], '|') << "column " << i + 1 << " of " << line[0];
+      }
+      // Up to the parallax every bar of the real line is made too.
+      if (i < 90 && line[i] == '|') {
+        EXPECT_EQ(made[i], '|') << "column " << i + 1;
+      }
+    }
+  }
 }
 
 TEST(CatalogScan, RealHipparcosExcerpt) {

@@ -39,7 +39,7 @@ struct LineFields {
 inline std::string MakeLine(const LineFields& f) {
   std::string line(f.length < 240 ? 240 : f.length, ' ');
   line[0] = 'T';
-  for (std::size_t pos : {2, 15, 17, 29, 41, 47, 49, 51, 64, 66, 78, 87, 230, 237})
+  for (std::size_t pos : {2, 15, 17, 29, 41, 47, 49, 51, 64, 77, 79, 87, 230, 237})
     if (pos <= line.size()) line[pos - 1] = '|';
   if (!f.id.empty()) Place(line, 3, f.id);
   Place(line, 42, f.v);

@@ -28,6 +28,23 @@ TStarList ListOf(const std::vector<TStar>& stars) {
   return list;
 }
 
+// The list in chunks of `per_chunk` stars, as a parallel scan leaves it: the index is built from
+// several pieces of it at once.
+TStarList ListInChunks(const std::vector<TStar>& stars, std::size_t per_chunk) {
+  std::vector<TStarList::Chunk> chunks;
+  for (std::size_t i = 0; i < stars.size(); i += per_chunk) {
+    chunks.emplace_back();
+    chunks.back().reserve(per_chunk);
+    for (std::size_t j = i; j < std::min(i + per_chunk, stars.size()); ++j)
+      chunks.back().push_back(stars[j]);
+  }
+  TStarList list;
+  list.BeginStarList();
+  list.AppendChunks(std::move(chunks));
+  list.DropListHeader();
+  return list;
+}
+
 struct Expected {
   const TStar* Star = nullptr;
   bool Green = false;
@@ -65,15 +82,28 @@ Expected Walk(const TStarList& list, const FieldOfView& fov, double scale, int x
   return best;
 }
 
-TEST(StarFinder, AnswersAsAWalkThroughTheListWould) {
+// The index built on one thread from one chunk, and on several from a list in many chunks whose
+// discs overlap across the pieces: the same answers as the walk.
+class StarFinderBuilt : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(StarFinderBuilt, AnswersAsAWalkThroughTheListWould) {
+  const unsigned threads = GetParam();
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> ra(9, 31), dec(-6, 6), mag(-2, 7), plx(-30, 300);
   std::vector<TStar> stars;
   stars.reserve(3000);
   for (int i = 0; i < 3000; ++i) stars.emplace_back(ra(rng), dec(rng), plx(rng), mag(rng));
-  const TStarList list = ListOf(stars);
+  const TStarList list = threads == 1 ? ListOf(stars) : ListInChunks(stars, 97);
   const double scale = SkyScale(kMaxX, kMaxY, kExampleField);
-  const StarFinder finder(list, kExampleField, scale, kMaxX, kMaxY);
+  const StarFinder finder(list, kExampleField, scale, kMaxX, kMaxY, threads);
+  std::size_t drawn = 0;  // discs that reach the screen
+  list.ForEach([&](const TStar& star) {
+    const std::optional<ScreenDisc> d = ProjectStar(star, kExampleField, scale, kMaxY);
+    if (d && d->x + d->R >= 0 && d->x - d->R <= kMaxX && d->y + d->R >= 0 && d->y - d->R <= kMaxY)
+      ++drawn;
+  });
+  EXPECT_EQ(finder.Drawn(), drawn);
+  EXPECT_LT(drawn, stars.size()) << "some stars lie beside the field";
   std::uniform_int_distribution<int> px(0, kMaxX), py(0, kMaxY);
   int found = 0;
   for (const std::optional<double> depth :
@@ -94,6 +124,8 @@ TEST(StarFinder, AnswersAsAWalkThroughTheListWould) {
   }
   EXPECT_GT(found, 1000) << "the field is dense enough to find stars";
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, StarFinderBuilt, ::testing::Values(1U, 4U));
 
 TEST(StarFinder, TheDiscDrawnLastWhereDiscsOverlapAndTheNearestBesideThem) {
   // RA 20, Dec 0 lies at (320, 319); magnitude 3.5 gives radius 4.

@@ -371,6 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TwoTrailingDotsLoseOne", {}, "stars..", "stars."},
         NameCase{"LeadingDotIsNoExtension", {}, ".stars", ".stars.SLX"},
         NameCase{"ExactFileWins", {"stars.SLX", "STARS.SLX"}, "stars", "stars.SLX"},
+        NameCase{"BareNameWhereNoneHasTheExtension", {"stars"}, "stars", "stars"},
+        NameCase{"TheExtensionWinsOverTheBareName", {"stars", "STARS.slx"}, "stars", "STARS.slx"},
         NameCase{"UniqueCaseInsensitiveMatch", {"STARS.slx"}, "Stars", "STARS.slx"},
         NameCase{"UniqueMatchWithExtensionTyped", {"Hvězdy.SLX"}, "HVĚZDY.slx", "Hvězdy.SLX"},
         NameCase{"AmbiguousMatchKeepsTheName", {"x.slx", "X.Slx"}, "x", "x.SLX"},

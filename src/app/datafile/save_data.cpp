@@ -14,9 +14,13 @@
 namespace slx {
 namespace {
 
+// A DOS name had 8.3 characters; here a name may carry a directory, and every character typed
+// must reach the file name, or the file lands elsewhere than the line says. The line scrolls.
+constexpr int kNameMaxLen = 255;
+
 std::unique_ptr<TDialog> MakeSaveDialog() {
   auto dialog = std::make_unique<TDialog>(TRect(18, 7, 61, 15), "Uložit data z paměti do souboru");
-  TInputLine* name = dialog->Insert(std::make_unique<TInputLine>(TRect(21, 2, 35, 3), 12));
+  TInputLine* name = dialog->Insert(std::make_unique<TInputLine>(TRect(21, 2, 35, 3), kNameMaxLen));
   dialog->Insert(std::make_unique<TLabel>(TRect(6, 2, 20, 3), "Jméno souboru", name));
   dialog->Insert(std::make_unique<TButton>(TRect(7, 5, 19, 7), "~O~K", cmOK, bfDefault));
   dialog->Insert(std::make_unique<TButton>(TRect(23, 5, 35, 7), "~Z~rusit", cmCancel, bfNormal));

@@ -214,6 +214,40 @@ TEST(LoadData, AFileSavedWithoutAnExtensionLoadsBack) {
   }
 }
 
+TEST(LoadData, TheNameASaveWasGivenLoadsWhatItWrote) {
+  // Typed the same way into both dialogs; "STARS." is saved beside the "STARS" of the first
+  // round, which the dot alone would mean.
+  WorkDir dir;
+  std::filesystem::create_directory(dir.Path("sub"));
+  const std::string absolute = dir.Path("sub").string() + "/A-LONGER-NAME.SLX";
+  for (const std::string& typed :
+       {std::string("STARS"), std::string("STARS."), std::string("sub/ANOTHER-NAME"), absolute}) {
+    AppHarness h;
+    PutStars(h.State(), 3);
+    h.Invoke([](AppContext& c) { SaveData(c); })
+        .Type(typed)
+        .Key(kbEnter)
+        .Invoke([](AppContext& c) {
+          c.State.StarList.FreeStarList();
+          c.State.DataLoaded = false;
+          c.State.StarList.BeginStarList();
+          LoadData(c);
+        })
+        .Type(typed)
+        .Key(kbEnter)
+        .Check([&] { EXPECT_TRUE(h.Shows("nalezeno 3")) << typed << "\n"
+                                                        << h.Dump(); })
+        .Key(kbEnter)
+        .Key(kbAltX);
+    h.Run();
+    EXPECT_EQ(h.State().StarList.Size(), 3u) << typed;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("STARS")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("STARS.")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("sub/ANOTHER-NAME")));
+  EXPECT_TRUE(std::filesystem::exists(absolute));
+}
+
 TEST(LoadData, KeepsReservedSoASaveGivesTheSameFile) {
   WorkDir dir;
   MakeStarFile(dir.Path("orig.slx"), 5);

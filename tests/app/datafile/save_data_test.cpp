@@ -116,9 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveOutcome::Written, "STARS"},
         OutcomeCase{"NotTrimmed", [](AppHarness& h) { h.Type(" a b ").Key(kbEnter); },
                     SaveOutcome::Written, " a b "},
-        OutcomeCase{"TwelveCharactersAtMost",
-                    [](AppHarness& h) { h.Type("ABCDEFGH.SLXYZ").Key(kbEnter); },
-                    SaveOutcome::Written, "ABCDEFGH.SLX"}),
+        OutcomeCase{"LongerThanTheLineIsShown",
+                    [](AppHarness& h) { h.Type("A-LONGER-NAME.SLX").Key(kbEnter); },
+                    SaveOutcome::Written, "A-LONGER-NAME.SLX"},
+        OutcomeCase{"TrailingDotKept", [](AppHarness& h) { h.Type("STARS.").Key(kbEnter); },
+                    SaveOutcome::Written, "STARS."}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SaveData, TheSameNameTwiceKeepsTheSecondFileOnly) {
