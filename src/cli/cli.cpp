@@ -33,7 +33,7 @@ constexpr std::string_view kFieldHelp =
     "ra,dec,parallax,phot_g_mean_mag)\n"
     "  --columns NAME,...\n"
     "                   for a catalogue, the columns the tables add: Vmag (or V), BTmag (or BT),\n"
-    "                   B_V (or B-V), e_Plx, pmRA, pmDE, or all\n";
+    "                   B_V (or B-V), e_Plx, pmRA, pmDE, SpType (HIPPARCOS only), or all\n";
 
 constexpr std::string_view kOutputHelp =
     "OUT's extension gives the format: .slx (star data file), .csv, .ecsv, .fits or .fit\n"
@@ -116,16 +116,33 @@ bool StarsAlone(const CliOptions& o) {
          (o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx);
 }
 
+// `all` is every column the catalogue inputs print: a TYCHO catalogue has no spectral type, and
+// asking one for it is refused rather than answered with a column of nulls.
 std::vector<const CatalogColumnInfo*> CatalogExtras(const CliOptions& o) {
-  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") return OptionalCatalogColumns();
+  const std::string* tycho = nullptr;
+  for (const std::string& input : o.Inputs) {
+    const InputType type = DetectInput(input);
+    if (type.Kind == InputKind::Catalog && type.Tycho) {
+      tycho = &input;
+      break;
+    }
+  }
   std::vector<const CatalogColumnInfo*> extra;
+  if (o.ColumnNames.size() == 1 && o.ColumnNames[0] == "all") {
+    for (const CatalogColumnInfo* c : OptionalCatalogColumns())
+      if (!(tycho && c->HipOnly)) extra.push_back(c);
+    return extra;
+  }
   for (const std::string& name : o.ColumnNames) {
     const CatalogColumnInfo* c = FindCatalogColumn(name);
     if (!c)
       UsageError("--columns: a catalogue has no column " + Quoted(name) +
-                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE or all)");
+                 " (it adds Vmag, BTmag, B_V, e_Plx, pmRA, pmDE, SpType or all)");
     if (std::find(extra.begin(), extra.end(), c) != extra.end())
       UsageError("--columns: " + Quoted(name) + " is named twice");
+    if (tycho && c->HipOnly)
+      FailOn(*tycho, "a TYCHO catalogue has no column " + std::string(c->Name) +
+                         " (only HIPPARCOS prints it); leave it out of --columns");
     extra.push_back(c);
   }
   return extra;

@@ -67,6 +67,12 @@ std::string ReadHead(ByteSource& source) {
   return head;
 }
 
+// A catalogue's first line tells which one it is.
+bool TychoHead(std::string_view head) {
+  if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+  return StartsWith(head, "T");
+}
+
 InputKind KindByName(const std::string& path) {
   std::string ext = LowerExtension(path);
   if (ext == ".gz") ext = LowerExtension(std::string_view(path).substr(0, path.size() - 3));
@@ -124,12 +130,14 @@ InputType DetectInput(const std::string& path) {
       const std::string inner =
           LowerExtension(path) == ".gz" ? path.substr(0, path.size() - 3) : path;
       type.Kind = KindOfHead(head, inner, 1);
+      type.Tycho = type.Kind == InputKind::Catalog && TychoHead(head);
       // Too little inflates to tell what it is: the damage is the reason.
       if (type.Kind == InputKind::Unknown && damaged) FailOn(path, kDamagedText);
       if (type.Kind == InputKind::StarFile) type.Kind = InputKind::Unknown;
       return type;
     }
     type.Kind = KindOfHead(head, path, size);
+    type.Tycho = type.Kind == InputKind::Catalog && TychoHead(head);
   } catch (const IoError&) {
     type.Kind = KindByName(path);
   }

@@ -22,6 +22,7 @@ struct InputType {
   InputKind Kind = InputKind::Unknown;
   bool Gzip = false;
   bool Opened = false;  // false: told by the name alone
+  bool Tycho = false;   // a catalogue whose first line is a TYCHO line
 };
 
 // The kind of the text or bytes `head` begin with (the start of the file, or of its gzip text),

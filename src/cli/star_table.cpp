@@ -30,33 +30,21 @@ void KeepInsideField(StarTable& table, const FieldOfView& fov) {
   TStarList kept;
   kept.BeginStarList();
   IdColumn ids;
-  std::size_t to = 0;
+  std::vector<bool> keep;
+  keep.reserve(table.Stars.Size());
   std::size_t from = 0;
-  auto keep_at = [&](auto& values) {
-    if (!values.empty() && to != from) values[to] = std::move(values[from]);
-  };
   for (const TStarList::Chunk& chunk : table.Stars.Chunks()) {
     for (const TStar& star : chunk) {
-      if (InsideToolField(star, fov)) {
+      keep.push_back(InsideToolField(star, fov));
+      if (keep.back()) {
         kept.AppendStar(star);
         if (!table.Ids.Empty()) ids.PushBack(table.Ids[from]);
-        for (CatalogColumn& c : table.Catalog) {
-          keep_at(c.Numbers);
-          keep_at(c.Texts);
-        }
-        ++to;
       }
       ++from;
     }
   }
-  auto cut = [&](auto& values) {
-    if (!values.empty()) values.resize(to);
-  };
   table.Ids = std::move(ids);
-  for (CatalogColumn& c : table.Catalog) {
-    cut(c.Numbers);
-    cut(c.Texts);
-  }
+  for (CatalogColumn& c : table.Catalog) c.KeepRows(keep);
   kept.DropListHeader();
   table.Stars = std::move(kept);
   table.View = fov;

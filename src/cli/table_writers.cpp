@@ -28,9 +28,10 @@ void FormatInOrder(const RowSource& rows, std::size_t group, std::size_t row_roo
   const std::size_t count = (rows.Pieces() + group - 1) / group;
   const unsigned workers =
       count < 2 ? 0 : std::min({UsableCpuCount(), 16u, static_cast<unsigned>(count)});
-  // Room for the pieces made ahead while this thread waits for a write.
+  // Room for the pieces made ahead while this thread waits for a write; each slot keeps its
+  // buffer, so more slots are more memory touched for nothing.
   OrderedPieces<PieceBuffer, RowScratch> pieces(
-      2 * std::size_t{workers} + 2, [&](std::uint64_t k, PieceBuffer& out, RowScratch& scratch) {
+      std::size_t{workers} + 4, [&](std::uint64_t k, PieceBuffer& out, RowScratch& scratch) {
         const std::size_t first = static_cast<std::size_t>(k) * group;
         const std::size_t end = std::min(first + group, rows.Pieces());
         char* const start = out.Reserve((end - first) * RowSource::kPieceRows * row_room);
@@ -86,12 +87,6 @@ struct OutColumn {
   std::size_t TextWidth = 0;              // Text, Id: the longest value
 };
 
-std::size_t LongestText(const std::vector<std::string>& texts) {
-  std::size_t n = 0;
-  for (const std::string& t : texts) n = std::max(n, t.size());
-  return n;
-}
-
 std::vector<OutColumn> ColumnsOf(const StarTable& table) {
   const CatalogColumn* parallax = nullptr;
   for (const CatalogColumn& c : table.Catalog)
@@ -108,10 +103,13 @@ std::vector<OutColumn> ColumnsOf(const StarTable& table) {
   };
   for (const CatalogColumn& c : table.Catalog) {
     if (&c == parallax) continue;
-    const bool number = c.Info->Kind == CatalogValueKind::Number;
+    const CatalogValueKind kind = c.Info->Kind;
     out.push_back({std::string(c.Info->Name), std::string(c.Info->Unit), std::string(c.Info->Ucd),
-                   std::string(c.Info->Description), number ? CellKind::Number : CellKind::Text, &c,
-                   number ? 0 : LongestText(c.Texts)});
+                   std::string(c.Info->Description),
+                   kind == CatalogValueKind::Number ? CellKind::Number : CellKind::Text, &c,
+                   kind == CatalogValueKind::Number ? 0
+                   : kind == CatalogValueKind::Band ? BandText(MagnitudeBand::VT).size()
+                                                    : c.LongestText()});
   }
   if (HasIds(table))
     out.push_back({std::string(IdColumnName(table.IdKind)), "", "meta.id;meta.main",
@@ -127,11 +125,11 @@ double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
     case CellKind::Dec:
       return star.Dec;
     case CellKind::Parallax:
-      return c.Values ? c.Values->Numbers[index] : star.Parallax;
+      return c.Values ? c.Values->Number(index) : star.Parallax;
     case CellKind::Magnitude:
       return star.Magnitude;
     case CellKind::Number:
-      return c.Values->Numbers[index];
+      return c.Values->Number(index);
     case CellKind::Text:
     case CellKind::Id:
       break;
@@ -143,7 +141,8 @@ double RealCell(const OutColumn& c, const TStar& star, std::size_t index) {
 std::string_view TextCell(const OutColumn& c, const StarTable& table, const TStar& star,
                           std::size_t index, char* buf) {
   if (c.Kind == CellKind::Id) return {buf, CopyId(table, star, index, buf)};
-  return c.Values->Texts[index];
+  if (c.Values->Info->Kind == CatalogValueKind::Band) return BandText(star.Band);
+  return c.Values->Text(index);
 }
 
 bool IsText(const OutColumn& c) { return c.Kind == CellKind::Text || c.Kind == CellKind::Id; }
@@ -430,11 +429,12 @@ struct FitsColumn {
 };
 
 void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
-  for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
 }
 
-// Rows per buffer handed to the output: about 1 MiB for four reals a row.
-constexpr std::size_t kFitsGroup = 8;
+// Pieces per buffer handed to the output: a quarter MiB for four reals a row.
+constexpr std::size_t kFitsGroup = 2;
 
 void FitsRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   const bool hip = HasIds(table) && table.IdKind == CatalogIdKind::Hip;

@@ -1,5 +1,6 @@
 // Splitting catalogue text into lines. A line ends at CR, CR LF or LF alone; a line longer than
-// 255 characters is cut to its first 255 and the rest up to its line end skipped; the first
+// kWholeLineLength characters is cut to its first ones and the rest up to its line end skipped
+// (the keep rule reads only the first 255 of them, ViewerLine); the first
 // Ctrl-Z (26) ends the text; the last line counts without a line end, but an empty piece after
 // the last line end is not a line.
 #pragma once
@@ -13,8 +14,17 @@
 
 namespace slx {
 
+// The viewer reads the first 255 characters of a line.
 inline constexpr std::size_t kMaxLineLength = 255;
+// The splitter hands on this much of a line, so that the tools see every field of a catalogue
+// line (HIPPARCOS prints 450 characters); the viewer's values come from ViewerLine alone.
+inline constexpr std::size_t kWholeLineLength = 1024;
 inline constexpr char kEndOfFileChar = 26;
+
+// The part of a line the keep rule reads.
+inline std::string_view ViewerLine(std::string_view line) {
+  return line.substr(0, std::min(line.size(), kMaxLineLength));
+}
 
 // A byte that ends a line (CR or LF).
 inline bool IsLineEnd(std::uint8_t c) { return c == '\n' || c == '\r'; }
@@ -37,12 +47,12 @@ class CatalogLineSplitter {
 
  private:
   void Carry(const char* p, std::size_t n) {
-    const std::size_t take = std::min(n, kMaxLineLength - carry_len_);
+    const std::size_t take = std::min(n, kWholeLineLength - carry_len_);
     std::memcpy(carry_.data() + carry_len_, p, take);
     carry_len_ += take;
   }
 
-  std::array<char, kMaxLineLength> carry_{};  // the start of a line split between pieces
+  std::array<char, kWholeLineLength> carry_{};  // the start of a line split between pieces
   std::size_t carry_len_ = 0;
   bool in_line_ = false;   // bytes of the current line were seen in an earlier piece
   bool after_cr_ = false;  // the previous piece ended with CR: an LF first belongs to it
@@ -71,7 +81,7 @@ bool CatalogLineSplitter::Feed(std::string_view bytes, OnLine&& on_line) {
         Carry(p, q - p);
         on_line(std::string_view(carry_.data(), carry_len_));
       } else if (q > p) {
-        on_line(std::string_view(p, std::min<std::size_t>(q - p, kMaxLineLength)));
+        on_line(std::string_view(p, std::min<std::size_t>(q - p, kWholeLineLength)));
       }
       in_line_ = false;
       carry_len_ = 0;
@@ -84,7 +94,7 @@ bool CatalogLineSplitter::Feed(std::string_view bytes, OnLine&& on_line) {
       in_line_ = false;
       carry_len_ = 0;
     } else {
-      on_line(std::string_view(p, std::min<std::size_t>(q - p, kMaxLineLength)));
+      on_line(std::string_view(p, std::min<std::size_t>(q - p, kWholeLineLength)));
     }
     p = q + 1;
     if (c == '\r') {

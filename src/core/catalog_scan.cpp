@@ -58,7 +58,7 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
   bool stopped = false;
   auto on_line = [&](std::string_view line) {
     if (stopped) return;
-    std::optional<TStar> star = SelectStar(line, fov);
+    std::optional<TStar> star = SelectStar(ViewerLine(line), fov);
     if (!star) return;
     if (budget.FreeWith(list.RecordsHeld()) < kRoomNeeded) {
       stopped = true;
@@ -225,7 +225,7 @@ class ParallelScan {
     if (!out.HitEndChar && pos == hi && !IsLineEnd(last) && hi < size_) {
       // The last line runs on past the piece: up to its end, or as far as its kept part goes.
       const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kMaxLineLength + 1, size_ - hi));
+          static_cast<std::size_t>(std::min<std::uint64_t>(kWholeLineLength + 1, size_ - hi));
       PReadExact(fd_, buf, n, hi, path_);
       const char* const text = reinterpret_cast<const char*>(buf);
       const char* const stop = FindLineBreak(text, text + n);

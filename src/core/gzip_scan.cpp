@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;  // text per piece of the first scan
 // What the last line of a piece may need of the text after it: its kept part and a line end.
-constexpr std::size_t kTail = kMaxLineLength + 1;
+constexpr std::size_t kTail = kWholeLineLength + 1;
 constexpr std::size_t kFeedBlock = std::size_t{64} << 10;
 constexpr std::size_t kInflateBlock = std::size_t{256} << 10;
 // Pieces of the first scan inflated ahead of the merge at most: selecting a piece takes about

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/catalog_lines.h"
 #include "core/scan_options.h"
 #include "core/sky_state.h"
 #include "core/star_list.h"
@@ -55,7 +56,7 @@ class PieceSelector {
   }
   void operator()(std::string_view line) {
     if (out_.Kept > stop_after_) return;
-    std::optional<TStar> star = SelectStar(line, fov_);
+    std::optional<TStar> star = SelectStar(ViewerLine(line), fov_);
     if (!star) return;
     if (scratch_.capacity() < TStarList::kChunkCapacity)
       scratch_.reserve(TStarList::kChunkCapacity);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "cli/catalog_columns.h"
 #include "cli/cli.h"
+#include "cli/message_text.h"
 #include "cli/star_info.h"
 #include "cli/star_sources.h"
 #include "cli/table_writers.h"
@@ -36,8 +38,8 @@ TEST(CatalogValues, EachFieldReadWholeABlankOneNull) {
   struct Case {
     std::string Line;
     double Parallax;
-    const char* Band;
     double V, BT, BV, EPlx, PmRA, PmDE;  // NaN: blank
+    const char* SpType;
   };
   const double blank = std::nan("");
   const Case cases[] = {
@@ -49,24 +51,30 @@ TEST(CatalogValues, EachFieldReadWholeABlankOneNull) {
                       {120, "  1.64"},
                       {218, " 2.849"},
                       {231, " 0.769"},
-                      {246, " 1.500"}}),
-       7.63, "VT", 0.45, 2.849, 1.5, 1.64, 27.33, 10.86},
-      // A negative parallax, VT blank: the magnitude is V.
-      {LineWith(450, {{42, " 6.53"}, {80, "  -1.05"}, {88, "  -12.50"}}), -1.05, "V", 6.53, blank,
-       blank, blank, -12.5, blank},
+                      {246, " 1.500"},
+                      {436, "M2Ib        "}}),
+       7.63, 0.45, 2.849, 1.5, 1.64, 27.33, 10.86, "M2Ib"},
+      // A negative parallax; a spectral type of all twelve places, one with blanks inside.
+      {LineWith(450, {{42, " 6.53"}, {80, "  -1.05"}, {88, "  -12.50"}, {436, "K0III+F5V/VI"}}),
+       -1.05, 6.53, blank, blank, blank, -12.5, blank, "K0III+F5V/VI"},
+      {LineWith(450, {{436, " A0 V comp  "}}), blank, blank, blank, blank, blank, blank, blank,
+       "A0 V comp"},
+      // Bytes no table may carry become '?'.
+      {LineWith(450, {{436, "G5\x01\xe9"}}), blank, blank, blank, blank, blank, blank, blank,
+       "G5??"},
       // TYCHO's parallax is F7.1 with a blank after it; a line cut short reads blanks.
-      {LineWith(240, {{42, " 9.80"}, {80, "  35.1 "}, {231, " 9.870"}}), 35.1, "VT", 9.8, blank,
-       blank, blank, blank, blank},
-      {LineWith(100, {{80, "       "}, {42, "11.00"}}), blank, "V", 11, blank, blank, blank, blank,
-       blank},
+      {LineWith(240, {{42, " 9.80"}, {80, "  35.1 "}, {231, " 9.870"}}), 35.1, 9.8, blank, blank,
+       blank, blank, blank, ""},
+      {LineWith(100, {{80, "       "}, {42, "11.00"}}), blank, 11, blank, blank, blank, blank,
+       blank, ""},
   };
   for (const Case& c : cases) {
     std::vector<CatalogColumn> columns = CatalogColumnsWith(all);
     AppendCatalogValues(c.Line, columns);
     ASSERT_EQ(columns.size(), 2 + all.size());
+    for (const CatalogColumn& column : columns) ASSERT_EQ(column.Size(), 1u) << column.Info->Name;
     auto expect_number = [&](std::size_t i, double want) {
-      ASSERT_EQ(columns[i].Numbers.size(), 1u) << columns[i].Info->Name;
-      const double got = columns[i].Numbers[0];
+      const double got = columns[i].Number(0);
       if (std::isnan(want))
         EXPECT_TRUE(std::isnan(got)) << columns[i].Info->Name << " " << got;
       else
@@ -74,22 +82,65 @@ TEST(CatalogValues, EachFieldReadWholeABlankOneNull) {
     };
     EXPECT_EQ(columns[0].Info, &kCatalogParallax);
     expect_number(0, c.Parallax);
-    ASSERT_EQ(columns[1].Texts.size(), 1u);
-    EXPECT_EQ(columns[1].Texts[0], c.Band);
+    EXPECT_EQ(columns[1].Info, &kMagnitudeBand);
     const double rest[] = {c.V, c.BT, c.BV, c.EPlx, c.PmRA, c.PmDE};
     for (std::size_t i = 0; i < std::size(rest); ++i) expect_number(2 + i, rest[i]);
+    ASSERT_EQ(columns.back().Info->Name, "SpType");
+    EXPECT_EQ(columns.back().Text(0), c.SpType);
   }
   // The viewer keeps its own reading of the same line.
   EXPECT_EQ(ReadLineValues(cases[0].Line).Parallax, 7.6);
+}
+
+TEST(CatalogValues, ANumberHeldCompactlyReadsAsItsTextDoes) {
+  // Plain decimals are held as integers of the field's decimals; every other form the reader
+  // takes is kept aside; either way the value is the double the text reads as, bit for bit.
+  const char* const texts[] = {"   7.63", "   7.6 ", "  -0.05", "   -0.00", "  +5",    "     .5",
+                               "    5.",  "  7.635", "    1e3", "-123.45",  "   0.00", "9999.99",
+                               "    inf", "    abc", "      -", "      .",  "  1 2",   "       "};
+  const CatalogColumnInfo& info = kCatalogParallax;  // 80-86, two decimals
+  CatalogColumn column(info);
+  for (const char* text : texts) column.Read(LineWith(100, {{80, text}}));
+  ASSERT_EQ(column.Size(), std::size(texts));
+  auto expect_row = [&](const CatalogColumn& c, std::size_t row, const char* text) {
+    const double want = CatalogNumber(LineWith(100, {{80, text}}), info.First, info.Last);
+    const double got = c.Number(row);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << Quoted(text) << " " << got;
+    else
+      EXPECT_EQ(testing::Bits(got), testing::Bits(want)) << Quoted(text) << " " << got;
+  };
+  for (std::size_t i = 0; i < std::size(texts); ++i) expect_row(column, i, texts[i]);
+  EXPECT_TRUE(std::signbit(column.Number(3))) << "-0.00 keeps its sign";
+  EXPECT_EQ(column.Number(8), 1000);
+
+  // Rows kept in order and moved after other rows keep their values, those aside too.
+  std::vector<bool> keep(std::size(texts));
+  std::vector<const char*> kept;
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    keep[i] = i % 3 != 1;
+    if (keep[i]) kept.push_back(texts[i]);
+  }
+  column.KeepRows(keep);
+  ASSERT_EQ(column.Size(), kept.size());
+  CatalogColumn joined(info);
+  joined.Read(LineWith(100, {{80, "   1e-2"}}));
+  joined.AppendNulls(2);
+  joined.MoveFirst(column, column.Size());
+  EXPECT_EQ(column.Size(), 0u);
+  ASSERT_EQ(joined.Size(), 3 + kept.size());
+  EXPECT_EQ(joined.Number(0), 0.01);
+  EXPECT_TRUE(std::isnan(joined.Number(1)) && std::isnan(joined.Number(2)));
+  for (std::size_t i = 0; i < kept.size(); ++i) expect_row(joined, 3 + i, kept[i]);
 }
 
 TEST(CatalogValues, NamesAreFoundInAnyCaseWithTheShortForms) {
   const struct {
     const char* Name;
     const char* Found;  // null: no such column
-  } cases[] = {{"V", "Vmag"},         {"vmag", "Vmag"},    {"BT", "BTmag"},  {"B-V", "B_V"},
-               {"b_v", "B_V"},        {"E_PLX", "e_Plx"},  {"pmra", "pmRA"}, {"pmDE", "pmDE"},
-               {"Parallax", nullptr}, {"SpType", nullptr}, {"", nullptr}};
+  } cases[] = {{"V", "Vmag"},        {"vmag", "Vmag"},      {"BT", "BTmag"},  {"B-V", "B_V"},
+               {"b_v", "B_V"},       {"E_PLX", "e_Plx"},    {"pmra", "pmRA"}, {"pmDE", "pmDE"},
+               {"sptype", "SpType"}, {"Parallax", nullptr}, {"", nullptr}};
   for (const auto& c : cases) {
     const CatalogColumnInfo* found = FindCatalogColumn(c.Name);
     if (!c.Found) {
@@ -182,7 +233,7 @@ TEST_F(CatalogTables, AFieldAcrossZeroIsBothHalvesInCatalogueOrder) {
   all.Stars.ForEach([&](const TStar& s) {
     if ((s.RA > 340 && s.RA < 360) || (s.RA > 0 && s.RA < 20)) {
       want_ids.push_back(all_ids[i]);
-      want_parallax.push_back(all.Catalog[0].Numbers[i]);
+      want_parallax.push_back(all.Catalog[0].Number(i));
     }
     ++i;
   });
@@ -190,10 +241,10 @@ TEST_F(CatalogTables, AFieldAcrossZeroIsBothHalvesInCatalogueOrder) {
   EXPECT_LT(want_ids.size(), all_ids.size());
   EXPECT_EQ(IdsOf(got), want_ids);
   ASSERT_EQ(got.Catalog.size(), 2u);
-  ASSERT_EQ(got.Catalog[0].Numbers.size(), want_parallax.size());
+  ASSERT_EQ(got.Catalog[0].Size(), want_parallax.size());
   for (std::size_t k = 0; k < want_parallax.size(); ++k)
-    EXPECT_EQ(testing::Bits(got.Catalog[0].Numbers[k]), testing::Bits(want_parallax[k])) << k;
-  EXPECT_EQ(got.Catalog[1].Texts.size(), want_ids.size());
+    EXPECT_EQ(testing::Bits(got.Catalog[0].Number(k)), testing::Bits(want_parallax[k])) << k;
+  EXPECT_EQ(got.Catalog[1].Size(), want_ids.size());
   EXPECT_EQ(got.View.RAMin, 340);
   EXPECT_EQ(got.View.RAMax, 20);
 }
@@ -245,6 +296,50 @@ TEST_F(CatalogTables, CarryTheCatalogueParallaxAndTheStarFileTheViewers) {
   }
   EXPECT_EQ(row, stars.size());
   EXPECT_GT(differ, 0u) << "no star whose parallax the viewer reads otherwise";
+}
+
+TEST_F(CatalogTables, TheSpectralTypeOfHipparcosAndNoneAskedOfTycho) {
+  const std::string hip = Generate("hip", 20000);
+  const std::string csv = (dir_.Path() / "sp.csv").string();
+  ASSERT_EQ(RunCli({"scan", hip, "--mag", "8", "--columns", "SpType", "-o", csv}), 0);
+  std::map<std::string, std::string> types;  // HIP number: the text at 436-447, trimmed
+  {
+    std::ifstream cat(hip);
+    for (std::string line; std::getline(cat, line);) {
+      std::string sp = line.substr(435, 12);
+      sp.erase(sp.find_last_not_of(' ') + 1);
+      sp.erase(0, sp.find_first_not_of(' '));
+      types[std::to_string(std::atoi(line.substr(8, 6).c_str()))] = sp;
+    }
+  }
+  std::ifstream in(csv);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header, "RA,Dec,Parallax,Magnitude,MagBand,SpType,HIP");
+  std::size_t rows = 0;
+  std::size_t typed = 0;
+  for (std::string text; std::getline(in, text); ++rows) {
+    const std::size_t id = text.rfind(',');
+    const std::size_t sp = text.rfind(',', id - 1);
+    ASSERT_NE(sp, std::string::npos) << text;
+    const std::string got = text.substr(sp + 1, id - sp - 1);
+    EXPECT_EQ(got, types.at(text.substr(id + 1))) << text;
+    typed += !got.empty();
+  }
+  EXPECT_GT(rows, 100u);
+  EXPECT_GT(typed, rows / 2) << "the generator gives most stars a type";
+
+  // TYCHO prints none: asked for, the scan is refused and nothing is written; "all" leaves it out.
+  const std::string tyc = Generate("tyc", 2000);
+  const std::string out = (dir_.Path() / "tyc.csv").string();
+  for (const char* columns : {"SpType", "pmRA,sptype"}) {
+    EXPECT_EQ(RunCli({"scan", tyc, "--columns", columns, "-o", out}), 1) << columns;
+    EXPECT_FALSE(std::filesystem::exists(out)) << columns;
+  }
+  ASSERT_EQ(RunCli({"scan", tyc, "--columns", "all", "-o", out}), 0);
+  std::ifstream tyc_in(out);
+  std::getline(tyc_in, header);
+  EXPECT_EQ(header, "RA,Dec,Parallax,Magnitude,MagBand,Vmag,BTmag,B_V,e_Plx,pmRA,pmDE,TYC");
 }
 
 TEST_F(CatalogTables, RenderDrawsAFieldAcrossZeroAsOne) {

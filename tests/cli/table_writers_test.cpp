@@ -114,17 +114,23 @@ TEST(WriteVoTable, FieldsParamsAndRowsReadBack) {
 TEST(WriteEcsv, AYamlHeaderThenTheCsvRowsWithNullsAsEmptyCells) {
   // A column whose texts need the quoting of both the YAML header and the rows.
   static const CatalogColumnInfo kNote{
-      "Note", "", "meta.note", "it's odd: a, b", CatalogValueKind::Band, 1, 1};
+      "Note", "", "meta.note", "it's odd: a, b", CatalogValueKind::Text, 1, 6};
   StarTable t;
   t.View = {.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 0.1, .LimitMag = 1e-05};
   t.Stars.BeginStarList();
-  t.Stars.AppendStar(TStar(10.5, -2, 7.6, 4.25));
-  t.Stars.AppendStar(TStar(11, 3, 0, 5));
+  TStar first(10.5, -2, 7.6, 4.25);
+  first.Band = MagnitudeBand::VT;
+  TStar second(11, 3, 0, 5);
+  second.Band = MagnitudeBand::V;
+  t.Stars.AppendStar(std::move(first));
+  t.Stars.AppendStar(std::move(second));
   t.Stars.DropListHeader();
   t.Catalog = CatalogColumnsWith({&kNote});
-  t.Catalog[0].Numbers = {7.63, std::nan("")};
-  t.Catalog[1].Texts = {"VT", "V"};
-  t.Catalog[2].Texts = {"a,\"b\"", ""};
+  std::string noted(100, ' ');
+  noted.replace(0, 5, "a,\"b\"");
+  noted.replace(79, 7, "   7.63");
+  AppendCatalogValues(noted, t.Catalog);
+  AppendCatalogValues(std::string(100, ' '), t.Catalog);
   t.Ids = {"1-13-1", ""};
   t.IdKind = CatalogIdKind::Tyc;
   testing::StringSink sink;

@@ -137,6 +137,7 @@ def value(x):
     x = float(x)
     return None if math.isnan(x) else x
 rows = None
+spectral = 0
 for path in tables:
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
@@ -150,10 +151,18 @@ for path in tables:
         for name, (first, last) in fields.items():
             if value(r[name]) != number(line, first, last):
                 fail(f"{path}: HIP {r['HIP']} {name} {r[name]!r}, the catalogue {line[first-1:last]!r}")
+        # The spectral type as text, blanks around it trimmed; a blank one is null.
+        sp = r["SpType"]
+        sp = "" if getattr(sp, "mask", False) or sp is None else str(sp).strip()
+        if sp != line[435:447].strip():
+            fail(f"{path}: HIP {r['HIP']} SpType {sp!r}, the catalogue {line[435:447]!r}")
+        spectral += bool(sp)
         vt = number(line, 231, 236)
         band = "VT" if vt is not None else "V"
         if str(r["MagBand"]) != band or value(r["Magnitude"]) != (vt if vt is not None else number(line, 42, 46)):
             fail(f"{path}: HIP {r['HIP']} magnitude {r['Magnitude']} {r['MagBand']}")
+if spectral < rows * len(tables) // 2:
+    fail(f"only {spectral} spectral types")
 fits = Table.read(tables[0])
 if fits.meta.get("RADESYS") != "ICRS" or fits.meta.get("MJD-AVG") != 48348.5625:
     fail("FITS header lacks the frame or the epoch")

@@ -41,10 +41,17 @@ const std::vector<Case>& Cases() {
       {"EmptyLines", "\r\n\r\n\n\r", {"", "", "", ""}},
       {"NoFinalEnd", "a\r\nlast", {"a", "last"}},
       {"OnlyOneLineNoEnd", "x", {"x"}},
-      {"Exactly255", Long('x', 255) + "\r\nb", {Long('x', 255), "b"}},
-      {"Cut256", Long('x', 255) + "y\r\nb", {Long('x', 255), "b"}},
-      {"CutRestSkipped", Long('x', 255) + Long('y', 1000) + "\nb", {Long('x', 255), "b"}},
-      {"CutLastLine", Long('x', 300), {Long('x', 255)}},
+      // A HIPPARCOS line, 450 characters, is handed on whole; only a longer line than any
+      // catalogue prints is cut.
+      {"CatalogueLineWhole", Long('x', 450) + "\r\nb", {Long('x', 450), "b"}},
+      {"ExactlyTheLongest",
+       Long('x', kWholeLineLength) + "\r\nb",
+       {Long('x', kWholeLineLength), "b"}},
+      {"CutOneLonger", Long('x', kWholeLineLength) + "y\r\nb", {Long('x', kWholeLineLength), "b"}},
+      {"CutRestSkipped",
+       Long('x', kWholeLineLength) + Long('y', 1000) + "\nb",
+       {Long('x', kWholeLineLength), "b"}},
+      {"CutLastLine", Long('x', kWholeLineLength + 45), {Long('x', kWholeLineLength)}},
       {"CtrlZEnds",
        "a\r\nb\x1a"
        "c\r\nd\r\n",
@@ -59,9 +66,9 @@ const std::vector<Case>& Cases() {
        {}},
       {"CtrlZAfterCr", "a\r\x1a\n", {"a"}},
       {"CtrlZInSkippedPart",
-       Long('x', 300) + "\x1a"
-                        "y\nb",
-       {Long('x', 255)}},
+       Long('x', kWholeLineLength + 45) + "\x1a"
+                                          "y\nb",
+       {Long('x', kWholeLineLength)}},
       {"OtherControlCharsStay", "a\tb\x01\x19\x1b\r\n", {"a\tb\x01\x19\x1b"}},
       {"HighBytesStay", "\xff\xfe\x80\n", {"\xff\xfe\x80"}},
   };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/catalog_identifier.h"
+#include "core/catalog_lines.h"
 #include "core/gzip_scan.h"
 #include "core/io_error.h"
 #include "core/star_selection.h"
@@ -301,6 +302,71 @@ TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
   EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, first";
   ASSERT_TRUE(gz->AccessPoints());
   EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, later";
+}
+
+// A collector of the kept lines as they come, a piece's own lines appended in order.
+class LineCollector final : public KeptLines {
+ public:
+  std::unique_ptr<KeptLines> NewPiece() const override { return std::make_unique<LineCollector>(); }
+  void Kept(std::string_view line) override { Lines.emplace_back(line); }
+  void Append(KeptLines& piece, std::int64_t count) override {
+    auto& from = static_cast<LineCollector&>(piece).Lines;
+    Lines.insert(Lines.end(), from.begin(), from.begin() + count);
+    from.clear();
+  }
+  std::vector<std::string> Lines;
+};
+
+TEST(CatalogScan, EveryEngineHandsOnTheKeptLinesWholeAndKeepsTheViewersValues) {
+  // HIPPARCOS-long lines with a text of their own past position 255, some far longer than any
+  // catalogue prints, which are handed on cut; every third line too faint to keep. The stars
+  // are those of the same scan without a collector.
+  std::string text;
+  std::vector<std::string> expected;
+  expected.reserve(2000);
+  for (int i = 0; i < 3000; ++i) {
+    LineFields f;
+    f.vt = i % 3 == 0 ? "12.500" : " 7.739";
+    f.length = i % 7 == 0 ? kWholeLineLength + 300 : 450;
+    std::string line = MakeLine(f);
+    const std::string mark = "line " + std::to_string(i);
+    line.replace(435, mark.size(), mark);
+    line.back() = '|';
+    text += line + (i % 2 == 0 ? "\r\n" : "\n");
+    if (i % 3 != 0) expected.push_back(line.substr(0, kWholeLineLength));
+  }
+  ScratchDir dir;
+  auto plain = OpenedCatalog::Open(dir.Write("long.dat", text));
+  auto gz = OpenedCatalog::Open(dir.Write("long.dat.gz", Gzip(text)));
+  const ScanOptions gzip_options = GzipOptions({Inflater::Fast, 4, 4093});
+  const std::vector<TStar> stars = ScanFile(*plain, kDefaultField).Stars;
+  ASSERT_EQ(stars.size(), expected.size());
+
+  {
+    LineCollector lines;
+    MemorySource source(std::span<const char>(text.data(), text.size()), 1000);
+    TStarList list;
+    list.BeginStarList();
+    SourceScanOptions options;
+    options.Kept = [&](std::string_view line) { lines.Kept(line); };
+    ScanCatalogSource(source, kDefaultField, list, kPlenty, options);
+    EXPECT_EQ(lines.Lines, expected) << "line by line";
+    ExpectSameStars(Stars(list), stars);
+  }
+  struct Engine {
+    const char* Name;
+    OpenedCatalog& File;
+    ScanOptions Options;
+  };
+  for (Engine e :
+       {Engine{"parallel", *plain, Pieces(6, 4093)}, Engine{"gzip, first", *gz, gzip_options},
+        Engine{"gzip, later", *gz, gzip_options}}) {
+    LineCollector lines;
+    e.Options.Lines = &lines;
+    const Scanned s = ScanFile(e.File, kDefaultField, e.Options);
+    EXPECT_EQ(lines.Lines, expected) << e.Name;
+    ExpectSameStars(s.Stars, stars);
+  }
 }
 
 TEST(CatalogScan, EveryEngineReadsTheFieldsOfShortLinesAlike) {

@@ -1,5 +1,5 @@
 // The catalogue line splitter and the keep rule on arbitrary bytes: the lines do not depend on
-// how the input is cut into pieces, none is longer than 255 characters, and every kept star
+// how the input is cut into pieces, none is longer than the splitter hands on, and every kept star
 // satisfies the strict field-of-view rule.
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const slx::FieldOfView fov{.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = 20};
   for (const std::string& line : whole) {
-    if (line.size() > slx::kMaxLineLength) std::abort();
-    if (auto star = slx::SelectStar(line, fov)) {
+    if (line.size() > slx::kWholeLineLength) std::abort();
+    if (auto star = slx::SelectStar(slx::ViewerLine(line), fov)) {
       if (!(star->RA > fov.RAMin && star->RA < fov.RAMax && star->Dec > fov.DecMin &&
             star->Dec < fov.DecMax && star->Magnitude < fov.LimitMag && star->Magnitude != 0))
         std::abort();
