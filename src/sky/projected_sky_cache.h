@@ -23,6 +23,9 @@ class ProjectedSkyCache {
   // call.
   const ProjectedSky& Sky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y);
 
+  // Whether Sky(stars, fov, scale, max_y) would return the one kept, its hidden red images known.
+  bool Holds(const TStarList& stars, const FieldOfView& fov, double scale, int max_y) const;
+
   // The hidden red images found for the sky last returned, or null while they are not known.
   const HiddenRedImages* Hidden() const { return hidden_ ? &*hidden_ : nullptr; }
   // Keeps `hidden`, found for the sky last returned by Sky().
@@ -40,6 +43,7 @@ class ProjectedSkyCache {
     int MaxY = 0;
   };
   static bool Same(const Key& a, const Key& b);
+  bool Kept(const Key& key) const { return sky_ && key_ && Same(*key_, key); }
 
   std::optional<Key> key_;  // what sky_ was made for; none when it must not be used again
   std::unique_ptr<ProjectedSky> sky_;

@@ -21,6 +21,21 @@ namespace slx {
 constexpr int kMaxX = TFrameBuffer::kWidth - 1;
 constexpr int kMaxY = TFrameBuffer::kHeight - 1;
 
+bool ViewsPrepared(AppContext& context) {
+  const SkyState& s = context.State;
+  // Nothing to prepare without stars, nor while a list is being read.
+  return !s.DataLoaded || s.StarList.Empty() || s.StarList.Version() == 0 ||
+         context.Skies.Holds(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+}
+
+void PrepareViews(AppContext& context) {
+  if (ViewsPrepared(context)) return;
+  const SkyState& s = context.State;
+  const ProjectedSky& sky =
+      context.Skies.Sky(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+  context.Skies.KeepHidden(HiddenRedImages(sky));
+}
+
 void Show2D(AppContext& context) {
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
