@@ -192,30 +192,37 @@ StarFileRows::StarFileRows(const std::string& path) : path_(path), fd_(OpenInput
 }
 
 RowPiece StarFileRows::Piece(std::size_t i, RowScratch& scratch) const {
+  // Read a quarter MiB at a time and decoded at once, while the bytes are still in the core's
+  // cache: only 24 of each block's 280 bytes are wanted.
+  constexpr std::size_t kReadBlocks = 1024;
   const std::uint64_t first = std::uint64_t{i} * kPieceRows;
   const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceRows, rows_ - first));
-  const std::uint64_t offset = kHeaderSize + first * kBlockSize;
-  const auto bytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(count * kBlockSize, size_ - offset));
-  if (scratch.Bytes.size() < kPieceRows * kBlockSize) scratch.Bytes.resize(kPieceRows * kBlockSize);
+  if (scratch.Bytes.size() < kReadBlocks * kBlockSize)
+    scratch.Bytes.resize(kReadBlocks * kBlockSize);
   if (scratch.Stars.size() < kPieceRows) scratch.Stars.resize(kPieceRows);
-  try {
-    PReadExact(fd_.Get(), scratch.Bytes.data(), bytes, offset, path_);
-  } catch (const IoError& e) {
-    FailOnIo(e, path_);
-  }
-  const std::uint8_t* b = scratch.Bytes.data();
-  const std::size_t whole = bytes / kBlockSize;
-  for (std::size_t k = 0; k < whole; ++k, b += kBlockSize) {
-    TStar& s = scratch.Stars[k];
-    s.RA = DecodeFloat48(b);
-    s.Dec = DecodeFloat48(b + 6);
-    s.Parallax = DecodeFloat48(b + 12);
-    s.Magnitude = DecodeFloat48(b + 18);
-  }
-  if (whole < count) {  // the short last block: what it reaches, the rest zero
-    TStar last = DecodeBlock({b, bytes - whole * kBlockSize});
-    scratch.Stars[whole] = TStar(last.RA, last.Dec, last.Parallax, last.Magnitude);
+  for (std::size_t done = 0; done < count; done += kReadBlocks) {
+    const std::uint64_t offset = kHeaderSize + (first + done) * kBlockSize;
+    const std::size_t blocks = std::min(kReadBlocks, count - done);
+    const auto bytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(blocks * kBlockSize, size_ - offset));
+    try {
+      PReadExact(fd_.Get(), scratch.Bytes.data(), bytes, offset, path_);
+    } catch (const IoError& e) {
+      FailOnIo(e, path_);
+    }
+    const std::uint8_t* b = scratch.Bytes.data();
+    TStar* star = scratch.Stars.data() + done;
+    const std::size_t whole = bytes / kBlockSize;
+    for (std::size_t k = 0; k < whole; ++k, b += kBlockSize, ++star) {
+      star->RA = DecodeFloat48(b);
+      star->Dec = DecodeFloat48(b + 6);
+      star->Parallax = DecodeFloat48(b + 12);
+      star->Magnitude = DecodeFloat48(b + 18);
+    }
+    if (whole < blocks) {  // the short last block: what it reaches, the rest zero
+      const TStar last = DecodeBlock({b, bytes - whole * kBlockSize});
+      *star = TStar(last.RA, last.Dec, last.Parallax, last.Magnitude);
+    }
   }
   return {scratch.Stars.data(), count, static_cast<std::size_t>(first)};
 }

@@ -29,9 +29,10 @@ void FormatInOrder(const RowSource& rows, std::size_t group, std::size_t row_roo
   const std::size_t count = (rows.Pieces() + group - 1) / group;
   const unsigned workers =
       count < 2 ? 0 : std::min({UsableCpuCount(), 16u, static_cast<unsigned>(count)});
-  // Room for the pieces made ahead while this thread waits for a write.
+  // Room for the pieces made ahead while this thread waits for a write; each slot keeps its
+  // buffer, so more slots are more memory touched for nothing.
   OrderedPieces<PieceBuffer, RowScratch> pieces(
-      2 * std::size_t{workers} + 2, [&](std::uint64_t k, PieceBuffer& out, RowScratch& scratch) {
+      std::size_t{workers} + 4, [&](std::uint64_t k, PieceBuffer& out, RowScratch& scratch) {
         const std::size_t first = static_cast<std::size_t>(k) * group;
         const std::size_t end = std::min(first + group, rows.Pieces());
         char* const start = out.Reserve((end - first) * RowSource::kPieceRows * row_room);
@@ -430,11 +431,12 @@ struct FitsColumn {
 };
 
 void PutBigEndian(std::uint8_t* p, std::uint64_t v) {
-  for (int b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> (56 - 8 * b));
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
 }
 
-// Rows per buffer handed to the output: about 1 MiB for four reals a row.
-constexpr std::size_t kFitsGroup = 8;
+// Pieces per buffer handed to the output: a quarter MiB for four reals a row.
+constexpr std::size_t kFitsGroup = 2;
 
 void FitsRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   const bool hip = HasIds(table) && table.IdKind == CatalogIdKind::Hip;

@@ -250,10 +250,11 @@ class ParallelScan {
     return !PageCached(fd, 0) || !PageCached(fd, size / 2) || !PageCached(fd, size - 1);
   }
   // Small pieces keep every thread busy to the end on a small file; large ones cost fewer
-  // boundary look-ups and merges.
+  // boundary look-ups and merges, and fewer of their stars are copied out of a last, partly
+  // filled chunk (16 MiB measured a few per cent faster than 4 MiB on one and two cores).
   static std::uint64_t PieceSize(std::uint64_t size, unsigned threads, std::size_t wanted) {
     if (wanted > 0) return wanted;
-    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 4u << 20);
+    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 16u << 20);
   }
 
   const int fd_;

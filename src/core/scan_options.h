@@ -45,8 +45,8 @@ class KeptLines {
 
 struct ScanOptions {
   unsigned Threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
-  // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
-  // The text of a gzip file likewise; 0: 1 MiB.
+  // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to
+  // 16 MiB. The text of a gzip file likewise; 0: 1 MiB.
   std::size_t PieceBytes = 0;
   // Asked between pieces and while the calling thread waits for one (a few times a second at
   // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.

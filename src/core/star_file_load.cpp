@@ -203,31 +203,45 @@ ReadResult ReadRegularFile(int fd, const std::string& path, std::uint64_t size, 
   return result;
 }
 
+// Runs `read` with the budget lowered, under ulimit -v or -d, to what may still be mapped, as the
+// catalogue scan does. A mapping refused all the same is the memory stop, not the end of the run:
+// the list is then as it was.
+template <class Read>
+ReadResult ReadWithin(TStarList& list, const MemoryBudget& given, Read read) {
+  if (!list.HasHeader()) throw std::logic_error("ReadStarFile needs a list header");
+  const MemoryBudget within = given.Within(MappableBytes(), list.RecordsHeld());
+  try {
+    return read(within);
+  } catch (const OperationStopped&) {
+    return {ReadOutcome::Stopped, 0};
+  } catch (const std::bad_alloc&) {
+    return {ReadOutcome::OutOfMemory, 0};
+  }
+}
+
 }  // namespace
 
 UniqueFd OpenStarFile(const std::string& path) { return OpenRegularFile(path); }
 
 ReadResult ReadStarFile(ByteSource& source, FieldOfView& fov, TStarList& list,
                         const MemoryBudget& budget, const StopCheck& stop) {
-  if (!list.HasHeader()) throw std::logic_error("ReadStarFile needs a list header");
-  try {
-    return ReadStream(source, fov, list, budget, stop);
-  } catch (const OperationStopped&) {
-    return {ReadOutcome::Stopped, 0};
-  }
+  return ReadWithin(list, budget, [&](const MemoryBudget& within) {
+    return ReadStream(source, fov, list, within, stop);
+  });
 }
 
 ReadResult ReadStarFile(const UniqueFd& file, const std::string& path, FieldOfView& fov,
                         TStarList& list, const MemoryBudget& budget, const StopCheck& stop) {
-  if (!list.HasHeader()) throw std::logic_error("ReadStarFile needs a list header");
-  struct stat st {};
-  if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) >= kHeaderSize + 2 * kUnitBytes)
-    return ReadRegularFile(file.Get(), path, static_cast<std::uint64_t>(st.st_size), fov, list,
-                           budget, stop);
-  FileSource source(file.Get(), 0, path);
-  source.SetStopCheck(stop);
-  return ReadStarFile(source, fov, list, budget, stop);
+  return ReadWithin(list, budget, [&](const MemoryBudget& within) {
+    struct stat st {};
+    if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) >= kHeaderSize + 2 * kUnitBytes)
+      return ReadRegularFile(file.Get(), path, static_cast<std::uint64_t>(st.st_size), fov, list,
+                             within, stop);
+    FileSource source(file.Get(), 0, path);
+    source.SetStopCheck(stop);
+    return ReadStream(source, fov, list, within, stop);
+  });
 }
 
 ReadResult ReadStarFile(const std::string& path, FieldOfView& fov, TStarList& list,

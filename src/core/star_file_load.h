@@ -22,6 +22,7 @@ UniqueFd OpenStarFile(const std::string& path);
 enum class ReadOutcome {
   Completed,    // the whole file was read
   OutOfMemory,  // the memory test failed before a record; the list holds what was read so far
+                // (nothing, and Records 0, when an allocation was refused)
   Stopped,      // the stop check said yes; `fov` and the list may hold part of the file
 };
 
@@ -34,8 +35,10 @@ struct ReadResult {
 // 30 bytes replaces only the bytes it holds, see ApplyHeaderBytes; an empty file leaves `fov` as
 // it is), then every block becomes a record appended to `list`, a final block of 1..279 bytes
 // too. `list` must hold a header (BeginStarList). Before each record the memory test of
-// RoomForStar is made against `budget` with the records `list` holds; when it fails the read
-// stops with OutOfMemory, the records before it appended. A read error throws IoError; `fov`
+// RoomForStar is made against `budget` with the records `list` holds, the budget lowered under
+// ulimit -v or -d to what may still be mapped (MemoryBudget::Within, MappableBytes); when it fails
+// the read stops with OutOfMemory, the records before it appended. Memory that runs out all the
+// same is OutOfMemory too, with nothing appended. A read error throws IoError; `fov`
 // and `list` may then hold part of the file. `stop` is asked before every read of the source
 // (and a source that waits, see FileSource, asks it while it waits).
 //

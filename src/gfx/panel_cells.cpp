@@ -1,6 +1,8 @@
 #include "gfx/panel_cells.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace slx {
@@ -164,6 +166,25 @@ std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPale
     }
   }
   out += "\x1b[0m\x1b[u\x1b[?2026l";
+  return out;
+}
+
+std::string PanelText(const TPanel& panel) {
+  std::string out;
+  const auto add = [&out](std::string_view text) {
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  };
+  for (const TPanelLine& line : panel.Lines) {
+    add(line.Text);
+    out += '\n';
+  }
+  for (const auto& [axis, ticks] : {std::pair{"x ", &panel.RATicks}, {"y ", &panel.DecTicks}}) {
+    for (const TPanelTick& tick : *ticks) {
+      out.append(axis).append(std::to_string(tick.Pixel)).append(" ");
+      add(tick.Label);
+      out += '\n';
+    }
+  }
   return out;
 }
 

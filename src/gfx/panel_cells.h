@@ -64,6 +64,11 @@ std::string EncodeScale(const TPanel& panel, const TTermSize& size, const TCellR
 std::string EncodePanel(const TPanel& panel, const TPanelArea& area, const TPalette& palette,
                         bool utf8);
 
+// The panel as plain UTF-8 text, for a presenter that shows no cells: its lines, then the
+// scale's marks, one a line: "x PIXEL LABEL" for right ascension (a column of the frame), "y PIXEL
+// LABEL" for declination (a row). Control characters show as '?'.
+std::string PanelText(const TPanel& panel);
+
 // The frame pixel under a report at cell (col, row) (its centre) of a picture in `picture`;
 // nullopt outside the picture.
 std::optional<TPixel> PixelOfCell(int col, int row, const TCellRect& picture);

@@ -102,6 +102,11 @@ std::vector<std::uint8_t> EncodePng(const TIndexView& image, std::string& error)
 bool WritePngFile(const TIndexView& image, const std::string& path, std::string& error) {
   const std::vector<std::uint8_t> bytes = EncodePng(image, error);
   if (bytes.empty()) return false;
+  return WriteWholeFile(bytes, path, error);
+}
+
+bool WriteWholeFile(std::span<const std::uint8_t> bytes, const std::string& path,
+                    std::string& error) {
   const std::string temporary = path + ".part";
   {
     TFile file(std::fopen(temporary.c_str(), "wb"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ std::vector<std::uint8_t> EncodePng(const TIndexView& image, std::string& error)
 // Writes the PNG to `path` through a temporary file beside it, renamed over `path` only when
 // everything was written, so a reader never sees half a frame. False with `error` set on failure.
 bool WritePngFile(const TIndexView& image, const std::string& path, std::string& error);
+
+// Writes `bytes` to `path` the same way.
+bool WriteWholeFile(std::span<const std::uint8_t> bytes, const std::string& path,
+                    std::string& error);
 
 }  // namespace slx

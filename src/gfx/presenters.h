@@ -7,7 +7,8 @@
 //   blocks     character cells in 24-bit colour, in any colour terminal: sextants in a UTF-8
 //              locale (SIDERALUX_BLOCKS chooses quadrants, braille or half blocks instead),
 //              coloured spaces in any other
-//   offscreen  nothing shown; each frame saved as a PNG in SIDERALUX_FRAMES (if set); keys from
+//   offscreen  nothing shown; each frame saved as a PNG in SIDERALUX_FRAMES (if set), a view's
+//              panel (the one for no pointer) as text beside it (frame-NNNN.txt); keys from
 //              SIDERALUX_KEYS when it is set (see key_script.h), and Esc once that script is used
 //              up, so a scripted view always ends; otherwise from the terminal when stdin is
 //              one (else Esc at once)

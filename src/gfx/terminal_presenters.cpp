@@ -316,10 +316,16 @@ class TOffscreenPresenter final : public TPresenter {
 
   bool Present(const TFrameBuffer& frame, std::string& reason) override {
     if (frames_dir_.empty()) return true;
-    const std::string path =
-        (std::filesystem::path(frames_dir_) / FrameFileName(next_frame_)).string();
+    const std::filesystem::path dir(frames_dir_);
+    const std::string name = FrameFileName(next_frame_);
     ++next_frame_;
-    return WritePngFile(frame.View(), path, reason);
+    if (!WritePngFile(frame.View(), (dir / name).string(), reason)) return false;
+    if (!HasPanel()) return true;
+    // No pointer here: the panel says where the view looks, in a text file beside the frame.
+    const std::string text = PanelText(PanelFor(std::nullopt));
+    const std::string text_name = name.substr(0, name.size() - 4) + ".txt";
+    return WriteWholeFile({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                          (dir / text_name).string(), reason);
   }
 
   TKeyEvent WaitKey() override {

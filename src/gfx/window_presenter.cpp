@@ -117,7 +117,7 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // clang-format off
 #define SLX_SDL_FUNCTIONS(X) \
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
-  X(DestroyWindow) X(EventState) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) \
+  X(DestroyWindow) X(EventState) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) \
   X(GetWindowWMInfo) X(HideWindow) X(InitSubSystem) \
   X(LockTexture) X(PushEvent) X(Quit) X(QuitSubSystem) X(RaiseWindow) \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetHint) \
@@ -141,8 +141,7 @@ struct TSdlLoad {
 TSdlLoad OpenSdl() {
   void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    const char* why = dlerror();
-    return {nullptr, why != nullptr ? why : kSdlLibrary};
+    return {nullptr, kSdlLibrary};
   }
   static TSdlApi api;
   std::string missing;
@@ -154,7 +153,7 @@ TSdlLoad OpenSdl() {
   }
   SLX_SDL_FUNCTIONS(SLX_SDL_RESOLVE)
 #undef SLX_SDL_RESOLVE
-  if (!missing.empty()) return {nullptr, std::string(kSdlLibrary) + " bez " + missing};
+  if (!missing.empty()) return {nullptr, std::string(kSdlLibrary) + " nemá " + missing};
   return {&api, ""};
 }
 
@@ -168,8 +167,6 @@ const TSdlLoad& LoadSdl() {
 // Only called once LoadSdl has succeeded.
 const TSdlApi& Sdl() { return *LoadSdl().Api; }
 
-std::string SdlError() { return Sdl().GetError(); }
-
 // The video drivers whose windows appear on a desktop.
 bool VisibleDriver(const char* driver) {
   if (driver == nullptr) return false;
@@ -177,9 +174,19 @@ bool VisibleDriver(const char* driver) {
   return name == "x11" || name == "wayland";
 }
 
-std::unique_ptr<TWindowPresenter> Fail(std::string& reason) {
-  reason = "SDL: " + SdlError();
+// The reason in the interface's words; SDL's own text is English and says no more to the user.
+std::unique_ptr<TWindowPresenter> Fail(std::string& reason, std::string why) {
+  reason = std::move(why);
   return nullptr;
+}
+
+// Why SDL's video would not start: the display it was given.
+std::string DisplayRefused() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland != '\0')
+    return std::string("displej ") + wayland + " nelze otevřít";
+  const char* x = std::getenv("DISPLAY");
+  return std::string("displej ") + (x != nullptr ? x : "") + " nelze otevřít";
 }
 
 // ---- The X connection under the window
@@ -410,7 +417,7 @@ TPresenterStart TWindowPresenter::Start(int scale) {
 
 std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::string& reason) {
   if (LoadSdl().Api == nullptr) {
-    reason = "SDL2 nelze načíst: " + LoadSdl().Error;
+    reason = "SDL2 nelze načíst (" + LoadSdl().Error + ")";
     return nullptr;
   }
   if (g_sdl_video_abandoned) {
@@ -438,7 +445,7 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
       Sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (attempt == kVideoTries) {
-      if (!started) return Fail(reason);
+      if (!started) return Fail(reason, DisplayRefused());
       reason = std::string("displej nelze otevřít (SDL má jen ovladač ") +
                (driver ? driver : "žádný") + ")";
       return nullptr;
@@ -456,13 +463,13 @@ std::unique_ptr<TWindowPresenter> TWindowPresenter::Create(int scale, std::strin
   sdl->Scale = scale;
   sdl->Window = Sdl().CreateWindow("SIDERALUX 3-D", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kWidth * scale, kHeight * scale, SDL_WINDOW_HIDDEN);
-  if (!sdl->Window) return Fail(reason);
+  if (!sdl->Window) return Fail(reason, "nelze vytvořit");
   sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, 0);
   if (!sdl->Renderer) sdl->Renderer = Sdl().CreateRenderer(sdl->Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdl->Renderer) return Fail(reason);
+  if (!sdl->Renderer) return Fail(reason, "nelze v něm kreslit");
   sdl->Texture = Sdl().CreateTexture(sdl->Renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-  if (!sdl->Texture) return Fail(reason);
+  if (!sdl->Texture) return Fail(reason, "nelze připravit obraz");
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (Sdl().GetWindowWMInfo(sdl->Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
@@ -519,7 +526,7 @@ bool TWindowPresenter::Present(const TFrameBuffer& frame, std::string& reason) {
   void* pixels = nullptr;
   int pitch = 0;
   if (Sdl().LockTexture(sdl_->Texture, nullptr, &pixels, &pitch) != 0) {
-    reason = "SDL: " + SdlError();
+    reason = "okno: obraz nelze zapsat";
     return false;
   }
   std::uint32_t argb[kColorCount];

@@ -37,6 +37,7 @@ volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_stopping = 0;  // inside the stop handler
 std::atomic<std::uint32_t> g_continues{0};
 int g_wake[2] = {-1, -1};
+unsigned g_request_grace = kUnheededRequestSeconds;
 
 static_assert(std::atomic<int>::is_always_lock_free &&
                   std::atomic<std::uint32_t>::is_always_lock_free,
@@ -114,6 +115,8 @@ void Unblock(int sig) {
 }
 
 extern "C" void OnFatal(int sig) {
+  // The alarm of a request left unheeded: the program ends as that request asked.
+  if (sig == SIGALRM && g_termination != 0) sig = g_termination;
   if (const int slot = g_current.load(); slot >= 0) GiveBack(slot);
   SetHandler(sig, SIG_DFL);
   Unblock(sig);
@@ -126,6 +129,9 @@ extern "C" void OnRequest(int sig) {
     return;
   }
   g_termination = sig;
+  // The program winds down within a fraction of a second; one stuck in a call that never returns
+  // (an X server that stopped answering, the terminal gone) would never end: the alarm ends it.
+  if (g_request_grace > 0) alarm(g_request_grace);
   Wake();
 }
 
@@ -233,6 +239,7 @@ TSignalScope::TSignalScope() {
 
 TSignalScope::~TSignalScope() {
   if (--g_scopes > 0) return;
+  if (g_termination != 0) alarm(0);  // the request was heeded: the handlers go now
   g_current = -1;
   for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it)
     sigaction(it->Sig, &it->Action, nullptr);
@@ -257,6 +264,8 @@ void HoldTerminal(int in_fd, int out_fd, const termios& shell, const termios& he
 }
 
 void ReleaseTerminal() { g_current = -1; }
+
+void SetUnheededRequestGrace(unsigned seconds) { g_request_grace = seconds; }
 
 bool TerminationRequested() { return g_termination != 0; }
 

@@ -3,7 +3,9 @@
 //
 //   SIGTERM, SIGHUP, SIGINT   a request: TerminationRequested() turns true and the waits wake; the
 //                             program unwinds and gives the terminal back itself. A second one
-//                             while the first is pending acts as below at once.
+//                             while the first is pending acts as below at once, and so does an
+//                             alarm when the scope still stands kUnheededRequestSeconds later
+//                             (a call that never returns: an X server that stopped answering).
 //   every other signal whose default ends the process (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
 //   SIGPIPE, the crash signals, ...)
 //                             the terminal is given back from the handler, then the signal is
@@ -39,6 +41,11 @@ struct TScreenModes {
 // off, the pointer's reports off, attributes reset, autowrap on, cursor shown, main screen).
 std::string EnterSequence(const TScreenModes& modes);
 std::string LeaveSequence(const TScreenModes& modes);
+
+// How long a request may go unheeded before the handlers end the process as it asked.
+inline constexpr unsigned kUnheededRequestSeconds = 5;
+// Another grace for the requests from now on (0: none); for tests.
+void SetUnheededRequestGrace(unsigned seconds);
 
 // Installs the handlers while alive (the first of nested scopes installs, the last puts the old
 // dispositions back). The first also clears the flags of an earlier run.

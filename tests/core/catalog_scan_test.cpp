@@ -38,6 +38,7 @@ namespace {
 using testing::Gzip;
 using testing::LineFields;
 using testing::MakeLine;
+using testing::MappedNow;
 using testing::ScratchDir;
 
 const FieldOfView kDefaultField{0, 360, -90, 90, 10};
@@ -620,24 +621,9 @@ TEST(CatalogScan, EveryScanStartsFromTheFirstLine) {
 
 // Under an address-space limit (ulimit -v) the scan keeps to what may still be mapped: its
 // threads and the stars fit, or it ends with the memory stop; it never throws. Run in a child
-// process of its own, which the limit would otherwise outlive; not with a sanitizer, whose shadow
-// memory needs far more address space than any such limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SLX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SLX_SANITIZED 1
-#endif
-#endif
-
+// process of its own, which the limit would otherwise outlive; not with a sanitizer (see
+// SLX_SANITIZED).
 #ifndef SLX_SANITIZED
-std::uint64_t MappedNow() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
 // In the child: the scan of `path` under `room` more bytes of address space, with every thread
 // it asks for; 0 when it kept `expected` stars, 1 for the memory stop, 2 for anything else.
 int ScanUnderLimit(const std::string& path, std::uint64_t room, std::size_t expected) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,25 @@
 #include <string_view>
 #include <vector>
 
+// Set under a sanitizer, whose shadow memory needs far more address space than the limits of
+// the ulimit -v tests leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SLX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SLX_SANITIZED 1
+#endif
+#endif
+
 namespace slx::testing {
+
+// The address space this process maps now (VmSize), for limits set above it.
+inline std::uint64_t MappedNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
 
 // Writes `text` into `line` from 1-based `position` on, growing the line with blanks if needed.
 inline void Place(std::string& line, std::size_t position, std::string_view text) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace slx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MappedNow;
 using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -612,6 +614,61 @@ TEST(StarFileThreads, ThreadsThatCannotStartLeaveSaveAndLoadAsOneThreadDoesThem)
       EXPECT_TRUE(ReadAll(again) == expected) << "the load differs from what was saved";
     }
   }
+}
+
+#ifndef SLX_SANITIZED
+// In the child: the load of `path` (in pieces, or as a stream) under `room` more bytes of address
+// space; 0 when it gave `expected` records, 1 for the memory stop with the list as it says, 2 for
+// anything else.
+int LoadUnderLimit(const std::string& path, bool stream, std::uint64_t room,
+                   std::uint64_t expected) {
+  TStarList list;
+  list.BeginStarList();
+  FieldOfView field;
+  auto source = FileSource::Open(path);
+  rlimit limit{};
+  limit.rlim_cur = MappedNow() + room;
+  limit.rlim_max = RLIM_INFINITY;
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  const ReadResult r = stream ? ReadStarFile(*source, field, list, kPlentyOfRoom)
+                              : ReadStarFile(path, field, list, kPlentyOfRoom);
+  if (r.Outcome == ReadOutcome::Completed && r.Records == expected && list.Size() == expected)
+    return 0;
+  if (r.Outcome == ReadOutcome::OutOfMemory && list.Size() == r.Records) return 1;
+  return 2;
+}
+#endif
+
+// Under ulimit -v a load keeps to what may still be mapped, as the scan does: the records fit, or
+// it ends with the memory stop; it never fails on a refused allocation.
+TEST(ReadStarFileDeathTest, AnAddressSpaceLimitGivesTheRecordsOrTheMemoryStop) {
+#ifdef SLX_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  // Files of zeros without their blocks on disk: every block is a record all the same.
+  const auto sparse = [&](const char* name, std::uint64_t records) {
+    const fs::path path = dir.Path() / name;
+    { std::ofstream(path.string()).put('\0'); }
+    fs::resize_file(path, kHeaderSize + records * kBlockSize);
+    return path.string();
+  };
+  struct Case {
+    std::uint64_t Records;
+    std::uint64_t Room;  // address space left above what the process maps now
+    int Exit;            // 0: all the records; 1: the memory stop
+  };
+  constexpr std::uint64_t kM = std::uint64_t{1} << 20;
+  for (const Case& c : {Case{20000, 400 * kM, 0}, Case{3000000, 64 * kM, 1}}) {
+    const std::string path = sparse("limited.slx", c.Records);
+    for (const bool stream : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.Records) + (stream ? " stream" : " file"));
+      EXPECT_EXIT(std::_Exit(LoadUnderLimit(path, stream, c.Room, c.Records)),
+                  ::testing::ExitedWithCode(c.Exit), "");
+    }
+  }
+#endif
 }
 
 // A stop check that says yes from its `n`-th call on.

@@ -81,6 +81,14 @@ f=("$work/frames3d"/frame-*.png)
 file "${f[0]}" | grep -q "PNG image data, 640 x 480" || e2e_fail "frame: $(file "${f[0]}")"
 ! cmp -s "${f[0]}" "${f[1]}" || e2e_fail "\"+\" did not change the picture"
 cmp -s "${f[0]}" "${f[2]}" || e2e_fail "\"+\" then \"-\" did not give the first picture back"
+# Beside each frame the view's panel: where it looks, the stars drawn, the depth of that frame.
+for n in 1 2 3; do
+  panel=$work/frames3d/frame-000$n.txt
+  grep -qx "Zorné pole" "$panel" || e2e_fail "no field in $panel: $(cat "$panel")"
+  [[ $(sed -n '/^hvězd$/{n;p;}' "$panel") == "$stars" ]] || e2e_fail "stars drawn in $panel: $(cat "$panel")"
+done
+grep -qx "×1.500" "$work/frames3d/frame-0002.txt" || e2e_fail "depth after \"+\": $(cat "$work/frames3d/frame-0002.txt")"
+grep -qx "×1.000" "$work/frames3d/frame-0003.txt" || e2e_fail "depth after \"-\": $(cat "$work/frames3d/frame-0003.txt")"
 
 save_as SKY.SLX
 e2e_wait_size "$work/data/SKY.SLX" $((30 + 280 * stars))

@@ -3,7 +3,7 @@
 # Reading a TYCHO catalogue of a third of the full size under a limit of the address space
 # (ulimit -v): the scan's threads and reservations shrink to fit, the stars are read where they
 # fit and the memory box comes where they do not; the program never ends with a run-time error
-# and goes on running.
+# and goes on running. A star data file far larger than the limit gives the memory box too.
 source "$(dirname "$0")/lib.sh"
 if grep -qa -e __asan_init -e __tsan_init "$E2E_BINARY"; then
   echo "a sanitizer's shadow memory needs more address space than these limits: skipped" >&2
@@ -62,4 +62,21 @@ for case in 1000000:count 400000:count 200000:count 100000:either; do
   e2e_expect_exit 0 "Alt-X after the read under ulimit -v $limit"
   e2e_expect_terminal_restored
 done
+# Twenty million records (zeros, not on disk) under 400 MB: far more than fit.
+truncate -s $((30 + 280 * 20000000)) "$E2E_DIR/huge.slx"
+e2e_start --ulimit-v 400000 --env SIDERALUX_DRIVES= -- --drive "D=$drive"
+e2e_wait_for "Alt-X Konec"
+e2e_keys M-d
+e2e_wait_for "Načíst data z disku"
+e2e_type n
+e2e_wait_for "Otevři soubor"
+e2e_type "$E2E_DIR/huge.slx"
+e2e_keys Enter
+e2e_wait_for "Málo paměti" 30
+e2e_keys Enter
+e2e_wait_for "Alt-X Konec"
+[[ ! -s $E2E_DIR/status ]] || e2e_fail "the program ended after loading the huge file"
+e2e_keys M-x
+e2e_expect_exit 0 "Alt-X after the huge load under ulimit -v 400000"
+e2e_expect_terminal_restored
 echo "memory limits: ok"

@@ -26,39 +26,9 @@ fi
 "$E2E_BINARY" scan "$catalog" --mag 10 -o "$E2E_DIR/stars.csv" >/dev/null ||
   e2e_fail "the tools could not scan $catalog"
 
-# pointed COLS ROWS PICTURE_COLS PICTURE_ROWS: "COL ROW HIP" for the brightest stars whose cell of
-# a picture of that many cells (at the top left) names them; the first line is the one to use.
-pointed() {
-  python3 - "$E2E_DIR/stars.csv" "$@" <<'EOF'
-import csv, math, sys
-path, cols, rows = sys.argv[1], int(sys.argv[4]), int(sys.argv[5])
-def rnd(v):  # halves away from zero
-    return math.floor(v + 0.5) if v >= 0 else -math.floor(-v + 0.5)
-scale = min(640 / 360, 480 / 180)
-discs = []
-for row in csv.DictReader(open(path)):
-    ra, dec, mag = float(row["RA"]), float(row["Dec"]), float(row["Magnitude"])
-    discs.append((rnd((360 - ra) * scale), 479 - rnd((dec + 90) * scale), rnd(11 - mag),
-                  row["HIP"], mag))
-half = max(-(-640 // (2 * cols)), -(-480 // (2 * rows)), 3)
-def answer(px, py):
-    best, inside, edge = None, False, 1e9
-    for x, y, r, hip, _ in discs:
-        d2 = (px - x) ** 2 + (py - y) ** 2
-        if d2 <= r * r + r:
-            best, inside = hip, True
-        elif not inside and math.sqrt(d2) - r <= half and math.sqrt(d2) - r <= edge:
-            best, edge = hip, math.sqrt(d2) - r
-    return best
-for x, y, r, hip, _ in sorted(discs, key=lambda d: d[4])[:40]:
-    col, row = x * cols // 640, y * rows // 480
-    if not (0 <= col < cols and 0 <= row < rows):
-        continue
-    px, py = (2 * col + 1) * 640 // (2 * cols), (2 * row + 1) * 480 // (2 * rows)
-    if answer(px, py) == hip:
-        print(col, row, hip)
-EOF
-}
+# pointed PICTURE_COLS PICTURE_ROWS: "COL ROW HIP" for the stars that a cell of a picture of that
+# many cells (at the top left) names; the first line is the one to use.
+pointed() { python3 "$(dirname "$0")/pointed_star.py" "$E2E_DIR/stars.csv" "$@"; }
 
 mouse_flag() { _tmux display -p -t "$E2E_SESSION" '#{mouse_any_flag}'; }
 
@@ -75,7 +45,7 @@ journey() {
   e2e_wait_for "Zorné pole"
   e2e_wait_gone "Alt-X Konec"
   [[ $(mouse_flag) == 1 ]] || e2e_fail "no pointer reports asked for in the view"
-  read -r col row hip < <(pointed "${size%x*}" "${size#*x}" "$pcols" "$prows" | head -1)
+  read -r col row hip < <(pointed "$pcols" "$prows" | sed -n 1p)
   [[ -n $hip ]] || e2e_fail "no star of the catalogue can be pointed at"
   _tmux send-keys -t "$E2E_SESSION" -l $'\e'"[<35;$((col + 1));$((row + 1))M"
   e2e_wait_for "HIP $hip"

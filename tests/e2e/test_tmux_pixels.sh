@@ -7,8 +7,9 @@
 # - passthrough off: auto gives the cell presenter at once, and nothing reaches the outside;
 # - passthrough on, kitty outside: the flat map's PNG reaches it byte for byte, placed at the
 #   pane's cell there (the status line on top moves it one row down; the panel beside it moves it to
-#   the left edge), deleted on leaving;
-# - passthrough on, sixel outside: the sixel picture reaching it is the frame pixel for pixel;
+#   the left edge), deleted on leaving; a star's cell pointed at is named in the panel's cells;
+# - passthrough on, sixel outside: the sixel picture reaching it is the frame pixel for pixel, and
+#   a star's cell pointed at is named in the panel's cells;
 # - passthrough on, the outside silent: the cell presenter after the query's short wait, and a
 #   forced kitty says why it cannot start.
 source "$(dirname "$0")/lib.sh"
@@ -85,6 +86,25 @@ picture_cell() {
 kitty_picture=$'\e_Ga=t,'
 kitty_query='a=q,t=d'
 
+# The stars of the demo's default field as the tools read them, to tell which star a cell names.
+stars=$E2E_DIR/stars.csv
+"$E2E_BINARY" scan "$demo/CATS/hip_main.dat" --mag 10 -o "$stars" >/dev/null ||
+  e2e_fail "the tools could not scan the demo catalogue"
+
+# point_at_star PICTURE_COLS PICTURE_ROWS PANEL_COL: an SGR motion report for the cell of a star
+# of the picture (at the pane's top left) names that star in the panel, text cells of the pane
+# from PANEL_COL beside the picture.
+point_at_star() {
+  local col row hip line
+  read -r col row hip < <(python3 "$here/pointed_star.py" "$stars" "$1" "$2" | sed -n 1p)
+  [[ -n $hip ]] || e2e_fail "no star of the demo catalogue can be pointed at"
+  _tmux send-keys -t "$E2E_SESSION" -l $'\e'"[<35;$((col + 1));$((row + 1))M"
+  e2e_wait_for "HIP $hip"
+  line=$(e2e_screen | grep -m1 "HIP $hip")
+  [[ ${line:$3:4} == "HIP " ]] || e2e_fail "the panel is not beside the picture from column $3: '$line'"
+}
+kitty_query='a=q,t=d'
+
 # --- the frame to compare with: the flat map by the offscreen presenter --------------------------
 frames=$E2E_DIR/frames
 start_viewer SIDERALUX_GRAPHICS=offscreen "SIDERALUX_FRAMES=$frames"
@@ -119,9 +139,10 @@ wait_in_file "$log" "$kitty_picture"
 e2e_wait_gone "Alt-X Konec"
 e2e_expect_not "Pro pokracovani"  # tmux keeps only a cleared pane; the picture is outside
 cell=$(picture_cell kitty "$log")
-# The 66x25-cell picture at the 80-column pane's left edge, the panel beside it, the pane under
-# the status line.
+# The 64x24-cell picture at the 80-column pane's left edge, the scale and the panel beside it, the
+# pane under the status line.
 [[ $cell == "2;1" ]] || e2e_fail "the kitty picture was placed at $cell, not 2;1"
+point_at_star 64 24 68
 count_deletes() { grep -aoF $'\e_Ga=d,d=I,i=1,q=2' "$log" | wc -l; }
 deletes=$(count_deletes)
 close_map
@@ -149,6 +170,8 @@ e2e_wait_gone "Alt-X Konec"
 cell=$(picture_cell sixel "$log")
 [[ $cell == "1;1" ]] || e2e_fail "the sixel picture was placed at $cell, not 1;1"
 grep -qaF $'\ePtmux;' "$log" && e2e_fail "a passthrough reached the outside still wrapped"
+# tmux tells the pane cells of 16x32 pixels: the frame's own size covers 40x15 of them.
+point_at_star 40 15 44
 close_map
 stop_outer
 _tmux kill-session -t "$E2E_SESSION"

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "gfx/glasses.h"
@@ -89,6 +92,39 @@ TEST(Offscreen, EachWaitForAKeySavesADecodableFrame) {
   EXPECT_EQ(second.At(600, 468), (TRgb{0, 0xAA, 0}));  // the green outline
   for (const auto& entry : fs::directory_iterator(frames))
     EXPECT_EQ(entry.path().extension(), ".png") << "no temporary file is left";
+}
+
+// With a panel (a view's), each frame gets the panel's text beside it: the panel with no
+// pointer, since nothing points here, its lines and then the scale's marks.
+TEST(Offscreen, APanelIsWrittenBesideEachFrame) {
+  TempDir dir;
+  TKeyboard keyboard;
+  TGraph graph(keyboard, ConfiguredPresenters(Offscreen(dir.Path(), "+-")));
+  int asked = 0;
+  graph.SetPanel([&asked](std::optional<TPixel> pixel) {
+    EXPECT_FALSE(pixel);
+    ++asked;
+    TPanel panel;
+    panel.Lines = {{"Zorné pole", White}, {"hloubka " + std::to_string(asked)}, {"bad\x1b[2J"}};
+    panel.RATicks = {{639, "0h"}, {320, "12h"}};
+    panel.DecTicks = {{159, "+90"}};
+    return panel;
+  });
+  Init(graph);
+  EXPECT_EQ(graph.ReadKey(), '+');
+  EXPECT_EQ(graph.ReadKey(), '-');
+  graph.CloseGraph();
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir.Path() / name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(read("frame-0001.txt"),
+            "Zorné pole\nhloubka 1\nbad?[2J\nx 639 0h\nx 320 12h\ny 159 +90\n");
+  EXPECT_EQ(read("frame-0002.txt").substr(0, 22), "Zorné pole\nhloubka 2\n");
+  EXPECT_TRUE(fs::exists(dir.Path() / "frame-0002.png"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "frame-0003.txt"));
 }
 
 // Red-cyan glasses: the saved frame shows the green image in cyan; the red one, and the frame the

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "gfx/window_presenter.h"
 
@@ -53,6 +55,36 @@ TEST(Window, ChoosesAScaleThatFits) {
   if (!window && reason.find("SDL2") != std::string::npos) GTEST_SKIP() << reason;
   ASSERT_NE(window, nullptr) << reason;
   EXPECT_TRUE(window->Scale() == 1 || window->Scale() == 2) << window->Scale();
+}
+
+// Without a display to open the reason is the interface's own, naming the display (no display
+// is needed for this one: it runs outside the virtual X server too).
+TEST(WindowStart, ADisplayThatCannotBeOpenedIsToldInCzech) {
+  struct Saved {
+    const char* Name;
+    std::string Value;
+    bool Set;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+  }
+  ::setenv("DISPLAY", ":97", 1);  // no server listens there
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("SDL_VIDEODRIVER");
+  std::string reason;
+  std::unique_ptr<TWindowPresenter> window = TWindowPresenter::Create(1, reason);
+  for (const Saved& s : saved) {
+    if (s.Set) {
+      ::setenv(s.Name, s.Value.c_str(), 1);
+    } else {
+      ::unsetenv(s.Name);
+    }
+  }
+  if (reason.find("SDL2") != std::string::npos) GTEST_SKIP() << reason;
+  EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(reason, "displej :97 nelze otevřít");
 }
 
 }  // namespace

@@ -255,6 +255,33 @@ TEST(Session, ASecondTerminationSignalEndsAtOnce) {
   close(child.Report);
 }
 
+// A request that the program never acts on (stuck in a call that does not return): the alarm
+// gives the terminal back and ends the process by that request, without a second one.
+TEST(Session, AnUnheededRequestEndsTheProgramAfterItsGrace) {
+  Pty pty;
+  const Child child = Spawn(pty, [](TTerminalDevice&, int) {
+    SetUnheededRequestGrace(1);
+    for (;;) pause();  // deaf to the request
+  });
+  pty.ReadUntil("ready");
+  kill(child.Pid, SIGHUP);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 300 && ended == 0; ++waited) {
+    ended = waitpid(child.Pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(100ms);
+  }
+  if (ended == 0) {
+    kill(child.Pid, SIGKILL);
+    WaitFor(child);
+    FAIL() << "the request was never acted on";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
+  EXPECT_TRUE(pty.Cooked());
+  close(child.Report);
+}
+
 TEST(Session, StopGivesACleanShellAndContinueTakesTheTerminalAgain) {
   Pty pty;
   const Child child = Spawn(pty, [](TTerminalDevice& terminal, int report) {

@@ -8,8 +8,9 @@
 # the view is; keys typed there act on the window's view just the same, and none of them is left
 # for the desktop (an Alt-X there ends the map, not the program); a stop and continue draws the
 # line again, and SIGTERM ends the program from a window view with the terminal restored. A window
-# destroyed by another client ends its view as a key does; the X server ending during a view ends
-# it with an error box, and the program runs on with its data.
+# destroyed by another client ends its view as a key does; an X server that stops answering does
+# not keep a hang-up from ending the program; the X server ending during a view ends it with an
+# error box, and the program runs on with its data.
 #   test_window_viewer.sh XWD_COMPARE
 set -euo pipefail
 compare=$1
@@ -249,6 +250,19 @@ wait_window_gone
 e2e_wait_for "Alt-X Konec"
 e2e_keys M-x
 e2e_expect_exit 0 "Alt-X after windows closed from outside"
+e2e_expect_terminal_restored
+
+# An X server that stops answering (stopped here; a remote one out of reach) holds SDL's calls for
+# ever: a hang-up still ends the program, the terminal restored.
+start window "DISPLAY=$DISPLAY"
+view 3
+id=$(wait_window)
+expect_notice
+kill -STOP "$XVFB_PID"
+e2e_signal HUP
+status=$(e2e_wait_exit 30)
+kill -CONT "$XVFB_PID"
+[[ $status == 129 ]] || e2e_fail "exit status $status after SIGHUP with the X server stopped"
 e2e_expect_terminal_restored
 
 start window "DISPLAY=$DISPLAY"

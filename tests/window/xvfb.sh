@@ -31,6 +31,7 @@ xvfb_start() {
 xvfb_stop() {
   [[ -n $XVFB_PID ]] || return 0
   kill "$XVFB_PID" 2>/dev/null || true
+  kill -CONT "$XVFB_PID" 2>/dev/null || true  # a stopped server ends only once it runs again
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
 }
