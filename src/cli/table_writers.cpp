@@ -384,10 +384,14 @@ class FitsHeader {
     Put(card);
   }
   void Text(std::string_view key, std::string_view value, std::string_view comment) {
-    // Quotes doubled, at least eight characters between the quotes, at most what one card holds.
+    // Quotes doubled, at least eight characters between the quotes, at most the 68 a card holds
+    // (a longer text is cut, never inside a doubled quote).
     std::string v = "'";
-    for (char ch : value) v += ch == '\'' ? std::string("''") : std::string(1, ch);
-    if (v.size() > 69) v.resize(69);
+    for (char ch : value) {
+      const std::size_t n = ch == '\'' ? 2 : 1;
+      if (v.size() + n > 69) break;
+      v.append(n, ch);
+    }
     if (v.size() < 9) v.resize(9, ' ');
     Card(key, v + "'", true, comment);
   }
