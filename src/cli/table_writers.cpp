@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
+#include "cli/real_text.h"
 #include "core/ordered_pieces.h"
 #include "core/star_file_save.h"
 
@@ -162,7 +163,8 @@ constexpr std::size_t kMaxRealText = 24;
 char* PutReal(char* p, char* end, double x) {
   if (std::isnan(x)) return std::copy_n("NaN", 3, p);
   if (std::isinf(x)) return x > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
-  return std::to_chars(p, end, x).ptr;
+  static_cast<void>(end);  // room for kMaxShortestRealText
+  return PutShortestReal(p, x);
 }
 
 // Text put straight into a piece that was sized for its longest rows beforehand.
