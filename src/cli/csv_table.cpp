@@ -419,9 +419,17 @@ class RowParser {
       const double d = static_cast<double>(mantissa[c]) / kPow10[scale[c]];
       return minus[c] ? -d : d;
     };
-    const TStar star(value(0), value(1), value(2), value(3));
-    quick = !InsideToolField(star, fov_) || Collect(star, id) ? Quick::Read : Quick::Stop;
-    return line_end == end ? end : line_end + 1;
+    quick = Quick::Read;
+    const char* const next = line_end == end ? end : line_end + 1;
+    // The magnitude and the declination first: each half of a field across 0 h asks for both,
+    // and most rows fail on one of them before the other values are divided.
+    const double magnitude = value(3);
+    if (!BrightEnough(magnitude, fov_)) return next;
+    const double dec = value(1);
+    if (!InsideDec(dec, fov_)) return next;
+    const TStar star(value(0), dec, value(2), magnitude);
+    if (InsideToolField(star, fov_) && !Collect(star, id)) quick = Quick::Stop;
+    return next;
   }
 
   // A star the field takes, and its identifier; false at the memory stop.

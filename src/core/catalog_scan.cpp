@@ -111,6 +111,7 @@ class ParallelScan {
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
         lines_(options.Lines),
+        appended_(options.Appended),
         pieces_(2 * std::size_t{threads_} + 2,
                 [this](std::uint64_t i, PieceResult& out, PieceLocal& local) {
                   ScanLinesOfPiece(i, local.Buf.get(), local.Scratch, out);
@@ -136,6 +137,7 @@ class ParallelScan {
       *piece = PieceResult();
       merged_count_.store(result.Count, std::memory_order_relaxed);
       pieces_.Done();
+      if (appended_) appended_(list);
       if (end_char) break;
       progress.Reached(std::min(size_, (i + 1) * piece_));
     }
@@ -265,6 +267,7 @@ class ParallelScan {
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
   KeptLines* const lines_;
+  const std::function<void(TStarList&)>& appended_;
   std::atomic<std::int64_t> merged_count_{0};
   // Last: its threads are joined before the members above go. A piece may be scanned 2 * threads
   // + 2 pieces ahead of the merge at most.

@@ -191,6 +191,11 @@ void TStarList::AppendChunks(std::vector<Chunk>&& pieces) {
   pieces.clear();
 }
 
+std::vector<TStarList::Chunk> TStarList::TakeChunks() {
+  size_ = 0;
+  return std::exchange(chunks_, {});
+}
+
 void TStarList::DropListHeader() {
   if (!HasHeader()) throw std::logic_error("DropListHeader without a list header");
   state_ = ListState::Stars;

@@ -99,6 +99,8 @@ class TStarList {
   void AppendStar(TStar star);
   // Moves every record of `pieces` to the end, in order, without copying (parallel scan).
   void AppendChunks(std::vector<Chunk>&& pieces);
+  // Moves every record out, in order: the list keeps its header and counts none.
+  std::vector<Chunk> TakeChunks();
   // Cuts `pieces` down to their first `n` stars (a parallel scan's memory stop inside a piece).
   static void KeepFirstStars(std::vector<Chunk>& pieces, std::int64_t n);
   // Releases the header: state Stars, the records alone. Needs a header.
