@@ -15,46 +15,33 @@ constexpr int kPlaces = 8;
 constexpr double kScale = 1e8;
 constexpr std::int64_t kBelowSixteenDigits = 1'000'000'000'000'000;
 
-int DigitCount(std::uint64_t n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 }  // namespace
 
 char* PutShortestReal(char* out, double x) {
   // |x| * 1e8 below 1e15: the product is near enough to its integer to round to it.
   if (!(std::fabs(x) < kBelowSixteenDigits / kScale)) return std::to_chars(out, out + 32, x).ptr;
-  const std::int64_t scaled = std::llrint(x * kScale);
+  const double product = x * kScale;
+  const auto scaled = static_cast<std::int64_t>(product + (product < 0 ? -0.5 : 0.5));
   if (static_cast<double>(scaled) / kScale != x) return std::to_chars(out, out + 32, x).ptr;
-  const bool negative = std::signbit(x);
-  std::uint64_t n = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  char text[24] = {};
+  const auto magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  int length = static_cast<int>(std::to_chars(text, text + sizeof text, magnitude).ptr - text);
+  // The text is magnitude * 10^-places; its trailing zeros go while there are places.
   int places = kPlaces;
-  while (places > 0 && n % 10 == 0) {
-    n /= 10;
+  while (places > 0 && length > 1 && text[length - 1] == '0') {
+    --length;
     --places;
   }
-  // n * 10^-places: its digits, and those that carry value (the integer's trailing zeros not).
-  const int digits = DigitCount(n);
-  std::uint64_t significant = n;
-  int zeros = 0;
-  while (significant >= 10 && significant % 10 == 0) {
-    significant /= 10;
-    ++zeros;
-  }
-  const int kept = digits - zeros;
-  const int exponent = digits - 1 - places;
-  const int fixed = places == 0 ? digits : digits > places ? digits + 1 : places + 2;
+  if (length == 1 && text[0] == '0') places = 0;
+  // The digits that carry value: an integer's trailing zeros do not.
+  int kept = length;
+  while (kept > 1 && text[kept - 1] == '0') --kept;
+  const int exponent = length - 1 - places;
+  const int fixed = places == 0 ? length : length > places ? length + 1 : places + 2;
   const int scientific =
       kept + (kept > 1 ? 1 : 0) + 2 + (exponent >= 100 || exponent <= -100 ? 3 : 2);
   char* p = out;
-  if (negative) *p++ = '-';
-  char text[24];
-  const int length = static_cast<int>(std::to_chars(text, text + sizeof text, n).ptr - text);
+  if (std::signbit(x)) *p++ = '-';
   if (scientific < fixed) {
     *p++ = text[0];
     if (kept > 1) {
