@@ -21,10 +21,24 @@ const ProjectedSky& ProjectedSkyCache::Sky(const TStarList& stars, const FieldOf
   return *sky_;
 }
 
+const StarFinder& ProjectedSkyCache::Finder(const TStarList& stars, const FieldOfView& fov,
+                                            double scale, int max_x, int max_y) {
+  const Key key{&stars, stars.Version(), fov, scale, max_y};
+  if (finder_ && finder_key_ && Same(*finder_key_, key) && finder_max_x_ == max_x) return *finder_;
+  finder_key_.reset();
+  finder_.reset();  // given back before the new one is made
+  finder_ = std::make_unique<StarFinder>(stars, fov, scale, max_x, max_y);
+  finder_max_x_ = max_x;
+  if (key.Version != 0) finder_key_ = key;
+  return *finder_;
+}
+
 void ProjectedSkyCache::Forget() {
   key_.reset();
   hidden_.reset();
   sky_.reset();
+  finder_key_.reset();
+  finder_.reset();
 }
 
 }  // namespace slx

@@ -25,7 +25,7 @@ void Show2D(AppContext& context) {
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
   // Beside the picture: the star under the pointer. Made before the session, which refers to it.
-  ViewPanel panel(s, scale, kMaxX, kMaxY, nullptr, GlassesInUse());
+  ViewPanel panel(s, context.Skies, scale, kMaxX, kMaxY, nullptr, GlassesInUse());
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
   graph->SetColor(White);
@@ -42,7 +42,7 @@ void Show3D(AppContext& context) {
   bool done = false;
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
-  ViewPanel panel(s, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
+  ViewPanel panel(s, context.Skies, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
   // Places and radii stay while the view is open, and while the data stay, from one opening of a
