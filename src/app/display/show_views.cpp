@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -31,9 +32,14 @@ bool ViewsPrepared(AppContext& context) {
 void PrepareViews(AppContext& context) {
   if (ViewsPrepared(context)) return;
   const SkyState& s = context.State;
-  const ProjectedSky& sky =
-      context.Skies.Sky(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
-  context.Skies.KeepHidden(HiddenRedImages(sky));
+  try {
+    const ProjectedSky& sky =
+        context.Skies.Sky(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+    context.Skies.KeepHidden(HiddenRedImages(sky));
+  } catch (const std::bad_alloc&) {
+    // Not even room for the projection's record: the views project when they open, as they did.
+    context.Skies.Forget();
+  }
 }
 
 void Show2D(AppContext& context) {
