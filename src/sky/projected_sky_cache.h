@@ -25,6 +25,9 @@ class ProjectedSkyCache {
   // call.
   const ProjectedSky& Sky(const TStarList& stars, const FieldOfView& fov, double scale, int max_y);
 
+  // Whether Sky(stars, fov, scale, max_y) would return the one kept, its hidden red images known.
+  bool Holds(const TStarList& stars, const FieldOfView& fov, double scale, int max_y) const;
+
   // The hidden red images found for the sky last returned, or null while they are not known.
   const HiddenRedImages* Hidden() const { return hidden_ ? &*hidden_ : nullptr; }
   // Keeps `hidden`, found for the sky last returned by Sky().
@@ -35,6 +38,9 @@ class ProjectedSkyCache {
   // next call or Forget(). As with Sky(), a list being built is indexed at every call.
   const StarFinder& Finder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x,
                            int max_y);
+  // Whether Finder(stars, fov, scale, max_x, max_y) would return the one kept.
+  bool HoldsFinder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x,
+                   int max_y) const;
 
   // Gives the memory back: the data are about to change (a read, a load, a clear).
   void Forget();
@@ -48,6 +54,7 @@ class ProjectedSkyCache {
     int MaxY = 0;
   };
   static bool Same(const Key& a, const Key& b);
+  bool Kept(const Key& key) const { return sky_ && key_ && Same(*key_, key); }
 
   std::optional<Key> key_;  // what sky_ was made for; none when it must not be used again
   std::unique_ptr<ProjectedSky> sky_;

@@ -75,6 +75,8 @@ TEST_P(KeptProjection, IsUsedAgainOnlyForWhatItWasMadeFor) {
   ASSERT_NE(cache.Hidden(), nullptr);
 
   GetParam().Change(in);
+  EXPECT_EQ(cache.Holds(in.UseOther ? in.Other : in.Stars, in.Field, in.Scale, in.MaxY),
+            GetParam().Kept);
   const ProjectedSky& again = sky();
   EXPECT_EQ(cache.Hidden() != nullptr, GetParam().Kept);
   if (GetParam().Kept) {
@@ -130,17 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"the columns", [](Inputs& in) { in.MaxX -= 1; }, true, false},
         ChangeCase{"the list cleared", [](Inputs& in) { in.Stars.FreeStarList(); }, false}));
 
-// A field that is not a number, and a list still being built, are projected at every call.
-TEST(KeptProjection, NothingIsKeptOfAListBeingBuiltOrAFieldThatIsNoNumber) {
+// A field that is not a number (from a loaded file) is kept like any other, or the idle step
+// would project it again and again; a list still being built is projected at every call.
+TEST(KeptProjection, KeptForAFieldThatIsNoNumberNotForAListBeingBuilt) {
   TStarList list;
   Fill(list, {TStar(20, 0, 12.6, 3.5)});
   FieldOfView nan_field = kExampleField;
   nan_field.DecMin = kNaN;
   ProjectedSkyCache cache;
-  cache.Sky(list, nan_field, 1.0, kMaxY);
-  cache.KeepHidden(HiddenRedImages());
-  cache.Sky(list, nan_field, 1.0, kMaxY);
-  EXPECT_EQ(cache.Hidden(), nullptr);
+  EXPECT_FALSE(cache.Holds(list, nan_field, kNaN, kMaxY));
+  cache.KeepHidden(HiddenRedImages(cache.Sky(list, nan_field, kNaN, kMaxY)));
+  EXPECT_TRUE(cache.Holds(list, nan_field, kNaN, kMaxY));
+  cache.Sky(list, nan_field, kNaN, kMaxY);
+  EXPECT_NE(cache.Hidden(), nullptr);
 
   TStarList building;
   building.BeginStarList();
@@ -149,6 +153,7 @@ TEST(KeptProjection, NothingIsKeptOfAListBeingBuiltOrAFieldThatIsNoNumber) {
   const ProjectedSky& one = cache.Sky(building, kExampleField, scale, kMaxY);
   EXPECT_EQ(one.ListSize(), 1u);
   cache.KeepHidden(HiddenRedImages(one));
+  EXPECT_FALSE(cache.Holds(building, kExampleField, scale, kMaxY));
   building.AppendStar(TStar(20.1, 0.1, -3, 4));
   EXPECT_EQ(cache.Sky(building, kExampleField, scale, kMaxY).ListSize(), 2u);
   EXPECT_EQ(cache.Hidden(), nullptr);

@@ -21,6 +21,25 @@ namespace slx {
 constexpr int kMaxX = TFrameBuffer::kWidth - 1;
 constexpr int kMaxY = TFrameBuffer::kHeight - 1;
 
+bool ViewsPrepared(AppContext& context) {
+  const SkyState& s = context.State;
+  // Nothing to prepare without stars, nor while a list is being read.
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
+  return !s.DataLoaded || s.StarList.Empty() || s.StarList.Version() == 0 ||
+         (context.Skies.Holds(s.StarList, s.View, scale, kMaxY) &&
+          context.Skies.HoldsFinder(s.StarList, s.View, scale, kMaxX, kMaxY));
+}
+
+void PrepareViews(AppContext& context) {
+  if (ViewsPrepared(context)) return;
+  const SkyState& s = context.State;
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
+  const ProjectedSky& sky = context.Skies.Sky(s.StarList, s.View, scale, kMaxY);
+  if (context.Skies.Hidden() == nullptr) context.Skies.KeepHidden(HiddenRedImages(sky));
+  // And the index of the star under the pointer, so that the first answer does not wait for it.
+  context.Skies.Finder(s.StarList, s.View, scale, kMaxX, kMaxY);
+}
+
 void Show2D(AppContext& context) {
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
