@@ -44,6 +44,11 @@ std::string FailureReason(FileFailure failure) {
   return ErrnoReason(EIO);
 }
 
+std::string FailureReason(FileFailure failure, int err) {
+  if (failure == FileFailure::Io && err != 0) return ErrnoReason(err);
+  return FailureReason(failure);
+}
+
 std::string ResolveReason(ResolveError error) {
   switch (error) {
     case ResolveError::None:

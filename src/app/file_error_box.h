@@ -36,6 +36,9 @@ std::string IoErrorReason(const IoError& error);
 // call it says so ("neplatné jméno souboru"), and a missing entry on the way to a new file is its
 // directory ("adresář neexistuje").
 std::string FailureReason(FileFailure failure);
+// The same, the system's own reason for `err` where the kind is only FileFailure::Io (a link
+// loop, too many open files, no memory are no input/output error).
+std::string FailureReason(FileFailure failure, int err);
 // The reason why a DOS path could not be resolved onto the drive table.
 std::string ResolveReason(ResolveError error);
 

@@ -172,6 +172,14 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
   EXPECT_EQ(FailureReason(FailureFromOpenErrno(EINVAL)), "není to obyčejný soubor");
   EXPECT_EQ(FailureReason(FailureFromOpenErrno(ENOENT)), "soubor neexistuje");
   EXPECT_EQ(FailureReason(FileFailure::DanglingLink), "odkaz nikam nevede");
+  // With the errno, only what is no more than "input/output" gets the system's own words.
+  const std::pair<int, const char*> with_errno[] = {{ELOOP, "příliš mnoho odkazů"},
+                                                    {EMFILE, "příliš mnoho otevřených souborů"},
+                                                    {EIO, "chyba vstupu/výstupu"},
+                                                    {ENOENT, "soubor neexistuje"},
+                                                    {ENOTDIR, "adresář neexistuje"}};
+  for (const auto& [err, reason] : with_errno)
+    EXPECT_EQ(FailureReason(FailureFromErrno(err), err), reason) << err;
 }
 
 TEST(ResolveReason, EveryFailureHasItsWords) {
