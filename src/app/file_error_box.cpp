@@ -10,7 +10,9 @@
 namespace slx {
 
 std::string IoErrorReason(const IoError& error) {
-  return error.Damaged ? "poškozená komprimovaná data" : ErrnoReason(error.Errno);
+  if (error.Damaged) return "poškozená komprimovaná data";
+  if (error.Changed) return "soubor se během čtení změnil";
+  return ErrnoReason(error.Errno);
 }
 
 std::string FailureReason(FileFailure failure) {

@@ -29,7 +29,8 @@ inline constexpr std::string_view kCannotSaveHeadline = "Soubor nelze uložit:";
 inline constexpr std::string_view kReadErrorHeadline = "Chyba při čtení souboru:";
 
 // The reason for a failed catalogue open or read: compressed data that do not inflate are
-// "poškozená komprimovaná data", anything else the errno's reason.
+// "poškozená komprimovaná data", a file that changed size while it was read "soubor se během
+// čtení změnil", anything else the errno's reason.
 std::string IoErrorReason(const IoError& error);
 // The reason for a failed star data file operation; empty for FileFailure::None and
 // FileFailure::Stopped (the program is ending). Where a save refuses a name before any system

@@ -182,6 +182,17 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
     EXPECT_EQ(FailureReason(FailureFromErrno(err), err), reason) << err;
 }
 
+TEST(IoErrorReason, TellsDamagedDataAndAChangedFileApartFromOtherReadErrors) {
+  IoError damaged(EIO, "x.gz", "inflate");
+  damaged.Damaged = true;
+  IoError changed(EIO, "x.dat", "size");
+  changed.Changed = true;
+  EXPECT_EQ(IoErrorReason(damaged), "poškozená komprimovaná data");
+  EXPECT_EQ(IoErrorReason(changed), "soubor se během čtení změnil");
+  EXPECT_EQ(IoErrorReason(IoError(EIO, "x.dat", "read")), "chyba vstupu/výstupu");
+  EXPECT_EQ(IoErrorReason(IoError(ELOOP, "x.dat", "open")), "příliš mnoho odkazů");
+}
+
 TEST(ResolveReason, EveryFailureHasItsWords) {
   for (ResolveError e :
        {ResolveError::EmptyDrive, ResolveError::UnknownDrive, ResolveError::DriveNotReady,
