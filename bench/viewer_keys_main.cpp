@@ -8,6 +8,7 @@
 //   Alt-K d, Tab x4, LIMIT, Enter   the widest field read at that limiting magnitude: the scan
 //   Enter                           the count box closed; the read is done --scans times, the
 //                                   data cleared before each next one (Alt-D v, Enter)
+//   Alt-Z 3, Esc                    after each read: the 3-D view's first opening, to its frame
 //   Alt-Z 3                         the 3-D view opened: the menu pick to the first frame written
 //   + - + - ...                     each key to its frame written
 //   Esc                             back to the desktop
@@ -24,7 +25,9 @@
 //
 //   scan_s BEST MEDIAN        the scan (Enter in the field dialog to the count box)
 //   stars N                   the count the box shows
-//   open_3d_s MEDIAN MAX      over the openings
+//   first_open_3d_s MEDIAN MAX  the 3-D view's first opening after each read: projected anew
+//   open_3d_s MEDIAN MAX      over the openings after the last read and its first: drawn from the
+//                             projection kept since
 //   key_3d_s MEDIAN MAX       over all keys of all openings
 //   pointer_first_s MEDIAN MAX  the first report of each opening, right after the first frame
 //   pointer_s MEDIAN MAX      over all later reports
@@ -299,6 +302,7 @@ void Run(const Options& o) {
   v.WaitQuiet();
   // Each read is a fresh scan of the whole file: the viewer keeps nothing of the one before.
   std::vector<double> scans;
+  std::vector<double> firsts;
   std::string stars;
   for (long n = 0; n < o.scans; ++n) {
     if (n > 0) {  // the data cleared first: a catalogue is read into an empty memory
@@ -325,6 +329,15 @@ void Run(const Options& o) {
     v.WaitQuiet();
     stars = CountShown(v.SinceType());
     v.Type("\r");
+    v.WaitQuiet();
+    // The 3-D view's first opening after this read: the stars projected anew.
+    v.Type("\x1bz");
+    v.WaitQuiet();
+    const Clock::time_point pick = Clock::now();
+    v.Type("3");
+    firsts.push_back(Seconds(pick, v.WaitFor(kFrameEnd)));
+    v.Type("\x1b");
+    v.WaitFor(kDesktop);
     v.WaitQuiet();
   }
 
@@ -386,6 +399,8 @@ void Run(const Options& o) {
   std::printf("scan_s %.6f %.6f\n", *std::min_element(scans.begin(), scans.end()),
               MedianMax(scans).first);
   std::printf("stars %s\n", stars.c_str());
+  const auto [first_open_median, first_open_max] = MedianMax(firsts);
+  std::printf("first_open_3d_s %.6f %.6f\n", first_open_median, first_open_max);
   const auto [open_median, open_max] = MedianMax(opens);
   std::printf("open_3d_s %.6f %.6f\n", open_median, open_max);
   const auto [key_median, key_max] = MedianMax(keys);

@@ -8,6 +8,7 @@
 #include "app/display/graphics_context.h"
 #include "core/drive_table.h"
 #include "core/sky_state.h"
+#include "sky/projected_sky_cache.h"
 
 namespace slx {
 
@@ -24,6 +25,9 @@ struct AppContext {
   AppOptions Options;
   DriveTable Drives;  // drive letters of the catalogue paths; main() fills it from the options
   GraphicsContext Graphics;  // the views' keyboard and presenters, for the whole run
+  // The stars as the views last projected them, kept for the next opening; forgotten by every
+  // operation that changes the list.
+  ProjectedSkyCache Skies;
 };
 
 }  // namespace slx

@@ -266,6 +266,14 @@ int Run(const CliOptions& o) {
   if (!chosen.Warning.empty())
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
+  if (o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx &&
+      o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::Catalog) {
+    const std::uint64_t n = ScanCatalogToStarFile(o.Input, fov, budget, o.Output);
+    if (::isatty(STDERR_FILENO))
+      std::fprintf(stderr, "%s%llu stars written to %s\n", Prefix(o).c_str(),
+                   static_cast<unsigned long long>(n), PrintableText(o.Output).c_str());
+    return kExitOk;
+  }
   if (o.Command == "export" && TableFormatFromName(o.Output) != TableFormat::Slx) {
     // Read and written piece by piece: the stars are never all held at once.
     const StarFileRows rows(o.Input);

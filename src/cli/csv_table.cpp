@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -117,10 +118,10 @@ locale_t CLocale() {
 // 2^53 and that has at most 22 of them after the point: that integer and the power of ten are
 // exact doubles, and one division rounds as the decimal's own correct rounding does, so the result
 // is std::from_chars' to the bit, at a fraction of its cost. False for anything else.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool FastDecimal(std::string_view s, double& v) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = s.data();
   const char* const end = p + s.size();
   const bool negative = p < end && *p == '-';
@@ -145,6 +146,62 @@ bool FastDecimal(std::string_view s, double& v) {
   const double d = static_cast<double>(m) / kPow10[after_point];
   v = negative ? -d : d;
   return true;
+}
+
+// Eight bytes from p, the first in the lowest.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Reads the decimal digits at p on into m (m * 10 + digit each; m wraps beyond 19 digits, which
+// the caller refuses), eight at a time where the text goes on that far; returns how many.
+[[gnu::always_inline]] inline std::size_t DecimalDigits(const char*& p, const char* const end,
+                                                        std::uint64_t& m) {
+  static constexpr std::uint64_t kTens[] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  std::size_t count = 0;
+  while (end - p >= 8) {
+    const std::uint64_t w = Load8(p);
+    // A byte is a digit when its high nibble is 3, and stays 3 with 6 added.
+    const std::uint64_t other = ((w & (0xF0 * kOnes)) ^ (0x30 * kOnes)) |
+                                (((w + 6 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
+    const std::size_t n = other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    if (n > 0) {
+      // The n digits moved to the top bytes, the bytes below them zero; then folded in pairs.
+      std::uint64_t d = (w - 0x30 * kOnes) << (8 * (8 - n));
+      d = d * 10 + (d >> 8);
+      d = (((d & 0x000000FF000000FF) * (100 + (1000000ull << 32))) +
+           (((d >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32)))) >>
+          32;
+      m = m * kTens[n] + d;
+      p += n;
+      count += n;
+    }
+    if (n < 8) return count;
+  }
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++count)
+    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  return count;
+}
+
+// Where the unquoted cell at p ends: its separator, its line's LF, or `end`.
+[[gnu::always_inline]] inline const char* CellEnd(const char* p, const char* const end, char sep) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t seps = kOnes * static_cast<unsigned char>(sep);
+  const std::uint64_t lfs = kOnes * '\n';
+  for (; end - p >= 8; p += 8) {
+    const std::uint64_t w = Load8(p);
+    // The lowest byte that equals sep or LF sets the lowest high bit (higher ones may be false).
+    auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & (0x80 * kOnes); };
+    const std::uint64_t hit = zero_bytes(w ^ seps) | zero_bytes(w ^ lfs);
+    if (hit != 0) return p + std::countr_zero(hit) / 8;
+  }
+  while (p < end && *p != sep && *p != '\n') ++p;
+  return p;
 }
 
 enum class ValueKind { Number, Null, NotANumber };
@@ -231,16 +288,38 @@ class RowParser {
         collecting_(collecting) {
     last_ = *std::max_element(layout.At.begin(), layout.At.end());
     if (layout.IdAt) last_ = std::max(last_, *layout.IdAt);
+    // The quick way needs each cell read for one thing only.
+    roles_.assign(last_ + 1, kSkip);
+    quick_ = true;
+    auto give = [&](std::size_t at, std::uint8_t role) {
+      if (roles_[at] != kSkip) quick_ = false;
+      roles_[at] = role;
+    };
+    for (std::uint8_t c = 0; c < 4; ++c) give(layout.At[c], c);
+    if (layout.IdAt) give(*layout.IdAt, kId);
   }
 
   // The lines of `text`; the last may lack its line end. False once the piece is done with (an
   // error, or the memory stop).
   bool Lines(std::string_view text) {
-    while (!text.empty()) {
-      const char* nl = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
-      const std::size_t n = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-      std::string_view line = text.substr(0, n);
-      text.remove_prefix(nl ? n + 1 : n);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+      if (quick_) {
+        Quick quick = Quick::Unsure;
+        const char* const next = QuickRow(p, end, quick);
+        if (quick == Quick::Stop) return false;
+        if (quick == Quick::Read) {
+          ++out_.Lines;
+          p = next;
+          continue;
+        }
+      }
+      const char* nl =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const std::size_t n = static_cast<std::size_t>((nl ? nl : end) - p);
+      std::string_view line(p, n);
+      p += nl ? n + 1 : n;
       ++out_.Lines;
       if (line.size() > kMaxCsvLine) return Fail(std::string(kLongLine));
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -249,7 +328,120 @@ class RowParser {
     return true;
   }
 
+  // The line after those read is longer than a line may be.
+  void FailOnLongLine() {
+    out_.ErrorLine = out_.Lines + 1;
+    out_.ErrorText = kLongLine;
+  }
+
  private:
+  static constexpr std::uint8_t kSkip = 4;
+  static constexpr std::uint8_t kId = 5;
+  enum class Quick { Read, Stop, Unsure };
+
+  // The usual row, from its line's start `p` in text that ends at `end`, in one pass: every cell
+  // it needs unquoted and without blanks, each number a plain decimal that FastDecimal takes, or
+  // empty. Sets `quick` to Read (and returns where the next line starts) or Stop; Unsure for
+  // anything else (quotes, blanks, nulls, exponents, long numbers, a missing cell, a long line),
+  // which Row then reads from the start and judges.
+  const char* QuickRow(const char* p, const char* const end, Quick& quick) {
+    const char* const line = p;
+    const char sep = layout_.Separator;
+    std::array<std::uint64_t, 4> mantissa{};
+    std::array<std::size_t, 4> scale{};
+    std::array<bool, 4> minus{};
+    std::string_view id;
+    const char* line_end = nullptr;  // its LF, or `end`
+    // Whether the line ends at q (an LF, a CR LF, or the text's end): then line_end is set.
+    auto ends_line = [&](const char* q) {
+      if (q == end || *q == '\n') {
+        line_end = q;
+        return true;
+      }
+      if (*q == '\r' && q + 1 < end && q[1] == '\n') {
+        line_end = q + 1;
+        return true;
+      }
+      return false;
+    };
+    for (std::size_t index = 0; index <= last_; ++index) {
+      const std::uint8_t role = roles_[index];
+      const char* q = p;
+      if (role < 4) {
+        const bool negative = q < end && *q == '-';
+        q += negative ? 1 : 0;
+        std::uint64_t m = 0;
+        std::size_t digits = DecimalDigits(q, end, m);
+        std::size_t after_point = 0;
+        const bool point = q < end && *q == '.';
+        if (point) {
+          ++q;
+          after_point = DecimalDigits(q, end, m);
+          digits += after_point;
+        }
+        if (digits == 0 && (negative || point)) return nullptr;  // "-" or "."
+        if (digits > 19 || m > (std::uint64_t{1} << 53)) return nullptr;
+        // An empty cell is a null: 0. Divided once the row is read, the four divisions at once.
+        mantissa[role] = m;
+        scale[role] = after_point;
+        minus[role] = negative;
+      } else if (role == kSkip && q < end && *q == '"') {
+        // A quoted cell not read (Gaia's designation): its closing quote, then the separator.
+        for (++q;; q += 2) {
+          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
+          if (!q) return nullptr;
+          if (q + 1 == end || q[1] != '"') break;
+        }
+        ++q;
+      } else {
+        q = CellEnd(q, end, sep);
+        if (q != p && (*p == '"' || *p == ' ' || *p == '\t')) return nullptr;
+        if (role == kId) {
+          const char* id_end = q;
+          if (q < end && *q == '\n' && id_end != p && id_end[-1] == '\r') --id_end;
+          if (id_end != p && (id_end[-1] == ' ' || id_end[-1] == '\t' || id_end[-1] == '\r'))
+            return nullptr;
+          id = std::string_view(p, static_cast<std::size_t>(id_end - p));
+        }
+      }
+      if (q < end && *q == sep) {
+        p = q + 1;
+        if (index == last_) {
+          const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+          line_end = nl ? static_cast<const char*>(nl) : end;
+        }
+      } else if (!ends_line(q) || index < last_) {
+        return nullptr;
+      }
+    }
+    if (static_cast<std::size_t>(line_end - line) > kMaxCsvLine) return nullptr;
+    auto value = [&](std::size_t c) {
+      const double d = static_cast<double>(mantissa[c]) / kPow10[scale[c]];
+      return minus[c] ? -d : d;
+    };
+    quick = Quick::Read;
+    const char* const next = line_end == end ? end : line_end + 1;
+    // The magnitude and the declination first: each half of a field across 0 h asks for both,
+    // and most rows fail on one of them before the other values are divided.
+    const double magnitude = value(3);
+    if (!BrightEnough(magnitude, fov_)) return next;
+    const double dec = value(1);
+    if (!InsideDec(dec, fov_)) return next;
+    const TStar star(value(0), dec, value(2), magnitude);
+    if (InsideToolField(star, fov_) && !Collect(star, id)) quick = Quick::Stop;
+    return next;
+  }
+
+  // A star the field takes, and its identifier; false at the memory stop.
+  bool Collect(const TStar& star, std::string_view id) {
+    if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
+      out_.Full = true;
+      return false;
+    }
+    collect_.Add(star);
+    if (layout_.IdAt) out_.Ids.PushBack(id);
+    return true;
+  }
   bool Fail(std::string text) {
     out_.ErrorLine = out_.Lines;
     out_.ErrorText = std::move(text);
@@ -304,18 +496,8 @@ class RowParser {
     const TStar star(v[0], v[1], v[2], v[3]);
     if (!InsideToolField(star, fov_)) return true;
     if (layout_.IdAt && !id_found) return Fail("has no identifier column");
-    if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
-      out_.Full = true;
-      return false;
-    }
-    collect_.Add(star);
-    if (layout_.IdAt) {
-      if (id_cell.Escaped || id_cell.Malformed)
-        out_.Ids.PushBack(Unquote(id_cell));
-      else
-        out_.Ids.PushBack(Trim(id_cell.Text));
-    }
-    return true;
+    if (id_cell.Escaped || id_cell.Malformed) return Collect(star, Unquote(id_cell));
+    return Collect(star, Trim(id_cell.Text));
   }
 
   const CsvLayout& layout_;
@@ -324,7 +506,9 @@ class RowParser {
   PieceOut& out_;
   RowCollector collect_;
   Collecting& collecting_;
-  std::size_t last_ = 0;  // the last cell a row needs
+  std::size_t last_ = 0;             // the last cell a row needs
+  std::vector<std::uint8_t> roles_;  // of each cell up to last_: a value's index, kId or kSkip
+  bool quick_ = false;
 };
 
 }  // namespace
@@ -380,6 +564,33 @@ namespace {
   FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
 }
 
+// A range is read in blocks of this size.
+constexpr std::size_t kRangeBlock = std::size_t{256} << 10;
+
+// A thread's bytes for a range: one block and the line carried over from the block before. Its
+// storage is kept from piece to piece and never zero-filled.
+class LineBuffer {
+ public:
+  // Room for `n` bytes from the start, the first `keep` of them kept.
+  char* Room(std::size_t keep, std::size_t n) {
+    if (n > capacity_) {
+      // Room at once for a block and the line carried before it, which is short but for the
+      // rare long line: the pages never written are never given memory.
+      const std::size_t grown = std::max({n, 2 * capacity_, 2 * kRangeBlock});
+      std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(grown);
+      if (keep > 0) std::memcpy(more.get(), data_.get(), keep);
+      data_ = std::move(more);
+      capacity_ = grown;
+    }
+    return data_.get();
+  }
+  char* Data() { return data_.get(); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // One input of the read: its descriptor, and for a plain file split into ranges the layout of
 // its header and where the rows begin.
 struct Input {
@@ -388,14 +599,22 @@ struct Input {
   std::uint64_t Size = 0;
   bool Stream = false;  // read from its start by one piece (gzip, small, or not seekable)
   bool Gzip = false;
+  bool Inflated = false;  // gzip inflated on the calling thread into pieces of whole lines
   std::optional<CsvLayout> Layout;
   std::uint64_t RowsBegin = 0;
   std::uint64_t LinesSoFar = 1;  // of the merge: lines before the next piece's first (header)
 };
 
-struct Piece {
-  std::size_t InputIndex;
-  std::uint64_t Lo = 0, Hi = 0;  // a range of a plain file; both 0 for a stream
+// One piece of the read: what to make, and what was made of it.
+struct Slot {
+  enum class Kind { Range, Stream, Text, Failed };
+  Kind What = Kind::Range;
+  std::size_t InputIndex = 0;
+  std::uint64_t Lo = 0, Hi = 0;       // a range of a plain file
+  std::unique_ptr<LineBuffer> Text;   // whole lines of an inflated input, from Begin
+  std::size_t Begin = 0, Length = 0;  // of those lines in Text
+  std::uint64_t DoneBytes = 0;        // of all inputs, once this piece is merged
+  PieceOut Out;
 };
 
 bool StartsAsGzip(int fd) {
@@ -428,48 +647,96 @@ std::string HeaderOf(const Input& in, std::uint64_t& rows_begin) {
   return header;
 }
 
+// Takes the lines of `lines` up to the header, the first line that is not blank, and counts them
+// in `lines_read`: the header line, or nullopt when `lines` ends first. A header longer than a
+// line may be is nullopt with `too_long` set.
+std::optional<std::string_view> TakeHeader(std::string_view& lines, std::uint64_t& lines_read,
+                                           bool& too_long) {
+  while (!lines.empty()) {
+    const std::size_t nl = lines.find('\n');
+    std::string_view line = lines.substr(0, nl);
+    lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
+    ++lines_read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view bare = line;
+    if (lines_read == 1 && bare.starts_with(kByteOrderMark))
+      bare.remove_prefix(kByteOrderMark.size());
+    if (Trim(bare).empty()) continue;
+    too_long = line.size() > kMaxCsvLine;
+    if (too_long) return std::nullopt;
+    return line;
+  }
+  return std::nullopt;
+}
+
 class TableRead {
  public:
   TableRead(const TableColumns& columns, const FieldOfView& fov) : columns_(columns), fov_(fov) {}
 
   // The lines that start in [lo, hi) of a plain file, the last one read on past hi to its end.
+  // Read in blocks small enough to be parsed while they are still in the core's cache, so a
+  // thread holds one block and at most one line carried over, whatever the piece's size.
   void Range(const Input& in, std::uint64_t lo, std::uint64_t hi, PieceOut& out,
-             Collecting& collecting, std::vector<char>& buf) const {
-    constexpr std::size_t kStep = 64u << 10;
-    std::uint64_t begin = lo;
+             Collecting& collecting, LineBuffer& buf) const {
+    std::uint64_t base = lo;  // the file offset of buf's first byte, a line start
+    std::size_t held = 0;     // bytes in buf
+    auto read_block = [&] {
+      const std::uint64_t pos = base + held;
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kRangeBlock, in.Size - pos));
+      PReadExact(in.Fd.Get(), buf.Room(held, held + n) + held, n, pos, in.Path);
+      held += n;
+    };
     if (lo > in.RowsBegin) {
       // The first line start: just after a line end at lo - 1 or later.
-      std::uint64_t pos = lo - 1;
-      begin = hi;
-      while (pos < hi) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, hi - pos));
-        buf.resize(std::max(buf.size(), n));
-        PReadExact(in.Fd.Get(), buf.data(), n, pos, in.Path);
-        if (const void* nl = std::memchr(buf.data(), '\n', n)) {
-          begin = pos + static_cast<std::uint64_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+      for (base = lo - 1; base < hi; base += held, held = 0) {
+        read_block();
+        if (const void* nl = std::memchr(buf.Data(), '\n', held)) {
+          const std::size_t skip =
+              static_cast<std::size_t>(static_cast<const char*>(nl) - buf.Data()) + 1;
+          base += skip;
+          held -= skip;
+          std::memmove(buf.Data(), buf.Data() + skip, held);
           break;
         }
-        pos += n;
       }
-    }
-    if (begin >= hi) return;
-    // The piece and the rest of its last line, which may not run longer than a line may.
-    const std::uint64_t end = std::min(in.Size, hi + kMaxCsvLine + 1);
-    std::size_t n = static_cast<std::size_t>(hi - begin);
-    buf.resize(std::max(buf.size(), static_cast<std::size_t>(end - begin)));
-    PReadExact(in.Fd.Get(), buf.data(), n, begin, in.Path);
-    for (std::uint64_t pos = hi; buf[n - 1] != '\n' && pos < end;) {
-      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, end - pos));
-      PReadExact(in.Fd.Get(), buf.data() + n, step, pos, in.Path);
-      if (const void* nl = std::memchr(buf.data() + n, '\n', step)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
-        break;
-      }
-      n += step;
-      pos += step;
+      if (base >= hi) return;
     }
     RowParser parser(*in.Layout, columns_, fov_, out, collecting);
-    parser.Lines(std::string_view(buf.data(), n));
+    for (;;) {
+      if (base + held < in.Size) read_block();
+      const bool ended = base + held == in.Size;
+      const char* const text = buf.Data();
+      // Whole lines, up to the end of the one that holds the piece's last byte.
+      std::size_t take = 0;
+      bool last = ended;
+      const std::uint64_t to_hi = hi - base;
+      if (to_hi <= held) {
+        const void* nl = std::memchr(text + to_hi - 1, '\n', held - (to_hi - 1));
+        if (nl) {
+          take = static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1;
+          last = true;
+        }
+      }
+      if (take == 0) {
+        if (ended) {
+          take = held;
+        } else if (const void* nl = ::memrchr(text, '\n', held)) {
+          take = static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1;
+        }
+      }
+      if (!parser.Lines(std::string_view(text, take)) || last) return;
+      held -= take;
+      base += take;
+      std::memmove(buf.Data(), text + take, held);
+      // The line being read is already longer than a line may be.
+      if (held > kMaxCsvLine) return parser.FailOnLongLine();
+    }
+  }
+
+  // Whole lines of an inflated input, its header read already.
+  void Text(const Input& in, std::string_view lines, PieceOut& out, Collecting& collecting) const {
+    RowParser(*in.Layout, columns_, fov_, out, collecting).Lines(lines);
   }
 
   // A whole table from its first byte: its header (the first line that is not blank), then its
@@ -490,23 +757,18 @@ class TableRead {
         cut = nl == std::string::npos ? 0 : nl + 1;
       }
       std::string_view lines(text.data(), cut);
-      while (!parser && !lines.empty()) {
-        const std::size_t nl = lines.find('\n');
-        std::string_view line = lines.substr(0, nl);
-        lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
-        ++out.Lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view bare = line;
-        if (out.Lines == 1 && bare.starts_with(kByteOrderMark))
-          bare.remove_prefix(kByteOrderMark.size());
-        if (Trim(bare).empty()) continue;
-        if (line.size() > kMaxCsvLine) {
+      if (!parser) {
+        bool too_long = false;
+        const std::optional<std::string_view> header = TakeHeader(lines, out.Lines, too_long);
+        if (too_long) {
           out.ErrorLine = out.Lines;
           out.ErrorText = kLongLine;
           return;
         }
-        out.Layout = CsvLayoutOf(line, path, columns_);
-        parser.emplace(*out.Layout, columns_, fov_, out, collecting);
+        if (header) {
+          out.Layout = CsvLayoutOf(*header, path, columns_);
+          parser.emplace(*out.Layout, columns_, fov_, out, collecting);
+        }
       }
       if (parser && !parser->Lines(lines)) return;
       text.erase(0, cut);
@@ -593,11 +855,62 @@ class Merge {
 
 }  // namespace
 
+namespace {
+
+// Inflated text is handed to the workers in pieces of this much. A gzip input of more than
+// kInflatedBytes is inflated on the calling thread while the workers parse, when there are at most
+// kInflatedInputs of them: more go faster each on a thread of its own.
+constexpr std::size_t kTextPiece = std::size_t{256} << 10;
+constexpr std::uint64_t kInflatedBytes = std::uint64_t{256} << 10;
+constexpr std::size_t kInflatedInputs = 3;
+
+// The text of a gzip input in pieces of whole lines, inflated on the calling thread.
+class InflatedText {
+ public:
+  explicit InflatedText(const Input& in)
+      : source_(std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path), in.Path) {}
+
+  // The next lines into `buf`, from its start: their length, 0 at the text's end or when the line
+  // being read is longer than a line may be (LongLine). The last line may lack its line end.
+  std::size_t Next(LineBuffer& buf) {
+    while (!ended_) {
+      char* const text = buf.Room(0, carry_.size() + kTextPiece);
+      std::memcpy(text, carry_.data(), carry_.size());
+      const std::size_t got =
+          source_.Read(reinterpret_cast<std::uint8_t*>(text + carry_.size()), kTextPiece);
+      ended_ = got < kTextPiece;
+      const std::size_t held = carry_.size() + got;
+      std::size_t take = held;
+      if (!ended_) {
+        const void* nl = ::memrchr(text, '\n', held);
+        take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1 : 0;
+      }
+      carry_.assign(text + take, held - take);
+      if (take > 0) return take;
+      if (carry_.size() > kMaxCsvLine) {
+        long_line_ = true;
+        return 0;
+      }
+    }
+    return 0;
+  }
+  bool LongLine() const { return long_line_; }
+  std::uint64_t CompressedBytesRead() const { return source_.CompressedBytesRead(); }
+
+ private:
+  GzipSource source_;
+  std::string carry_;  // the start of a line whose end is not inflated yet
+  bool ended_ = false;
+  bool long_line_ = false;
+};
+
+}  // namespace
+
 StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumns& columns,
                         const FieldOfView& fov, const MemoryBudget& budget) {
   std::vector<Input> inputs(paths.size());
-  std::vector<Piece> pieces;
   std::uint64_t total_bytes = 0;
+  std::size_t large_gzip = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     Input& in = inputs[i];
     in.Path = paths[i];
@@ -608,18 +921,18 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
       in.Size = static_cast<std::uint64_t>(st.st_size);
       in.Gzip = StartsAsGzip(in.Fd.Get());
       in.Stream = in.Gzip || in.Size <= kCsvPieceBytes;
-      if (in.Stream) {
-        pieces.push_back({i, 0, 0});
-      } else {
-        in.Layout = CsvLayoutOf(HeaderOf(in, in.RowsBegin), in.Path, columns);
-        for (std::uint64_t lo = in.RowsBegin; lo < in.Size; lo += kCsvPieceBytes)
-          pieces.push_back({i, lo, std::min(in.Size, lo + kCsvPieceBytes)});
-      }
+      if (!in.Stream) in.Layout = CsvLayoutOf(HeaderOf(in, in.RowsBegin), in.Path, columns);
+      if (in.Gzip && in.Size > kInflatedBytes) ++large_gzip;
     } catch (const IoError& e) {
       if (e.Errno == EINVAL) FailOn(in.Path, "not a regular file");
       FailOnRead(e, in.Path);
     }
     total_bytes += in.Size;
+  }
+  // A few large gzip inputs: each inflated here while the workers parse its lines.
+  for (Input& in : inputs) {
+    in.Inflated = in.Gzip && in.Size > kInflatedBytes && large_gzip <= kInflatedInputs;
+    if (in.Inflated) in.LinesSoFar = 0;
   }
 
   Merge merge(fov);
@@ -630,42 +943,151 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
   Collecting collecting;
   collecting.Limit = merge.Room(budget);
   struct Local {
-    std::vector<char> Buf;
+    LineBuffer Buf;
   };
-  OrderedPieces<PieceOut, Local> ordered(
-      4 * std::size_t{threads}, [&](std::uint64_t k, PieceOut& out, Local& local) {
-        out = PieceOut();
-        const Piece& p = pieces[k];
-        const Input& in = inputs[p.InputIndex];
+  OrderedPieces<Slot, Local> ordered(
+      4 * std::size_t{threads}, [&](std::uint64_t, Slot& slot, Local& local) {
+        if (slot.What == Slot::Kind::Failed) return;  // made by the calling thread
+        slot.Out = PieceOut();
+        const Input& in = inputs[slot.InputIndex];
         try {
-          if (in.Stream) {
-            std::unique_ptr<ByteSource> source =
-                std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
-            if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
-            read.Stream(*source, in.Path, out, collecting);
-          } else {
-            read.Range(in, p.Lo, p.Hi, out, collecting, local.Buf);
+          switch (slot.What) {
+            case Slot::Kind::Stream: {
+              std::unique_ptr<ByteSource> source =
+                  std::make_unique<FileSource>(in.Fd.Get(), 0, in.Path);
+              if (in.Gzip) source = std::make_unique<GzipSource>(std::move(source), in.Path);
+              read.Stream(*source, in.Path, slot.Out, collecting);
+              break;
+            }
+            case Slot::Kind::Range:
+              read.Range(in, slot.Lo, slot.Hi, slot.Out, collecting, local.Buf);
+              break;
+            case Slot::Kind::Text:
+              read.Text(in, std::string_view(slot.Text->Data() + slot.Begin, slot.Length), slot.Out,
+                        collecting);
+              break;
+            case Slot::Kind::Failed:
+              break;
           }
         } catch (...) {
-          out.Failure = std::current_exception();
+          slot.Out.Failure = std::current_exception();
         }
       });
-  ordered.Publish(pieces.size());
-  ordered.Finish();
-  if (pieces.size() > 1) ordered.StartWorkers(threads - 1);
+  // Workers for more than one piece.
+  std::uint64_t planned = 0;
+  for (const Input& in : inputs)
+    planned += in.Inflated ? 2 : in.Stream ? 1 : (in.Size - in.RowsBegin) / kCsvPieceBytes + 1;
+  if (planned > 1) ordered.StartWorkers(threads - 1);
+
   ProgressBar bar("read");
-  std::uint64_t done_bytes = 0;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    PieceOut& out = *ordered.Next();
-    const Piece& p = pieces[k];
-    Input& in = inputs[p.InputIndex];
+  std::vector<std::unique_ptr<LineBuffer>> spare;  // text buffers merged, to be filled again
+  std::uint64_t produced = 0;
+  auto merge_next = [&] {
+    Slot& slot = *ordered.Next();
+    Input& in = inputs[slot.InputIndex];
     std::uint64_t no_lines = 0;
-    merge.Add(out, in.Path, in.Stream ? no_lines : in.LinesSoFar,
-              in.Stream ? nullptr : &*in.Layout);
+    const bool own_lines = in.Stream && !in.Inflated;
+    merge.Add(slot.Out, in.Path, own_lines ? no_lines : in.LinesSoFar,
+              own_lines ? nullptr : &*in.Layout);
+    if (slot.Text) spare.push_back(std::move(slot.Text));
+    const std::uint64_t done = slot.DoneBytes;
     ordered.Done();
-    done_bytes += in.Stream ? in.Size : p.Hi - p.Lo;
-    bar.Update(done_bytes, total_bytes);
+    bar.Update(done, total_bytes);
+  };
+  // The slot of the next piece, once its ring place is free; published by `publish`.
+  auto next_slot = [&](std::size_t input, Slot::Kind what, std::size_t ahead) -> Slot& {
+    while (produced - ordered.Used() >= std::min(ahead, ordered.Ring())) merge_next();
+    Slot& slot = ordered.SlotOf(produced);
+    slot.What = what;
+    slot.InputIndex = input;
+    return slot;
+  };
+  auto publish = [&] { ordered.Publish(++produced); };
+
+  // A piece that fails the read, told when its turn comes, after what came before it.
+  auto publish_failure = [&](std::size_t input, PieceOut failure) {
+    Slot& slot = next_slot(input, Slot::Kind::Failed, ordered.Ring());
+    slot.Out = std::move(failure);
+    publish();
+  };
+  // A gzip input inflated here, a piece at a time; the workers have enough with a few pieces
+  // ahead. False when it failed.
+  auto inflate = [&](std::size_t i, std::uint64_t bytes_before) {
+    Input& in = inputs[i];
+    const std::size_t ahead = std::size_t{threads} + 2;
+    std::optional<InflatedText> text;
+    std::uint64_t header_lines = 0;
+    PieceOut failure;
+    for (;;) {
+      Slot& slot = next_slot(i, Slot::Kind::Text, ahead);
+      if (!slot.Text) {
+        if (spare.empty()) {
+          slot.Text = std::make_unique<LineBuffer>();
+        } else {
+          slot.Text = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      std::string_view lines;
+      try {
+        if (!text) text.emplace(in);
+        lines = std::string_view(slot.Text->Data(), text->Next(*slot.Text));
+        if (lines.empty()) {
+          if (!text->LongLine() && in.Layout) return true;  // the text's end
+          failure.ErrorLine = (in.Layout ? 0 : header_lines) + 1;
+          if (text->LongLine())
+            failure.ErrorText = kLongLine;
+          else
+            failure.HeaderMissing = true;
+          break;
+        }
+        if (!in.Layout) {
+          bool too_long = false;
+          const std::optional<std::string_view> header = TakeHeader(lines, header_lines, too_long);
+          if (too_long) {
+            failure.ErrorLine = header_lines;
+            failure.ErrorText = kLongLine;
+            break;
+          }
+          if (!header) continue;  // blank lines so far
+          in.Layout = CsvLayoutOf(*header, in.Path, columns);
+          in.LinesSoFar = header_lines;
+        }
+      } catch (...) {
+        failure.Failure = std::current_exception();
+        break;
+      }
+      slot.Begin = static_cast<std::size_t>(lines.data() - slot.Text->Data());
+      slot.Length = lines.size();
+      slot.DoneBytes = bytes_before + text->CompressedBytesRead();
+      publish();
+    }
+    publish_failure(i, std::move(failure));
+    return false;
+  };
+
+  std::uint64_t bytes_before = 0;  // of the inputs before the one being read
+  bool failed = false;             // a piece that fails the read is published: none after it
+  for (std::size_t i = 0; i < inputs.size() && !failed; ++i) {
+    Input& in = inputs[i];
+    if (!in.Stream) {
+      for (std::uint64_t lo = in.RowsBegin; lo < in.Size; lo += kCsvPieceBytes) {
+        Slot& slot = next_slot(i, Slot::Kind::Range, ordered.Ring());
+        slot.Lo = lo;
+        slot.Hi = std::min(in.Size, lo + kCsvPieceBytes);
+        slot.DoneBytes = bytes_before + slot.Hi;
+        publish();
+      }
+    } else if (!in.Inflated) {
+      next_slot(i, Slot::Kind::Stream, ordered.Ring()).DoneBytes = bytes_before + in.Size;
+      publish();
+    } else {
+      failed = !inflate(i, bytes_before);
+    }
+    bytes_before += in.Size;
   }
+  ordered.Finish();
+  while (ordered.Used() < produced) merge_next();
   ordered.Stop();
   // A file that grew or shrank while it was read gave rows of two files.
   for (const Input& in : inputs) {

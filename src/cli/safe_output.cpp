@@ -15,7 +15,8 @@
 namespace slx {
 namespace {
 
-constexpr std::uint64_t kFlushStep = 8u << 20;
+// Small enough that the flush at the end finds little left to write.
+constexpr std::uint64_t kFlushStep = 2u << 20;
 
 sigset_t TerminationSignals() {
   sigset_t set;

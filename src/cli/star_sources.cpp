@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "cli/fits_header.h"
 #include "cli/message_text.h"
 #include "cli/progress.h"
+#include "cli/safe_output.h"
 #include "cli/table_readers.h"
 #include "core/float48.h"
 #include "core/io_error.h"
@@ -98,6 +100,65 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
   table.Stars.DropListHeader();
   if (WrapsRA(fov)) KeepInsideField(table, fov);
   return table;
+}
+
+namespace {
+
+// Blocks encoded before each write: 573,440 bytes, the viewer's save's unit.
+constexpr std::size_t kStreamBlocks = 2048;
+
+// A termination signal held back by the output's SignalHold and waiting.
+bool TerminationPending() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    if (sigismember(&pending, sig) == 1) return true;
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& fov,
+                                    const MemoryBudget& budget, const std::string& out) {
+  SafeFile file(out);
+  const auto header = EncodeHeader(fov);
+  file.Write(header.data(), header.size());
+  std::vector<std::uint8_t> blocks(kStreamBlocks * kBlockSize);
+  std::uint64_t written = 0;
+  auto write = [&](const std::vector<TStarList::Chunk>& chunks) {
+    std::size_t n = 0;
+    for (const TStarList::Chunk& chunk : chunks) {
+      for (const TStar& star : chunk) {
+        EncodeBlock(star, blocks.data() + n * kBlockSize);
+        if (++n == kStreamBlocks) {
+          file.Write(blocks.data(), n * kBlockSize);
+          n = 0;
+        }
+      }
+      written += chunk.size();
+    }
+    if (n > 0) file.Write(blocks.data(), n * kBlockSize);
+  };
+  TStarList stars;
+  stars.BeginStarList();
+  ScanOptions options;
+  options.Appended = [&](TStarList& list) { write(list.TakeChunks()); };
+  options.Stop = TerminationPending;
+  try {
+    const std::unique_ptr<OpenedCatalog> catalogue = OpenedCatalog::Open(path);
+    ProgressBar bar("scan");
+    const ScanResult r = ScanCatalogStars(
+        *catalogue, fov, stars, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
+    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    if (r.Outcome == ScanResult::Outcome::Stopped) FailOn(path, "the scan was interrupted");
+  } catch (const IoError& e) {
+    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
+    FailOnIo(e, path);
+  }
+  write(stars.TakeChunks());  // what the line-by-line scan kept
+  file.Commit();
+  return written;
 }
 
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget) {

@@ -43,6 +43,14 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
                            const std::vector<const CatalogColumnInfo*>& extra = {},
                            bool catalog_values = true);
 
+// The catalogue scanned straight into the star data file `out` (byte for byte the viewer's save
+// of the same stars), each piece's stars encoded and written as the scan hands them over, so
+// that only the pieces in flight are held; the viewer's memory test still counts every star
+// kept, and a memory stop is a failure as for a table. A termination signal ends the scan
+// between pieces. Nothing is left at `out` when it fails. Returns the stars written.
+std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& fov,
+                                    const MemoryBudget& budget, const std::string& out);
+
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);
 

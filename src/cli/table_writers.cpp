@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
+#include "cli/real_text.h"
 #include "core/ordered_pieces.h"
 #include "core/star_file_save.h"
 
@@ -162,7 +163,8 @@ constexpr std::size_t kMaxRealText = 24;
 char* PutReal(char* p, char* end, double x) {
   if (std::isnan(x)) return std::copy_n("NaN", 3, p);
   if (std::isinf(x)) return x > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
-  return std::to_chars(p, end, x).ptr;
+  static_cast<void>(end);  // room for kMaxShortestRealText
+  return PutShortestReal(p, x);
 }
 
 // Text put straight into a piece that was sized for its longest rows beforehand.
@@ -382,10 +384,14 @@ class FitsHeader {
     Put(card);
   }
   void Text(std::string_view key, std::string_view value, std::string_view comment) {
-    // Quotes doubled, at least eight characters between the quotes, at most what one card holds.
+    // Quotes doubled, at least eight characters between the quotes, at most the 68 a card holds
+    // (a longer text is cut, never inside a doubled quote).
     std::string v = "'";
-    for (char ch : value) v += ch == '\'' ? std::string("''") : std::string(1, ch);
-    if (v.size() > 69) v.resize(69);
+    for (char ch : value) {
+      const std::size_t n = ch == '\'' ? 2 : 1;
+      if (v.size() + n > 69) break;
+      v.append(n, ch);
+    }
     if (v.size() < 9) v.resize(9, ' ');
     Card(key, v + "'", true, comment);
   }

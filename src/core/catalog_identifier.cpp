@@ -1,7 +1,8 @@
 #include "core/catalog_identifier.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,25 +30,20 @@ std::uint32_t Number(std::string_view digits) {
 }
 
 #if defined(__SSE2__)
-// The eight bytes of `line` from `at`, the first in the lowest bits (the CPU is little-endian).
-std::uint64_t Word(std::string_view line, std::size_t at) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, line.data() + at, sizeof w);
-  return w;
-}
-
-// Bit i set where byte i of the line's first 16 is a blank, and where it is a digit.
-struct ByteKinds {
-  unsigned Blank = 0;
-  unsigned Digit = 0;
+// The line's first 16 bytes: where each is a blank and where a digit (bit i for byte i), and the
+// low halves of their bytes, a digit's value and a blank's 0.
+struct First16 {
+  unsigned Blank;
+  unsigned Digit;
+  __m128i Values;
 };
-ByteKinds KindsOfFirst16(std::string_view line) {
+First16 ReadFirst16(std::string_view line) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
   // Signed compares: a byte from 0x80 up is below '0' and no digit.
   const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
                                       _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
   return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))),
-          static_cast<unsigned>(_mm_movemask_epi8(digit))};
+          static_cast<unsigned>(_mm_movemask_epi8(digit)), _mm_and_si128(v, _mm_set1_epi8(0x0F))};
 }
 
 // The bytes (from 0) of the parts of an identifier, as bit masks: all of them, the last of each
@@ -65,36 +61,51 @@ constexpr PartBytes kTycBytes{Bytes(2, 5) | Bytes(7, 11) | Bytes(13, 13),
                               1u << 5 | 1u << 11 | 1u << 13, Bytes(3, 5) | Bytes(8, 11)};
 
 // Whether each part is blanks followed by at least one digit, as the catalogues write their
-// numbers: then a part's value is the low halves of its bytes, a blank's being 0.
-bool RightAligned(ByteKinds k, PartBytes parts) {
-  return ((k.Blank | k.Digit) & parts.All) == parts.All && (k.Digit & parts.Last) == parts.Last &&
-         (k.Blank & k.Digit << 1 & parts.Inner) == 0;
+// numbers: then a part's value is the sum of its bytes' low halves times their powers of ten.
+bool RightAligned(const First16& f, PartBytes parts) {
+  return ((f.Blank | f.Digit) & parts.All) == parts.All && (f.Digit & parts.Last) == parts.Last &&
+         (f.Blank & f.Digit << 1 & parts.Inner) == 0;
 }
 
-// The number of eight digit values, one a byte, the first in the lowest byte.
-std::uint32_t EightDigits(std::uint64_t v) {
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-  return static_cast<std::uint32_t>(v * 10000 + (v >> 32));
+// Sums of the 16 values times the weights, two bytes at a time: element i of the result is
+// values[2i] * weights[2i] + values[2i + 1] * weights[2i + 1].
+std::array<std::int32_t, 8> PairSums(__m128i values, const std::array<std::int16_t, 16>& weights) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto* w = reinterpret_cast<const __m128i*>(weights.data());
+  std::array<std::int32_t, 8> sums{};
+  auto* out = reinterpret_cast<__m128i*>(sums.data());
+  _mm_storeu_si128(out, _mm_madd_epi16(_mm_unpacklo_epi8(values, zero), _mm_loadu_si128(w)));
+  _mm_storeu_si128(out + 1,
+                   _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), _mm_loadu_si128(w + 1)));
+  return sums;
 }
+
+// Each digit's power of ten in its part: the HIP number at bytes 8-13; TYC1 at 2-5, TYC2 at 7-11
+// and TYC3 at 13, each part's bytes summed in pairs of their own.
+constexpr std::array<std::int16_t, 16> kHipWeights{0,  0, 0,    0,   0,  0, 0, 0,
+                                                   10, 1, 1000, 100, 10, 1, 0, 0};
+constexpr std::array<std::int16_t, 16> kTycWeights{0,    0,   1000, 100, 10, 1, 0, 10000,
+                                                   1000, 100, 10,   1,   0,  1, 0, 0};
 
 // PackedCatalogId when every part is written as the catalogues write them, all parts read at
 // once (the identifier is read for every kept star); false for anything else, which the digits
 // one by one then decide.
 bool PackedInLayout(std::string_view line, std::uint32_t& packed) {
   if (line.size() < 16) return false;
-  const ByteKinds kinds = KindsOfFirst16(line);
+  const First16 first = ReadFirst16(line);
   if (line[0] == 'H') {
-    if (!RightAligned(kinds, kHipBytes)) return false;
-    packed = EightDigits(Word(line, 6) & 0x0F0F0F0F0F0F0000);  // positions 9-14
+    if (!RightAligned(first, kHipBytes)) return false;
+    // Its first two digits, worth 10^5 and 10^4, are summed apart: past a 16-bit weight.
+    const std::array<std::int32_t, 8> s = PairSums(first.Values, kHipWeights);
+    packed = static_cast<std::uint32_t>(s[4] * 10000 + s[5] + s[6]);
     return true;
   }
-  if (line[0] != 'T' || !RightAligned(kinds, kTycBytes)) return false;
-  const std::uint32_t tyc1 = EightDigits(Word(line, 0) << 16 & 0x0F0F0F0F00000000);  // 3-6
-  const std::uint32_t tyc2 = EightDigits(Word(line, 4) & 0x0F0F0F0F0F000000);        // 8-12
-  const auto tyc3 = static_cast<std::uint32_t>(line[13] & 0x0F);
+  if (line[0] != 'T' || !RightAligned(first, kTycBytes)) return false;
+  const std::array<std::int32_t, 8> s = PairSums(first.Values, kTycWeights);
+  const auto tyc1 = static_cast<std::uint32_t>(s[1] + s[2]);
+  const auto tyc2 = static_cast<std::uint32_t>(s[3] + s[4] + s[5]);
   if (tyc2 >= kTyc2Radix) return false;
-  packed = kTycFlag | ((tyc1 * kTyc2Radix + tyc2) * 10 + tyc3);
+  packed = kTycFlag | ((tyc1 * kTyc2Radix + tyc2) * 10 + static_cast<std::uint32_t>(s[6]));
   return true;
 }
 #else

@@ -111,6 +111,7 @@ class ParallelScan {
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
         lines_(options.Lines),
+        appended_(options.Appended),
         pieces_(2 * std::size_t{threads_} + 2,
                 [this](std::uint64_t i, PieceResult& out, PieceLocal& local) {
                   ScanLinesOfPiece(i, local.Buf.get(), local.Scratch, out);
@@ -136,6 +137,7 @@ class ParallelScan {
       *piece = PieceResult();
       merged_count_.store(result.Count, std::memory_order_relaxed);
       pieces_.Done();
+      if (appended_) appended_(list);
       if (end_char) break;
       progress.Reached(std::min(size_, (i + 1) * piece_));
     }
@@ -248,10 +250,11 @@ class ParallelScan {
     return !PageCached(fd, 0) || !PageCached(fd, size / 2) || !PageCached(fd, size - 1);
   }
   // Small pieces keep every thread busy to the end on a small file; large ones cost fewer
-  // boundary look-ups and merges.
+  // boundary look-ups and merges, and fewer of their stars are copied out of a last, partly
+  // filled chunk (16 MiB measured a few per cent faster than 4 MiB on one and two cores).
   static std::uint64_t PieceSize(std::uint64_t size, unsigned threads, std::size_t wanted) {
     if (wanted > 0) return wanted;
-    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 4u << 20);
+    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 16u << 20);
   }
 
   const int fd_;
@@ -264,6 +267,7 @@ class ParallelScan {
   const std::int64_t limit_;  // stars that fit before the memory test fails
   const StopCheck& stop_;
   KeptLines* const lines_;
+  const std::function<void(TStarList&)>& appended_;
   std::atomic<std::int64_t> merged_count_{0};
   // Last: its threads are joined before the members above go. A piece may be scanned 2 * threads
   // + 2 pieces ahead of the merge at most.

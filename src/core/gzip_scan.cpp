@@ -356,6 +356,7 @@ class GzipScan {
     if (piece.EndCharBeforeLines) return false;
     if (!AppendPiece(piece, limit_, list, result, options_.Lines)) return false;
     merged_count_.store(result.Count, std::memory_order_relaxed);
+    if (options_.Appended) options_.Appended(list);
     return !piece.HitEndChar;
   }
 

@@ -13,6 +13,8 @@
 
 namespace slx {
 
+class TStarList;
+
 struct ScanResult {
   enum class Outcome {
     Completed,    // the whole catalogue was read
@@ -43,8 +45,8 @@ class KeptLines {
 
 struct ScanOptions {
   unsigned Threads = 0;  // 0: one per 6 MiB of file, at most UsableCpuCount()
-  // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to 4 MiB.
-  // The text of a gzip file likewise; 0: 1 MiB.
+  // A plain file is split into pieces of this size; 0: a few pieces per thread, 256 KiB to
+  // 16 MiB. The text of a gzip file likewise; 0: 1 MiB.
   std::size_t PieceBytes = 0;
   // Asked between pieces and while the calling thread waits for one (a few times a second at
   // least); a yes ends the scan within a few milliseconds with Outcome::Stopped.
@@ -56,6 +58,11 @@ struct ScanOptions {
   std::uint64_t AccessPointBytes = 0;
   // Given the line of every star the scan appends, in list order; null: nothing more is kept.
   KeptLines* Lines = nullptr;
+  // The parallel engines call it on the calling thread after each piece's stars are appended;
+  // it may take them out of the list (TStarList::TakeChunks), so that a caller who hands the
+  // stars on holds only the pieces in flight. The memory test counts every star the scan
+  // appended all the same. Stars it leaves, and those of the line-by-line scan, stay in the list.
+  std::function<void(TStarList&)> Appended;
 };
 
 // The line-by-line scan of a byte source (ScanCatalogSource), on the calling thread.

@@ -140,6 +140,30 @@ TStar& TStar::operator=(const TStar& other) {
   return *this;
 }
 
+std::uint64_t TStarList::NewVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TStarList::TStarList(TStarList&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      size_(std::exchange(other.size_, 0)),
+      state_(std::exchange(other.state_, ListState::Empty)),
+      version_(std::exchange(other.version_, NewVersion())) {
+  other.chunks_.clear();
+}
+
+TStarList& TStarList::operator=(TStarList&& other) noexcept {
+  if (this != &other) {
+    chunks_ = std::move(other.chunks_);
+    other.chunks_.clear();
+    size_ = std::exchange(other.size_, 0);
+    state_ = std::exchange(other.state_, ListState::Empty);
+    version_ = std::exchange(other.version_, NewVersion());
+  }
+  return *this;
+}
+
 void TStarList::BeginStarList() {
   FreeStarList();
   state_ = ListState::HeaderOnly;
@@ -167,15 +191,22 @@ void TStarList::AppendChunks(std::vector<Chunk>&& pieces) {
   pieces.clear();
 }
 
+std::vector<TStarList::Chunk> TStarList::TakeChunks() {
+  size_ = 0;
+  return std::exchange(chunks_, {});
+}
+
 void TStarList::DropListHeader() {
   if (!HasHeader()) throw std::logic_error("DropListHeader without a list header");
   state_ = ListState::Stars;
+  version_ = NewVersion();
 }
 
 void TStarList::FreeStarList() {
   std::vector<Chunk>().swap(chunks_);
   size_ = 0;
   state_ = ListState::Empty;
+  version_ = NewVersion();
 }
 
 void TStarList::KeepFirstStars(std::vector<Chunk>& pieces, std::int64_t n) {

@@ -79,8 +79,9 @@ class TStarList {
   TStarList() = default;
   TStarList(const TStarList&) = delete;
   TStarList& operator=(const TStarList&) = delete;
-  TStarList(TStarList&&) noexcept = default;
-  TStarList& operator=(TStarList&&) noexcept = default;
+  // The list moved from is left empty.
+  TStarList(TStarList&& other) noexcept;
+  TStarList& operator=(TStarList&& other) noexcept;
 
   ListState State() const { return state_; }
   bool HasHeader() const {
@@ -98,12 +99,19 @@ class TStarList {
   void AppendStar(TStar star);
   // Moves every record of `pieces` to the end, in order, without copying (parallel scan).
   void AppendChunks(std::vector<Chunk>&& pieces);
+  // Moves every record out, in order: the list keeps its header and counts none.
+  std::vector<Chunk> TakeChunks();
   // Cuts `pieces` down to their first `n` stars (a parallel scan's memory stop inside a piece).
   static void KeepFirstStars(std::vector<Chunk>& pieces, std::int64_t n);
   // Releases the header: state Stars, the records alone. Needs a header.
   void DropListHeader();
   // Releases every record and the header: state Empty.
   void FreeStarList();
+
+  // Names what the list holds, for keeping what was made from it: no two lists of one process,
+  // nor one list before and after a change of its records, have the same version. 0 while a
+  // header stands (the records are being appended).
+  std::uint64_t Version() const { return HasHeader() ? 0 : version_; }
 
   // Walks the records in list order: fn(const TStar&).
   template <typename Fn>
@@ -117,6 +125,9 @@ class TStarList {
   std::vector<Chunk> chunks_;
   std::size_t size_ = 0;
   ListState state_ = ListState::Empty;
+  std::uint64_t version_ = NewVersion();
+
+  static std::uint64_t NewVersion();
 };
 
 }  // namespace slx

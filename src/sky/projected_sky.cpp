@@ -1,7 +1,5 @@
 #include "sky/projected_sky.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -117,19 +115,14 @@ std::vector<ProjectedSky::Band> CutBands(const std::vector<Piece>& pieces, int m
   return bands;
 }
 
-// Room for `count` stars, left unset (every one is written on the threads). A million stars take
-// 16 MB of fresh memory at every opening of a view: in pages of 2 MiB where the system gives them,
-// it is made ready in a few faults instead of thousands.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
+// Room for `count` stars, left unset (every one is written on the threads). Small pages: asked
+// for pages of 2 MiB, the system may first compact memory to find them, and a view's opening
+// then waited up to 15 ms for 16 MB instead of 2 to 4 ms; the projection is kept from one
+// opening to the next, so only the first opening after a read pays for fresh pages at all.
 ProjectedStar* AllocateStars(std::size_t count) {
-  if (count > SIZE_MAX / sizeof(ProjectedStar) - kHugePage) throw std::bad_alloc();
-  const std::size_t bytes = count * sizeof(ProjectedStar);
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* const memory = bytes < kHugePage ? std::malloc(std::max<std::size_t>(bytes, 1))
-                                         : std::aligned_alloc(kHugePage, rounded);
+  if (count > SIZE_MAX / sizeof(ProjectedStar)) throw std::bad_alloc();
+  void* const memory = std::malloc(std::max<std::size_t>(count * sizeof(ProjectedStar), 1));
   if (memory == nullptr) throw std::bad_alloc();
-  if (bytes >= kHugePage) ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: else small pages
   return static_cast<ProjectedStar*>(memory);
 }
 

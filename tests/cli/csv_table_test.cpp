@@ -123,6 +123,9 @@ TEST(CsvHeader, WrongTablesAreRefusedSayingWhereAndWhy) {
       {"ra,dec,parallax,phot_g_mean_mag\n1,2\n", "line 2 has no column \"parallax\""},
       {"ra,dec,parallax,phot_g_mean_mag\n\n1,2," + long_cell + ",4\n",
        "line 3 is longer than 1 MiB"},
+      // One byte too long, in a cell that is not read.
+      {"ra,dec,parallax,phot_g_mean_mag,x\n1,2,3,4," + long_cell.substr(7) + "\n",
+       "line 2 is longer than 1 MiB"},
       {"", "no header line"},
       {"\n \n", "no header line"},
   };
@@ -231,6 +234,162 @@ TEST(CsvTables, ManyGaiaPartitionsPlainAndGzipAsOneSelection) {
   }
   // Too many stars for the memory: a failure, not a part of the field.
   EXPECT_THROW(ReadCsvTables(paths, kGaiaColumns, fov, MemoryBudget(1000 * kRecordCost)), CliError);
+}
+
+// Rows of many forms, each cell as an archive or a spreadsheet may write it, with the values a
+// line-by-line reader (strtod on the cell's text) gives; the text is large enough to be cut into
+// several pieces and read blocks, so that lines run across both.
+struct MixedTable {
+  std::string Text;
+  std::vector<TStar> Want;  // the rows the wide field keeps, in order
+  std::vector<std::string> WantIds;
+  std::size_t LongLine = 0;  // the line number of the line of exactly kMaxCsvLine bytes
+};
+
+MixedTable MixedRows(bool id_last, std::size_t bytes) {
+  std::mt19937_64 random(id_last ? 5 : 6);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + pick(10));
+    return d;
+  };
+  // A number cell: its text, and its value by strtod of the text without quotes and blanks.
+  auto number = [&](bool positive, double& value) {
+    std::string core = digits(1 + pick(3));  // values well inside the field's ranges
+    const std::size_t form = pick(10);
+    if (form < 5) core += "." + digits(pick(form < 3 ? 9 : 18));  // SWAR-sized and longer
+    if (form == 5) core = "." + digits(1 + pick(8));
+    if (form == 6) core += "." + digits(pick(3)) + "e-" + std::to_string(pick(3));
+    if (form == 7) core = digits(1 + pick(3)) + digits(18);  // beyond 19 digits: 1e18 and up
+    const bool minus = !positive && pick(2) == 0;
+    std::string signed_text = (minus ? "-" : (pick(8) == 0 ? "+" : "")) + core;
+    value = std::strtod(signed_text.c_str(), nullptr);
+    if (form == 8) return " " + signed_text + " ";
+    if (form == 9) return "\"" + signed_text + "\"";
+    return signed_text;
+  };
+  MixedTable t;
+  t.Text = id_last ? "ra,dec,parallax,phot_g_mean_mag,source_id\n"
+                   : "designation,source_id,ra,dec,parallax,phot_g_mean_mag,bp_rp\r\n";
+  std::size_t line = 1;
+  for (std::uint64_t row = 0; t.Text.size() < bytes; ++row) {
+    ++line;
+    double ra = 0, dec = 0, plx = 0, mag = 0;
+    const std::string ra_text = number(true, ra);
+    const std::string dec_text = number(false, dec);
+    const std::string plx_text = pick(5) == 0 ? "" : number(false, plx);
+    const std::string mag_text = number(true, mag);
+    std::string id = std::to_string(4295806720 + row * 1234567);
+    const std::string id_text = pick(9) == 0 ? " " + id + "\t" : id;
+    const char* const designations[] = {"\"Gaia DR3 1\"", "\"a \"\"b\"\", c,d\"", "Gaia DR3 2", ""};
+    const std::vector<std::string> row_cells =
+        id_last ? std::vector<std::string>{ra_text, dec_text, plx_text, mag_text, id_text}
+                : std::vector<std::string>{
+                      designations[pick(4)], id_text, ra_text, dec_text, plx_text, mag_text,
+                      pick(3) ? "0.87" : ""};
+    std::string cells;
+    for (const std::string& c : row_cells) {
+      if (&c != &row_cells.front()) cells += ',';
+      cells += c;
+    }
+    if (!id_last && t.LongLine == 0 && t.Text.size() > bytes / 3) {
+      cells += std::string(kMaxCsvLine - cells.size(), '7');  // into the last cell, not read
+      t.LongLine = line;
+      t.Text += cells + "\n";
+    } else {
+      const bool last = t.Text.size() + cells.size() + 2 >= bytes;
+      t.Text += cells + (last ? "" : pick(2) ? "\r\n" : "\n");  // the last line without its end
+    }
+    if (ra > 0 && ra < 360 && dec > -90 && dec < 90 && mag < kWide.LimitMag && mag != 0) {
+      t.Want.emplace_back(ra, dec, plx, mag);
+      t.WantIds.push_back(id);
+    }
+  }
+  return t;
+}
+
+void ExpectRows(const StarTable& t, const MixedTable& want, const std::string& what) {
+  const std::vector<TStar> stars = testing::StarsOf(t.Stars);
+  ASSERT_EQ(stars.size(), want.Want.size()) << what;
+  ASSERT_EQ(t.Ids.Size(), want.Want.size()) << what;
+  for (std::size_t i = 0; i < stars.size(); ++i) {
+    ASSERT_EQ(Bits(stars[i].RA), Bits(want.Want[i].RA)) << what << " row " << i;
+    ASSERT_EQ(Bits(stars[i].Dec), Bits(want.Want[i].Dec)) << what << " row " << i;
+    ASSERT_EQ(Bits(stars[i].Parallax), Bits(want.Want[i].Parallax)) << what << " row " << i;
+    ASSERT_EQ(Bits(stars[i].Magnitude), Bits(want.Want[i].Magnitude)) << what << " row " << i;
+    ASSERT_EQ(t.Ids[i], want.WantIds[i]) << what << " row " << i;
+  }
+}
+
+TEST(CsvTables, RowsOfEveryFormAcrossPiecesAndBlocks) {
+  testing::ScratchDir dir;
+  for (const bool id_last : {false, true}) {
+    const MixedTable table = MixedRows(id_last, 3 * kCsvPieceBytes + 12345);
+    const std::string plain = dir.Write("mixed.csv", table.Text);
+    ExpectRows(ReadCsvTables({plain}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
+               "plain");
+    // The same text from gzip, large enough to be inflated on one thread while others parse:
+    // one member, and two members cut inside a line.
+    const std::string one = dir.Write("mixed1.csv.gz", testing::Gzip(table.Text));
+    ASSERT_GT(std::filesystem::file_size(one), std::size_t{512} << 10);
+    ExpectRows(ReadCsvTables({one}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
+               "one gzip member");
+    const std::size_t cut = table.Text.size() / 2 + 3;
+    const std::string two =
+        dir.Write("mixed2.csv.gz", testing::Gzip(std::string_view(table.Text).substr(0, cut)) +
+                                       testing::Gzip(std::string_view(table.Text).substr(cut)));
+    ExpectRows(ReadCsvTables({two}, kGaiaColumns, kWide, MemoryBudget(1ull << 32)), table,
+               "two gzip members");
+    if (id_last) continue;
+    // One byte more in the long line, or a line past a read block too: refused, with its number.
+    std::size_t at = 0;
+    for (std::size_t l = 1; l < table.LongLine; ++l) at = table.Text.find('\n', at) + 1;
+    const std::string says = ": line " + std::to_string(table.LongLine) + " is longer than 1 MiB";
+    for (const std::size_t more : {std::size_t{1}, kMaxCsvLine}) {
+      std::string longer = table.Text;
+      longer.insert(at, more, '1');
+      for (const std::string& path :
+           {dir.Write("long.csv", longer), dir.Write("long.csv.gz", testing::Gzip(longer))}) {
+        try {
+          ReadCsvTables({path}, kGaiaColumns, kWide, MemoryBudget(1ull << 32));
+          ADD_FAILURE() << "accepted " << path;
+        } catch (const CliError& e) {
+          EXPECT_EQ(std::string(e.what()), path + says);
+        }
+      }
+    }
+  }
+}
+
+TEST(CsvTables, ALargeGzipThatFailsIsToldInTheFilesOrder) {
+  testing::ScratchDir dir;
+  const MixedTable table = MixedRows(false, 3 * kCsvPieceBytes);
+  std::string renamed = table.Text;
+  renamed.replace(renamed.find(",ra,"), 4, ",rb,");
+  const std::string gzip = testing::Gzip(table.Text);
+  const std::string bad_header = dir.Write("header.csv.gz", testing::Gzip(renamed));
+  const std::string cut = dir.Write("cut.csv.gz", gzip.substr(0, gzip.size() / 2));
+  ASSERT_GT(std::filesystem::file_size(cut), std::size_t{300} << 10);
+  const std::string bad_cell = dir.Write("cell.csv", "ra,dec,parallax,phot_g_mean_mag\n1,2,x,4\n");
+  const std::string good = dir.Write("good.csv.gz", gzip);
+  const struct {
+    std::vector<std::string> Paths;
+    std::string Says;
+  } cases[] = {
+      {{good, bad_header}, bad_header + ": no column \"ra\" in line 1"},
+      {{good, cut}, cut + ": the compressed data are damaged"},
+      {{bad_cell, bad_header}, bad_cell + ": line 2, column \"parallax\": \"x\" is no number"},
+      {{cut, bad_cell}, cut + ": the compressed data are damaged"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadCsvTables(c.Paths, kGaiaColumns, kWide, MemoryBudget(1ull << 32));
+      ADD_FAILURE() << "accepted: " << c.Says;
+    } catch (const CliError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Says);
+    }
+  }
 }
 
 }  // namespace

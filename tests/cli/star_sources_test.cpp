@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "core/core_test_util.h"
 #include "core/io_error.h"
 #include "core/star_file_format.h"
+#include "core/star_file_save.h"
 
 namespace slx {
 namespace {
@@ -102,6 +104,69 @@ TEST_F(GeneratedCatalogs, TheMemoryStopFallsOnTheSameStar) {
   EXPECT_EQ(b.Tool.Count, b.Viewer.Count);
   ExpectSameStars(b.ToolStars, b.ViewerStars);
   EXPECT_EQ(b.Ids, b.ViewerIds);
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(GeneratedCatalogs, AStarFileWrittenAsTheScanGoesIsTheViewersSaveByteForByte) {
+  const std::string plain = Generate("tyc", 60000);
+  const std::string gz = (dir_.Path() / "tyc.dat.gz").string();
+  ASSERT_EQ(std::system(("gzip -c " + plain + " > " + gz).c_str()), 0);
+  const MemoryBudget budget(1ull << 32);
+  for (const FieldOfView& fov : {kWide, kOrion}) {
+    // The viewer's own scan and save of the same field.
+    const auto file = OpenedCatalog::Open(plain);
+    TStarList list;
+    list.BeginStarList();
+    ASSERT_EQ(ScanCatalogStars(*file, fov, list, budget).Outcome, ScanResult::Outcome::Completed);
+    list.DropListHeader();
+    const std::string saved = (dir_.Path() / "viewer.slx").string();
+    ASSERT_TRUE(WriteStarFile(saved, fov, list).Ok());
+    for (const std::string& input : {plain, gz}) {
+      const std::string out = (dir_.Path() / "streamed.slx").string();
+      EXPECT_EQ(ScanCatalogToStarFile(input, fov, budget, out), list.Size());
+      EXPECT_EQ(Bytes(out), Bytes(saved)) << input;
+    }
+  }
+  // The memory stop: a failure, and nothing written, the old file kept.
+  const std::string out = (dir_.Path() / "kept.slx").string();
+  std::ofstream(out) << "old";
+  try {
+    ScanCatalogToStarFile(plain, kWide, MemoryBudget(300 * kRecordCost), out);
+    ADD_FAILURE() << "written beyond the memory stop";
+  } catch (const CliError& e) {
+    EXPECT_NE(std::string(e.what()).find("not enough memory"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Bytes(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  // tyc.dat, tyc.dat.gz, viewer.slx, streamed.slx, kept.slx
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 5)
+      << "no temporary file left";
+}
+
+TEST_F(GeneratedCatalogs, ATerminationSignalEndsAStarFileScanWithNothingWritten) {
+  // The signal waits, held back, from the start: the scan ends at its first look between pieces.
+  const std::string path = Generate("tyc", 60000);
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &old), 0);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  const std::string out = (dir_.Path() / "stopped.slx").string();
+  std::string error;
+  try {
+    ScanCatalogToStarFile(path, kWide, MemoryBudget(1ull << 32), out);
+  } catch (const CliError& e) {
+    error = e.what();
+  }
+  const timespec none{};
+  EXPECT_EQ(sigtimedwait(&term, nullptr, &none), SIGTERM) << "the signal is still there to act";
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  EXPECT_NE(error.find("interrupted"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1)
+      << "only the catalogue";
 }
 
 TEST_F(GeneratedCatalogs, ACatalogueCutOrGrownDuringTheScanIsAReadError) {

@@ -244,6 +244,29 @@ TEST(FitsBytes, ABinaryTableWithUnitsUcdsAndTheFieldOfView) {
   EXPECT_EQ(hip.back(), 10000);
 }
 
+TEST(FitsBytes, ALongTextWithQuotesIsCutToOneCardThatReadsBack) {
+  // Quotes count twice; the 68th character would be the first half of a doubled one.
+  static const std::string kLong = "the star's band " + std::string(50, 'x') + "'s tail";
+  static const CatalogColumnInfo kOdd{"Odd", "", "meta.note", kLong, CatalogValueKind::Text, 1, 6};
+  testing::ScratchDir dir;
+  StarTable t = testing::HardTable(2, false);
+  t.Catalog = CatalogColumnsWith({&kOdd});
+  std::string line(100, ' ');
+  line.replace(0, 4, "it's");
+  AppendCatalogValues(line, t.Catalog);
+  AppendCatalogValues(std::string(100, ' '), t.Catalog);
+  const std::vector<std::uint8_t> bytes = FitsBytes(t);
+  ASSERT_EQ(bytes.size() % 2880, 0u);
+  const std::string path = (dir.Path() / "t.fits").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  FitsFile f(path);
+  EXPECT_EQ(f.Key("TCOMM6"), "'the star''s band " + std::string(50, 'x') + "'");
+  EXPECT_EQ(f.Key("TFORM6"), "'4A      '");
+  EXPECT_EQ(f.Status(), 0);
+}
+
 TEST(FitsBytes, TycIdentifiersAsTextAndNoIdentifierColumnWithoutACatalogue) {
   testing::ScratchDir dir;
   StarTable t = testing::HardTable(3, false);

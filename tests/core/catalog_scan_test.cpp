@@ -497,6 +497,52 @@ TEST(CatalogScan, MemoryStopAtTheExactRecord) {
   }
 }
 
+TEST(CatalogScan, StarsTakenAsThePiecesArriveAreTheListInOrderAndStillCountForMemory) {
+  ScratchDir dir;
+  const Generated g = GenerateCatalog(6000, 9);
+  auto plain = OpenedCatalog::Open(dir.Write("taken.dat", g.Text));
+  auto gz = OpenedCatalog::Open(dir.Write("taken.dat.gz", Gzip(g.Text)));
+  const auto all = Reference(g.Text, kDefaultField);
+  const auto total = static_cast<std::int64_t>(all.size());
+  ASSERT_GT(total, 1500);
+  struct Engine {
+    const char* Name;
+    OpenedCatalog& File;
+    ScanOptions Options;
+  };
+  const ScanOptions gzip = GzipOptions({Inflater::Fast, 4, 4093});
+  for (Engine e : {Engine{"parallel", *plain, Pieces(4, 7001)}, Engine{"gzip, first", *gz, gzip},
+                   Engine{"gzip, later", *gz, gzip}}) {
+    // Every star, or the memory stop after 1000 of them, though the list never holds them all.
+    for (std::int64_t fits : {total + 5, std::int64_t{1000}}) {
+      SCOPED_TRACE(std::string(e.Name) + ", room for " + std::to_string(fits));
+      std::vector<TStar> taken;
+      std::size_t calls = 0;
+      std::size_t most_held = 0;
+      e.Options.Appended = [&](TStarList& list) {
+        ++calls;
+        most_held = std::max(most_held, list.Size());
+        for (TStarList::Chunk& chunk : list.TakeChunks())
+          for (TStar& star : chunk) taken.push_back(std::move(star));
+        EXPECT_EQ(list.Size(), 0u);
+      };
+      TStarList list;
+      list.BeginStarList();
+      const ScanResult r = ScanCatalogStars(
+          e.File, kDefaultField, list,
+          MemoryBudget(static_cast<std::uint64_t>(fits + 2) * kRecordCost), {}, e.Options);
+      const std::int64_t kept = std::min(fits, total);
+      EXPECT_EQ(r.Outcome,
+                kept < total ? ScanResult::Outcome::OutOfMemory : ScanResult::Outcome::Completed);
+      EXPECT_EQ(r.Count, kept);
+      list.ForEach([&](const TStar& star) { taken.push_back(star); });
+      ExpectSameStars(taken, std::vector<TStar>(all.begin(), all.begin() + kept));
+      EXPECT_GT(calls, 5u);
+      EXPECT_LT(most_held, all.size() / 2);
+    }
+  }
+}
+
 TEST(CatalogScan, MemoryStopCountsWhatTheListAlreadyHolds) {
   const Generated g = GenerateCatalog(500, 7);
   TStarList list;

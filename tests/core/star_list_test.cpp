@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/memory_budget.h"
@@ -51,6 +54,47 @@ TEST(StarList, AppendingNeedsAHeader) {
   list.BeginStarList();
   list.DropListHeader();
   EXPECT_THROW(list.AppendStar(TStar()), std::logic_error);
+}
+
+// What a view keeps of a list is keyed by its version: every change of the records, and every
+// list, must give a version never seen before.
+TEST(StarList, EveryChangeOfTheRecordsGivesANewVersion) {
+  std::vector<std::uint64_t> seen;
+  const auto fresh = [&seen](std::uint64_t version) {
+    const bool is_new = version != 0 && std::find(seen.begin(), seen.end(), version) == seen.end();
+    seen.push_back(version);
+    return is_new;
+  };
+  TStarList list;
+  EXPECT_TRUE(fresh(list.Version()));
+  TStarList other;
+  EXPECT_TRUE(fresh(other.Version()));
+  list.BeginStarList();
+  EXPECT_EQ(list.Version(), 0u);  // records may still come
+  list.AppendStar(TStar(1, 2, 3, 4));
+  EXPECT_EQ(list.Version(), 0u);
+  list.DropListHeader();
+  EXPECT_TRUE(fresh(list.Version()));
+  const std::uint64_t filled = list.Version();
+  EXPECT_EQ(list.Version(), filled);  // no change, no new version
+
+  // Moved: the records keep their version, the list left behind is empty under a new one.
+  other = std::move(list);
+  EXPECT_EQ(other.Version(), filled);
+  EXPECT_EQ(other.Size(), 1u);
+  EXPECT_TRUE(list.Empty());  // NOLINT(bugprone-use-after-move): left empty on purpose
+  EXPECT_EQ(list.State(), ListState::Empty);
+  EXPECT_TRUE(fresh(list.Version()));
+  TStarList third(std::move(other));
+  EXPECT_EQ(third.Version(), filled);
+  EXPECT_TRUE(other.Empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(fresh(other.Version()));
+
+  third.FreeStarList();
+  EXPECT_TRUE(fresh(third.Version()));
+  third.BeginStarList();
+  third.DropListHeader();
+  EXPECT_TRUE(fresh(third.Version()));
 }
 
 TEST(StarList, AppendChunksKeepsOrderAcrossChunkBoundaries) {

@@ -2,10 +2,10 @@
 # The star under the pointer, end to end on the cell presenter inside tmux: SGR mouse reports for
 # a star's cell name that star in the panel beside the picture (its HIP number from the real
 # excerpt where ../shared has it, else from the demo catalogue), at 80x25 and at 160x50; the
-# pointer reports are on only while a view is open and are off again after the program ends and
-# after a fatal signal in a view. Which star a cell names is worked out here from the tools' own
-# table of the same field, by the rule of the views: the disc under the cell's centre drawn last,
-# else the nearest disc edge within half a cell.
+# pointer reports are on only while a view is open and are off again after the program ends, after
+# a fatal signal (SIGQUIT) and after a termination request (SIGTERM) in a view. Which star a cell
+# names is worked out here from the tools' own table of the same field, by the rule of the views:
+# the disc under the cell's centre drawn last, else the nearest disc edge within half a cell.
 source "$(dirname "$0")/lib.sh"
 
 demo=${SIDERALUX_DEMO_DIR:-$(dirname "$E2E_BINARY")/demo}
@@ -76,22 +76,27 @@ journey() {
 journey 80x25 64 24 68
 journey 160x50 131 49 135
 
-# --- a fatal signal in a view: the reports are switched off by the restore path ---------------------
-e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
-  --env SIDERALUX_GRAPHICS=blocks -- --drive "D=$drive"
-e2e_wait_for "Alt-X Konec"
-e2e_scan_demo
-e2e_keys M-z
-e2e_wait_for "Zobrazit data 3-D"
-e2e_type 3
-e2e_wait_for "hloubka"
-[[ $(mouse_flag) == 1 ]] || e2e_fail "no pointer reports asked for in the anaglyph"
-e2e_signal QUIT
-status=$(e2e_wait_exit 5)
-[[ $status == 131 ]] || e2e_fail "exit status $status after SIGQUIT in the view"
-e2e_wait_for E2E-SHELL-BACK 5
-[[ $(mouse_flag) == 0 ]] || e2e_fail "pointer reports left on after SIGQUIT"
-[[ $(_tmux display -p -t "$E2E_SESSION" '#{alternate_on}') == 0 ]] ||
-  e2e_fail "the alternate screen is still on after SIGQUIT"
+# --- a signal in a view: the reports are switched off on the way out --------------------------
+# SIGQUIT ends the program from the restore path at once; SIGTERM is a request, the view leaves and
+# the program ends after every destructor ran.
+for sig in QUIT:131 TERM:143; do
+  e2e_start --env LANG=C.UTF-8 --env LC_ALL= --env SIDERALUX_DRIVES= \
+    --env SIDERALUX_GRAPHICS=blocks -- --drive "D=$drive"
+  e2e_wait_for "Alt-X Konec"
+  e2e_scan_demo
+  e2e_keys M-z
+  e2e_wait_for "Zobrazit data 3-D"
+  e2e_type 3
+  e2e_wait_for "hloubka"
+  [[ $(mouse_flag) == 1 ]] || e2e_fail "no pointer reports asked for in the anaglyph"
+  e2e_signal "${sig%:*}"
+  status=$(e2e_wait_exit 5)
+  [[ $status == "${sig#*:}" ]] || e2e_fail "exit status $status after SIG${sig%:*} in the view"
+  e2e_wait_for E2E-SHELL-BACK 5
+  [[ $(mouse_flag) == 0 ]] || e2e_fail "pointer reports left on after SIG${sig%:*}"
+  [[ $(_tmux display -p -t "$E2E_SESSION" '#{alternate_on}') == 0 ]] ||
+    e2e_fail "the alternate screen is still on after SIG${sig%:*}"
+  _tmux kill-session -t "$E2E_SESSION"
+done
 
 echo "e2e pointer: ok"

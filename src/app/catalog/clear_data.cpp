@@ -9,6 +9,7 @@ void ClearData(AppContext& context) {
                                           mfConfirmation | mfYesButton | mfNoButton);
   // Esc and the close icon give cmCancel, which clears like Yes: only No keeps the data.
   if (answer == cmNo) return;
+  context.Skies.Forget();
   context.State.StarList.FreeStarList();
   context.State.DataLoaded = false;
 }

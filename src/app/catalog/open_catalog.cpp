@@ -50,6 +50,7 @@ void OpenCatalog(AppContext& context) {
   SkyState& s = context.State;
   s.CatalogFile = std::move(file);
   s.CatalogName = name;
+  context.Skies.Forget();
   s.StarList.BeginStarList();
   s.CatalogOpen = true;
 }

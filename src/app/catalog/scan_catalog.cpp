@@ -59,7 +59,9 @@ ScanOutcome ScanCatalog(AppContext& context) {
   if (!s.CatalogOpen || !s.CatalogFile || !desktop) return ScanOutcome::NotOpen;
 
   // Every read starts from the first line into a fresh list, also after a clear or a memory
-  // stop, which leave no header behind.
+  // stop, which leave no header behind. The views' projection goes first: its memory is the
+  // read's now.
+  context.Skies.Forget();
   s.StarList.BeginStarList();
   s.StarCount = 0;
 

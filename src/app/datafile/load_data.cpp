@@ -20,6 +20,7 @@ void LoadData(AppContext& context) {
   if (app.Desktop()->ExecView(dialog) == cmCancel) return;
   const std::string path = dialog->GetFileName();
 
+  context.Skies.Forget();  // the views' projection's memory is the load's now
   // Read into temporaries: a file that cannot be opened or read changes nothing at all. The
   // memory test counts the new list alone, as the old one would have been released first.
   FieldOfView view = state.View;

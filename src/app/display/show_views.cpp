@@ -29,7 +29,7 @@ void Show2D(AppContext& context) {
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
   graph->SetColor(White);
-  DrawSkyMap(*graph, s.StarList, s.View, scale);
+  DrawSkyMap(*graph, context.Skies.Sky(s.StarList, s.View, scale, graph->GetMaxY()));
   graph->SetColor(Red);
   graph->OutTextXY(1, 1, kSkyMapPrompt);
   // Any key leaves; a key without a character keeps its scan code pending for the next view.
@@ -45,18 +45,20 @@ void Show3D(AppContext& context) {
   ViewPanel panel(s, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
-  // Places and radii stay while the view is open: projected once, redrawn at every key.
-  const ProjectedSky sky(s.StarList, s.View, scale, graph->GetMaxY());
-  // The red images that no picture shows are found on a thread of their own while the first
-  // picture is shown, so the opening waits for the projection and one picture only; the pictures
-  // drawn once they are known pass them over, those before do not wait for them.
+  // Places and radii stay while the view is open, and while the data stay, from one opening of a
+  // view to the next: projected once, redrawn at every key.
+  const ProjectedSky& sky = context.Skies.Sky(s.StarList, s.View, scale, graph->GetMaxY());
+  // The red images that no picture shows are found once, on a thread of their own while the first
+  // picture is shown, so the first opening waits for the projection and one picture only; the
+  // pictures drawn once they are known pass them over, those before do not wait for them.
+  const HiddenRedImages* const known = context.Skies.Hidden();
   HiddenRedImages hidden;
   HiddenRedImages found;
   std::atomic<bool> ready{false};
   std::jthread finder;
-  bool first = true;
+  bool first = known == nullptr;
   while (!done) {
-    DrawAnaglyph(*graph, sky, depth_factor, hidden);
+    DrawAnaglyph(*graph, sky, depth_factor, known != nullptr ? *known : hidden);
     if (first) {
       first = false;
       try {
@@ -98,6 +100,13 @@ void Show3D(AppContext& context) {
     }
   }
   LeaveGraphics(context, *graph);
+  // Kept for the next opening, once the text is back: leaving does not wait for the search.
+  if (finder.joinable()) {
+    finder.join();
+    context.Skies.KeepHidden(std::move(found));
+  } else if (ready.load(std::memory_order_acquire)) {
+    context.Skies.KeepHidden(std::move(hidden));  // taken in at a key
+  }
 }
 
 }  // namespace slx
