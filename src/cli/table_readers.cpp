@@ -344,28 +344,37 @@ class VoTableReader {
   }
 
   void Base64(std::string_view text) {
+    // Each character's six bits, or kPass for one that is passed over (blanks, line ends,
+    // padding).
+    static constexpr std::uint8_t kPass = 0xFF;
+    static constexpr std::array<std::uint8_t, 256> kDigit = [] {
+      std::array<std::uint8_t, 256> d{};
+      d.fill(kPass);
+      for (int c = 0; c < 26; ++c) {
+        d['A' + c] = static_cast<std::uint8_t>(c);
+        d['a' + c] = static_cast<std::uint8_t>(26 + c);
+      }
+      for (int c = 0; c < 10; ++c) d['0' + c] = static_cast<std::uint8_t>(52 + c);
+      d['+'] = 62;
+      d['/'] = 63;
+      return d;
+    }();
+    // Room for every byte the text can give, written in place and cut to what it gave.
+    const std::size_t held = bytes_.size();
+    bytes_.resize(held + text.size() / 4 * 3 + 3);
+    std::uint8_t* out = bytes_.data() + held;
     for (char ch : text) {
-      int d;
-      if (ch >= 'A' && ch <= 'Z')
-        d = ch - 'A';
-      else if (ch >= 'a' && ch <= 'z')
-        d = ch - 'a' + 26;
-      else if (ch >= '0' && ch <= '9')
-        d = ch - '0' + 52;
-      else if (ch == '+')
-        d = 62;
-      else if (ch == '/')
-        d = 63;
-      else
-        continue;  // blanks, line ends, padding
-      base64_ = base64_ << 6 | static_cast<std::uint32_t>(d);
+      const std::uint8_t d = kDigit[static_cast<unsigned char>(ch)];
+      if (d == kPass) continue;
+      base64_ = base64_ << 6 | d;
       base64_bits_ += 6;
       if (base64_bits_ >= 8) {
         base64_bits_ -= 8;
-        bytes_.push_back(static_cast<std::uint8_t>(base64_ >> base64_bits_));
+        *out++ = static_cast<std::uint8_t>(base64_ >> base64_bits_);
         base64_ &= (1u << base64_bits_) - 1;
       }
     }
+    bytes_.resize(static_cast<std::size_t>(out - bytes_.data()));
     BinaryRows();
   }
 
@@ -493,29 +502,37 @@ void SplitCells(std::string_view line, char sep, std::vector<std::string>& cells
   std::string cell;
   bool quoted = false;
   bool any = false;
-  for (; i < line.size(); ++i) {
+  // Runs of plain characters are taken whole.
+  while (i < line.size()) {
     const char c = line[i];
     if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      const std::size_t q = std::min(line.find('"', i), line.size());
+      cell.append(line, i, q - i);
+      i = q;
+      if (q + 1 < line.size() && line[q + 1] == '"') {
         cell += '"';
-        ++i;
-      } else if (c == '"') {
+        i += 2;
+      } else if (q < line.size()) {
         quoted = false;
-      } else {
-        cell += c;
+        ++i;
       }
     } else if (c == '"') {
       quoted = true;
       any = true;
+      ++i;
     } else if (c == sep) {
       cells.push_back(std::move(cell));
       cell.clear();
       any = false;
+      ++i;
       if (sep == ' ')
-        while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+        while (i < line.size() && line[i] == ' ') ++i;
     } else {
-      cell += c;
+      std::size_t j = i;
+      while (j < line.size() && line[j] != sep && line[j] != '"') ++j;
+      cell.append(line, i, j - i);
       any = true;
+      i = j;
     }
   }
   if (any || !cell.empty() || sep != ' ' || !cells.empty()) cells.push_back(std::move(cell));

@@ -166,6 +166,14 @@ TEST(ReadEcsvTable, TakesTheHeaderLinesNamesAndDelimiter) {
     EXPECT_EQ(stars[0].Magnitude, 5);
     EXPECT_EQ(t.Ids[0], "1");
   }
+  // Quoted cells hold blanks and doubled quotes; blanks around them separate.
+  const StarTable quoted = ReadEcsvTable(
+      dir.Write("t.ecsv",
+                "# %ECSV 1.0\nID ra dec parallax mag\n  \"x \"\"y\"\" z\"  \"10\" 20 \"\" 5 \n"),
+      kNames, kAll, MemoryBudget(1ull << 30));
+  ASSERT_EQ(quoted.Stars.Size(), 1u);
+  EXPECT_EQ(quoted.Ids[0], "x \"y\" z");
+  EXPECT_EQ(testing::StarsOf(quoted.Stars)[0].RA, 10);
   EXPECT_THROW(ReadEcsvTable(dir.Write("t.ecsv", "# %ECSV 1.0\n# delimiter: '|'\nra|dec\n"), kNames,
                              kAll, MemoryBudget(1ull << 30)),
                CliError);
