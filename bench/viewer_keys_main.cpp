@@ -8,7 +8,8 @@
 //   Alt-K d, Tab x4, LIMIT, Enter   the widest field read at that limiting magnitude: the scan
 //   Enter                           the count box closed; the read is done --scans times, the
 //                                   data cleared before each next one (Alt-D v, Enter)
-//   Alt-Z 3, Esc                    after each read: the 3-D view's first opening, to its frame
+//   Alt-Z 3, a pointer move, Esc    after each read: the 3-D view's first opening, to its frame,
+//                                   and at once the pointer over a star, to its panel
 //   Alt-Z 3                         the 3-D view opened: the menu pick to the first frame written
 //   + - + - ...                     each key to its frame written
 //   Esc                             back to the desktop
@@ -29,7 +30,8 @@
 //   open_3d_s MEDIAN MAX      over the openings after the last read and its first: drawn from the
 //                             projection kept since
 //   key_3d_s MEDIAN MAX       over all keys of all openings
-//   pointer_first_s MEDIAN MAX  the first report of each opening, right after the first frame
+//   pointer_first_s MEDIAN MAX  the first report of each later opening, right after its frame
+//   pointer_after_read_s MEDIAN MAX  the same at the first opening after each read
 //   pointer_s MEDIAN MAX      over all later reports
 //   open_2d_s MEDIAN MAX
 //
@@ -205,6 +207,15 @@ class Viewer {
   std::size_t mark_ = 0;
 };
 
+// The pointer over the stars of the picture (64x24 cells at the top left at 80x25; the widest
+// field, twice as wide as high, fills its lower two thirds): a report of motion with no button
+// held, at the k-th cell of the n-th opening's walk, 1-based; no two in a row at the same cell.
+std::string PointerReport(long n, long k) {
+  const long col = 4 + (n * 7 + k * 11) % 56;
+  const long row = 10 + (n * 3 + k * 5) % 13;
+  return "\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M";
+}
+
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
@@ -303,6 +314,7 @@ void Run(const Options& o) {
   // Each read is a fresh scan of the whole file: the viewer keeps nothing of the one before.
   std::vector<double> scans;
   std::vector<double> firsts;
+  std::vector<double> read_points;
   std::string stars;
   for (long n = 0; n < o.scans; ++n) {
     if (n > 0) {  // the data cleared first: a catalogue is read into an empty memory
@@ -336,6 +348,10 @@ void Run(const Options& o) {
     const Clock::time_point pick = Clock::now();
     v.Type("3");
     firsts.push_back(Seconds(pick, v.WaitFor(kFrameEnd)));
+    // And at once the pointer over a star: the index under it is made anew too.
+    const Clock::time_point moved = Clock::now();
+    v.Type(PointerReport(n, 0));
+    read_points.push_back(Seconds(moved, v.WaitForThen(kStarPanel, kFrameEnd)));
     v.Type("\x1b");
     v.WaitFor(kDesktop);
     v.WaitQuiet();
@@ -358,9 +374,6 @@ void Run(const Options& o) {
     v.WaitFor(kDesktop);
     v.WaitQuiet();
   }
-  // The pointer over the stars of the picture (64x24 cells at the top left at 80x25; the widest
-  // field, twice as wide as high, fills its lower two thirds), a report of motion with no button
-  // held for each cell it comes to, 1-based.
   std::vector<double> first_points;
   std::vector<double> points;
   for (long n = 0; n < o.opens; ++n) {
@@ -369,12 +382,8 @@ void Run(const Options& o) {
     v.Type("3");
     v.WaitFor(kFrameEnd);
     for (long k = 0; k <= o.keys; ++k) {
-      const long col = 4 + (n * 7 + k * 11) % 56;
-      const long row = 10 + (n * 3 + k * 5) % 13;
-      const std::string report =
-          "\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M";
       const Clock::time_point moved = Clock::now();
-      v.Type(report);
+      v.Type(PointerReport(n, k));
       (k == 0 ? first_points : points)
           .push_back(Seconds(moved, v.WaitForThen(kStarPanel, kFrameEnd)));
     }
@@ -407,6 +416,8 @@ void Run(const Options& o) {
   std::printf("key_3d_s %.6f %.6f\n", key_median, key_max);
   const auto [first_median, first_max] = MedianMax(first_points);
   std::printf("pointer_first_s %.6f %.6f\n", first_median, first_max);
+  const auto [read_point_median, read_point_max] = MedianMax(read_points);
+  std::printf("pointer_after_read_s %.6f %.6f\n", read_point_median, read_point_max);
   const auto [point_median, point_max] = MedianMax(points);
   std::printf("pointer_s %.6f %.6f\n", point_median, point_max);
   const auto [flat_median, flat_max] = MedianMax(flat);

@@ -1,5 +1,7 @@
 #include "app/sky_app.h"
 
+#include <utility>
+
 #include "app/about_box.h"
 #include "app/catalog/catalog_commands.h"
 #include "app/datafile/datafile_commands.h"
@@ -111,6 +113,15 @@ void TSkyApp::Idle() {
   else
     EnableCommands(kStartCommands);
   if (s.CatalogOpen && s.DataLoaded) DisableCommands(kReadCommand);
+  // The first idle step after the data changed only notes it, so that the screen shows the change
+  // (the count box closed) before the projection; the next one, after a key or a while without
+  // one, projects, in time for the menu pick that opens a view.
+  if (ViewsPrepared(context_)) {
+    prepare_at_next_idle_ = false;
+  } else if (std::exchange(prepare_at_next_idle_, true)) {
+    PrepareViews(context_);
+    prepare_at_next_idle_ = false;
+  }
 }
 
 }  // namespace slx

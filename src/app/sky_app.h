@@ -1,5 +1,6 @@
 // TSkyApp: the application. Menu bar and status line, the dispatch of the ten commands to their
-// operations, and the idle step that enables commands from CatalogOpen and DataLoaded.
+// operations, and the idle step that enables commands from CatalogOpen and DataLoaded and has the
+// views' stars projected.
 #pragma once
 
 #include <memory>
@@ -18,7 +19,8 @@ class TSkyApp : public TApplication {
 
   // The framework first, then commands 120..129 run their operation and are cleared.
   void HandleEvent(TEvent& event) override;
-  // Enables and disables the commands from the two flags.
+  // Enables and disables the commands from the two flags; projects the stars for the views while
+  // the program waits for the user (PrepareViews).
   void Idle() override;
 
   AppContext& Context() { return context_; }
@@ -29,6 +31,8 @@ class TSkyApp : public TApplication {
 
  private:
   AppContext context_;
+  bool prepare_at_next_idle_ =
+      false;  // the data changed; the screen shows it by the next idle step
 };
 
 }  // namespace slx

@@ -1,30 +1,53 @@
 #include "sky/projected_sky_cache.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace slx {
 
 bool ProjectedSkyCache::Same(const Key& a, const Key& b) {
-  // A field or scale that is not a number never equals itself: such a view is projected again,
-  // as it would be anyway (it draws nothing).
-  return a.Stars == b.Stars && a.Version == b.Version && a.Fov.RAMin == b.Fov.RAMin &&
-         a.Fov.RAMax == b.Fov.RAMax && a.Fov.DecMin == b.Fov.DecMin &&
-         a.Fov.DecMax == b.Fov.DecMax && a.Fov.LimitMag == b.Fov.LimitMag && a.Scale == b.Scale &&
-         a.MaxY == b.MaxY;
+  // Bit for bit: a field that is not a number (a loaded file may hold anything) is the same field
+  // when it has the same bits.
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  return a.Stars == b.Stars && a.Version == b.Version && bits(a.Fov.RAMin) == bits(b.Fov.RAMin) &&
+         bits(a.Fov.RAMax) == bits(b.Fov.RAMax) && bits(a.Fov.DecMin) == bits(b.Fov.DecMin) &&
+         bits(a.Fov.DecMax) == bits(b.Fov.DecMax) && bits(a.Fov.LimitMag) == bits(b.Fov.LimitMag) &&
+         bits(a.Scale) == bits(b.Scale) && a.MaxY == b.MaxY;
 }
 
 const ProjectedSky& ProjectedSkyCache::Sky(const TStarList& stars, const FieldOfView& fov,
                                            double scale, int max_y) {
   const Key key{&stars, stars.Version(), fov, scale, max_y};
-  if (sky_ && key_ && Same(*key_, key)) return *sky_;
+  if (Kept(key)) return *sky_;
   Forget();
   sky_ = std::make_unique<ProjectedSky>(stars, fov, scale, max_y);
   if (key.Version != 0) key_ = key;
   return *sky_;
 }
 
+bool ProjectedSkyCache::Holds(const TStarList& stars, const FieldOfView& fov, double scale,
+                              int max_y) const {
+  return hidden_ && Kept({&stars, stars.Version(), fov, scale, max_y});
+}
+
+const StarFinder& ProjectedSkyCache::Finder(const TStarList& stars, const FieldOfView& fov,
+                                            double scale, int max_x, int max_y) {
+  const Key key{&stars, stars.Version(), fov, scale, max_y};
+  if (finder_ && finder_key_ && Same(*finder_key_, key) && finder_max_x_ == max_x) return *finder_;
+  finder_key_.reset();
+  finder_.reset();  // given back before the new one is made
+  finder_ = std::make_unique<StarFinder>(stars, fov, scale, max_x, max_y);
+  finder_max_x_ = max_x;
+  if (key.Version != 0) finder_key_ = key;
+  return *finder_;
+}
+
 void ProjectedSkyCache::Forget() {
   key_.reset();
   hidden_.reset();
   sky_.reset();
+  finder_key_.reset();
+  finder_.reset();
 }
 
 }  // namespace slx

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ struct Inputs {
   TStarList Other;
   FieldOfView Field = kExampleField;
   double Scale = SkyScale(kMaxX, kMaxY, kExampleField);
+  int MaxX = kMaxX;  // the pointer's index alone depends on it
   int MaxY = kMaxY;
   bool UseOther = false;
 };
@@ -48,6 +50,7 @@ struct ChangeCase {
   const char* Name;
   std::function<void(Inputs&)> Change;
   bool Kept;
+  std::optional<bool> FinderKept = std::nullopt;  // as Kept, unless set
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
@@ -62,12 +65,18 @@ TEST_P(KeptProjection, IsUsedAgainOnlyForWhatItWasMadeFor) {
   const auto sky = [&]() -> const ProjectedSky& {
     return cache.Sky(in.UseOther ? in.Other : in.Stars, in.Field, in.Scale, in.MaxY);
   };
+  const auto finder = [&]() -> const StarFinder& {
+    return cache.Finder(in.UseOther ? in.Other : in.Stars, in.Field, in.Scale, in.MaxX, in.MaxY);
+  };
   const ProjectedSky& first = sky();
+  const StarFinder* const first_finder = &finder();
   ASSERT_EQ(cache.Hidden(), nullptr);
   cache.KeepHidden(HiddenRedImages(first));
   ASSERT_NE(cache.Hidden(), nullptr);
 
   GetParam().Change(in);
+  EXPECT_EQ(cache.Holds(in.UseOther ? in.Other : in.Stars, in.Field, in.Scale, in.MaxY),
+            GetParam().Kept);
   const ProjectedSky& again = sky();
   EXPECT_EQ(cache.Hidden() != nullptr, GetParam().Kept);
   if (GetParam().Kept) {
@@ -78,6 +87,20 @@ TEST_P(KeptProjection, IsUsedAgainOnlyForWhatItWasMadeFor) {
     const ProjectedSky fresh(now, in.Field, in.Scale, in.MaxY);
     EXPECT_EQ(Places(again), Places(fresh));
     EXPECT_EQ(again.ListSize(), now.Size());
+  }
+  const StarFinder& finder_again = finder();
+  if (GetParam().FinderKept.value_or(GetParam().Kept)) {
+    EXPECT_EQ(&finder_again, first_finder);
+  } else {
+    // It names the stars of the list there is now, where a new index would.
+    const TStarList& now = in.UseOther ? in.Other : in.Stars;
+    const StarFinder fresh(now, in.Field, in.Scale, in.MaxX, in.MaxY);
+    const auto named = [](const StarFinder& f) {
+      const std::optional<FoundStar> found = f.At(320, 319);
+      return found ? found->Star : nullptr;
+    };
+    EXPECT_EQ(named(finder_again), named(fresh));
+    EXPECT_EQ(finder_again.Drawn(), fresh.Drawn());
   }
 }
 
@@ -106,19 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"the field's edge", [](Inputs& in) { in.Field.RAMin -= 0.5; }, false},
         ChangeCase{"the scale", [](Inputs& in) { in.Scale *= 2; }, false},
         ChangeCase{"the rows", [](Inputs& in) { in.MaxY -= 1; }, false},
+        ChangeCase{"the columns", [](Inputs& in) { in.MaxX -= 1; }, true, false},
         ChangeCase{"the list cleared", [](Inputs& in) { in.Stars.FreeStarList(); }, false}));
 
-// A field that is not a number, and a list still being built, are projected at every call.
-TEST(KeptProjection, NothingIsKeptOfAListBeingBuiltOrAFieldThatIsNoNumber) {
+// A field that is not a number (from a loaded file) is kept like any other, or the idle step
+// would project it again and again; a list still being built is projected at every call.
+TEST(KeptProjection, KeptForAFieldThatIsNoNumberNotForAListBeingBuilt) {
   TStarList list;
   Fill(list, {TStar(20, 0, 12.6, 3.5)});
   FieldOfView nan_field = kExampleField;
   nan_field.DecMin = kNaN;
   ProjectedSkyCache cache;
-  cache.Sky(list, nan_field, 1.0, kMaxY);
-  cache.KeepHidden(HiddenRedImages());
-  cache.Sky(list, nan_field, 1.0, kMaxY);
-  EXPECT_EQ(cache.Hidden(), nullptr);
+  EXPECT_FALSE(cache.Holds(list, nan_field, kNaN, kMaxY));
+  cache.KeepHidden(HiddenRedImages(cache.Sky(list, nan_field, kNaN, kMaxY)));
+  EXPECT_TRUE(cache.Holds(list, nan_field, kNaN, kMaxY));
+  cache.Sky(list, nan_field, kNaN, kMaxY);
+  EXPECT_NE(cache.Hidden(), nullptr);
 
   TStarList building;
   building.BeginStarList();
@@ -127,6 +153,7 @@ TEST(KeptProjection, NothingIsKeptOfAListBeingBuiltOrAFieldThatIsNoNumber) {
   const ProjectedSky& one = cache.Sky(building, kExampleField, scale, kMaxY);
   EXPECT_EQ(one.ListSize(), 1u);
   cache.KeepHidden(HiddenRedImages(one));
+  EXPECT_FALSE(cache.Holds(building, kExampleField, scale, kMaxY));
   building.AppendStar(TStar(20.1, 0.1, -3, 4));
   EXPECT_EQ(cache.Sky(building, kExampleField, scale, kMaxY).ListSize(), 2u);
   EXPECT_EQ(cache.Hidden(), nullptr);

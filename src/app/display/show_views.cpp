@@ -21,11 +21,26 @@ namespace slx {
 constexpr int kMaxX = TFrameBuffer::kWidth - 1;
 constexpr int kMaxY = TFrameBuffer::kHeight - 1;
 
+bool ViewsPrepared(AppContext& context) {
+  const SkyState& s = context.State;
+  // Nothing to prepare without stars, nor while a list is being read.
+  return !s.DataLoaded || s.StarList.Empty() || s.StarList.Version() == 0 ||
+         context.Skies.Holds(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+}
+
+void PrepareViews(AppContext& context) {
+  if (ViewsPrepared(context)) return;
+  const SkyState& s = context.State;
+  const ProjectedSky& sky =
+      context.Skies.Sky(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+  context.Skies.KeepHidden(HiddenRedImages(sky));
+}
+
 void Show2D(AppContext& context) {
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
   // Beside the picture: the star under the pointer. Made before the session, which refers to it.
-  ViewPanel panel(s, scale, kMaxX, kMaxY, nullptr, GlassesInUse());
+  ViewPanel panel(s, context.Skies, scale, kMaxX, kMaxY, nullptr, GlassesInUse());
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
   graph->SetColor(White);
@@ -42,7 +57,7 @@ void Show3D(AppContext& context) {
   bool done = false;
   const SkyState& s = context.State;
   const double scale = SkyScale(kMaxX, kMaxY, s.View);
-  ViewPanel panel(s, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
+  ViewPanel panel(s, context.Skies, scale, kMaxX, kMaxY, &depth_factor, GlassesInUse());
   const std::unique_ptr<TGraph> graph = EnterGraphics(context, panel.Source());
   if (!graph) return;
   // Places and radii stay while the view is open, and while the data stay, from one opening of a

@@ -108,6 +108,27 @@ TEST_P(ViewsOpenedAgain, ShowTheDataAsTheyAreNow) {
   EXPECT_EQ(checked, 6u);
 }
 
+// After the data change, the program projects the stars while it waits for the user, once the
+// screen shows the change: the first view opened then draws at once, the same picture.
+TEST(ViewsPrepared, WhileTheProgramWaitsOnceTheScreenIsDrawn) {
+  ViewHarness v;
+  v.Load(kExampleField, DenseStars(4));
+  ASSERT_TRUE(v.device.Type("+<Esc>"));
+  v.h.Invoke([](AppContext& c) { EXPECT_FALSE(ViewsPrepared(c)); });  // one idle step: drawn
+  v.h.Invoke([&](AppContext& c) {
+    EXPECT_TRUE(ViewsPrepared(c));  // the next one projected
+    Show3D(c);
+    ASSERT_EQ(v.device.Frames.size(), 2u);
+    EXPECT_EQ(DifferentPixels(Expected(c.State, 1.0), v.device.Frames[0]), 0u);
+    EXPECT_EQ(DifferentPixels(Expected(c.State, kDepthStep), v.device.Frames[1]), 0u);
+    c.State.View.LimitMag = 6.5;  // as a read of another field does
+  });
+  v.h.Invoke([](AppContext& c) { EXPECT_FALSE(ViewsPrepared(c)); });
+  v.h.Invoke([](AppContext& c) { EXPECT_TRUE(ViewsPrepared(c)); });
+  v.h.Key(kbAltX);
+  v.h.Run();
+}
+
 void Refill(TStarList& list, const std::vector<TStar>& stars) {
   list.BeginStarList();
   for (const TStar& star : stars) list.AppendStar(star);
