@@ -10,7 +10,9 @@
 namespace slx {
 
 std::string IoErrorReason(const IoError& error) {
-  return error.Damaged ? "poškozená komprimovaná data" : ErrnoReason(error.Errno);
+  if (error.Damaged) return "poškozená komprimovaná data";
+  if (error.Changed) return "soubor se během čtení změnil";
+  return ErrnoReason(error.Errno);
 }
 
 std::string FailureReason(FileFailure failure) {
@@ -42,6 +44,11 @@ std::string FailureReason(FileFailure failure) {
       break;
   }
   return ErrnoReason(EIO);
+}
+
+std::string FailureReason(FileFailure failure, int err) {
+  if (failure == FileFailure::Io && err != 0) return ErrnoReason(err);
+  return FailureReason(failure);
 }
 
 std::string ResolveReason(ResolveError error) {

@@ -29,13 +29,17 @@ inline constexpr std::string_view kCannotSaveHeadline = "Soubor nelze uložit:";
 inline constexpr std::string_view kReadErrorHeadline = "Chyba při čtení souboru:";
 
 // The reason for a failed catalogue open or read: compressed data that do not inflate are
-// "poškozená komprimovaná data", anything else the errno's reason.
+// "poškozená komprimovaná data", a file that changed size while it was read "soubor se během
+// čtení změnil", anything else the errno's reason.
 std::string IoErrorReason(const IoError& error);
 // The reason for a failed star data file operation; empty for FileFailure::None and
 // FileFailure::Stopped (the program is ending). Where a save refuses a name before any system
 // call it says so ("neplatné jméno souboru"), and a missing entry on the way to a new file is its
 // directory ("adresář neexistuje").
 std::string FailureReason(FileFailure failure);
+// The same, the system's own reason for `err` where the kind is only FileFailure::Io (a link
+// loop, too many open files, no memory are no input/output error).
+std::string FailureReason(FileFailure failure, int err);
 // The reason why a DOS path could not be resolved onto the drive table.
 std::string ResolveReason(ResolveError error);
 

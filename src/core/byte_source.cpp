@@ -71,7 +71,9 @@ bool PageCached(int fd, std::uint64_t offset) {
 }
 
 void ThrowChangedSize(const std::string& path) {
-  throw IoError(EIO, path, "the file changed size while it was read: " + path);
+  IoError e(EIO, path, "the file changed size while it was read: " + path);
+  e.Changed = true;
+  throw e;
 }
 
 void PReadExact(int fd, void* buf, std::size_t n, std::uint64_t offset, const std::string& path) {

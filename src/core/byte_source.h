@@ -51,7 +51,7 @@ UniqueFd OpenRegularFile(const std::string& path);
 // (a read that takes only cached pages). True also when the system cannot tell (no such read) and
 // at or past the file's end.
 bool PageCached(int fd, std::uint64_t offset);
-// A file that shrank or grew while it was read: IoError(EIO) naming it.
+// A file that shrank or grew while it was read: IoError(EIO) naming it, with Changed set.
 [[noreturn]] void ThrowChangedSize(const std::string& path);
 // Reads exactly `n` bytes at `offset` of a file that held at least offset + n bytes; the file
 // ending before is a file that shrank while it is read (ThrowChangedSize).

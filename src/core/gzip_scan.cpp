@@ -64,7 +64,9 @@ FileIdentity IdentityOf(const GzipAccessPoints& points) {
 }
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
-  throw IoError(EIO, path, "the file changed while it was read: " + path);
+  IoError e(EIO, path, "the file changed while it was read: " + path);
+  e.Changed = true;
+  throw e;
 }
 
 // A piece's text in spans, then what follows it.

@@ -11,7 +11,8 @@
 namespace slx {
 
 // Thrown by byte sources, catalogue files and scans. `Errno` is the system's error number (EIO
-// for a corrupt compressed stream, which also sets `Damaged`); the message is technical and
+// for a corrupt compressed stream, which also sets `Damaged`, and for a file that changed size
+// while it was read, which sets `Changed`); the message is technical and
 // language-neutral, for logs: the user-facing text is built by the caller from `Errno`,
 // `Damaged` and `Path`.
 struct IoError : std::runtime_error {
@@ -21,6 +22,7 @@ struct IoError : std::runtime_error {
   int Errno;
   std::string Path;      // the file concerned; empty when unknown
   bool Damaged = false;  // compressed data that do not inflate: cut short, altered, no gzip
+  bool Changed = false;  // the file was changed (its size, its time) while it was read (EIO)
 };
 
 // Throws IoError(EIO, path, what) for compressed data that cannot be inflated.

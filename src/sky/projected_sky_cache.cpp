@@ -30,10 +30,16 @@ bool ProjectedSkyCache::Holds(const TStarList& stars, const FieldOfView& fov, do
   return hidden_ && Kept({&stars, stars.Version(), fov, scale, max_y});
 }
 
+bool ProjectedSkyCache::HoldsFinder(const TStarList& stars, const FieldOfView& fov, double scale,
+                                    int max_x, int max_y) const {
+  return finder_ && finder_key_ && finder_max_x_ == max_x &&
+         Same(*finder_key_, {&stars, stars.Version(), fov, scale, max_y});
+}
+
 const StarFinder& ProjectedSkyCache::Finder(const TStarList& stars, const FieldOfView& fov,
                                             double scale, int max_x, int max_y) {
+  if (HoldsFinder(stars, fov, scale, max_x, max_y)) return *finder_;
   const Key key{&stars, stars.Version(), fov, scale, max_y};
-  if (finder_ && finder_key_ && Same(*finder_key_, key) && finder_max_x_ == max_x) return *finder_;
   finder_key_.reset();
   finder_.reset();  // given back before the new one is made
   finder_ = std::make_unique<StarFinder>(stars, fov, scale, max_x, max_y);

@@ -38,6 +38,9 @@ class ProjectedSkyCache {
   // next call or Forget(). As with Sky(), a list being built is indexed at every call.
   const StarFinder& Finder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x,
                            int max_y);
+  // Whether Finder(stars, fov, scale, max_x, max_y) would return the one kept.
+  bool HoldsFinder(const TStarList& stars, const FieldOfView& fov, double scale, int max_x,
+                   int max_y) const;
 
   // Gives the memory back: the data are about to change (a read, a load, a clear).
   void Forget();

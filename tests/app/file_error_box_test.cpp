@@ -172,6 +172,25 @@ TEST(FailureReason, NamesWhyAStarFileFailed) {
   EXPECT_EQ(FailureReason(FailureFromOpenErrno(EINVAL)), "není to obyčejný soubor");
   EXPECT_EQ(FailureReason(FailureFromOpenErrno(ENOENT)), "soubor neexistuje");
   EXPECT_EQ(FailureReason(FileFailure::DanglingLink), "odkaz nikam nevede");
+  // With the errno, only what is no more than "input/output" gets the system's own words.
+  const std::pair<int, const char*> with_errno[] = {{ELOOP, "příliš mnoho odkazů"},
+                                                    {EMFILE, "příliš mnoho otevřených souborů"},
+                                                    {EIO, "chyba vstupu/výstupu"},
+                                                    {ENOENT, "soubor neexistuje"},
+                                                    {ENOTDIR, "adresář neexistuje"}};
+  for (const auto& [err, reason] : with_errno)
+    EXPECT_EQ(FailureReason(FailureFromErrno(err), err), reason) << err;
+}
+
+TEST(IoErrorReason, TellsDamagedDataAndAChangedFileApartFromOtherReadErrors) {
+  IoError damaged(EIO, "x.gz", "inflate");
+  damaged.Damaged = true;
+  IoError changed(EIO, "x.dat", "size");
+  changed.Changed = true;
+  EXPECT_EQ(IoErrorReason(damaged), "poškozená komprimovaná data");
+  EXPECT_EQ(IoErrorReason(changed), "soubor se během čtení změnil");
+  EXPECT_EQ(IoErrorReason(IoError(EIO, "x.dat", "read")), "chyba vstupu/výstupu");
+  EXPECT_EQ(IoErrorReason(IoError(ELOOP, "x.dat", "open")), "příliš mnoho odkazů");
 }
 
 TEST(ResolveReason, EveryFailureHasItsWords) {

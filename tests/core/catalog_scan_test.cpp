@@ -875,6 +875,7 @@ TEST(CatalogScan, AFileThatChangesSizeWhileItIsScannedIsAReadError) {
       } catch (const IoError& e) {
         EXPECT_EQ(e.Errno, EIO);
         EXPECT_EQ(e.Path, path);
+        EXPECT_TRUE(e.Changed) << e.what();
       }
     }
   }

@@ -11,7 +11,6 @@ import os
 import pty
 import re
 import select
-import signal
 import struct
 import sys
 import termios
@@ -35,10 +34,12 @@ QUERIES = re.compile(rb"\x1b_G([^\x1b]*)\x1b\\|\x1b\[0?c|\x1b\[>0?c|\x1b\[>0?q")
 
 pid, fd = pty.fork()
 if pid == 0:
+    # The size before the command starts: set afterwards, it raced with the command's first look
+    # at it, and a tmux client that saw none first resized the window twice, its pane's cells
+    # then 10x20 pixels instead of tmux's 16x32.
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, width, height))
     os.environ["TERM"] = "xterm-256color"
     os.execvp(command[0], command)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, width, height))
-os.kill(pid, signal.SIGWINCH)
 
 seen = b""
 done = 0

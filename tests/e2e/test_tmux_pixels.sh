@@ -170,7 +170,8 @@ e2e_wait_gone "Alt-X Konec"
 cell=$(picture_cell sixel "$log")
 [[ $cell == "1;1" ]] || e2e_fail "the sixel picture was placed at $cell, not 1;1"
 grep -qaF $'\ePtmux;' "$log" && e2e_fail "a passthrough reached the outside still wrapped"
-# tmux tells the pane cells of 16x32 pixels: the frame's own size covers 40x15 of them.
+# tmux tells the pane cells of 16x32 pixels, its default, as the pane is never resized after the
+# outside attached (at its size from the start): the frame's own size covers 40x15 of them.
 point_at_star 40 15 44
 close_map
 stop_outer

@@ -30,7 +30,8 @@ void LoadData(AppContext& context) {
   try {
     file = OpenStarFile(path);  // read-only, a regular file only
   } catch (const IoError& e) {
-    ShowFileError(app, kCannotOpenHeadline, path, FailureReason(FailureFromOpenErrno(e.Errno)));
+    ShowFileError(app, kCannotOpenHeadline, path,
+                  FailureReason(FailureFromOpenErrno(e.Errno), e.Errno));
     return;
   }
   ReadResult result;
@@ -39,7 +40,7 @@ void LoadData(AppContext& context) {
     result = ReadStarFile(file, path, view, stars, state.Budget,
                           [&app] { return app.Backend().TerminationRequested(); });
   } catch (const IoError& e) {
-    ShowFileError(app, kReadErrorHeadline, path, FailureReason(FailureFromErrno(e.Errno)));
+    ShowFileError(app, kReadErrorHeadline, path, FailureReason(FailureFromErrno(e.Errno), e.Errno));
     return;
   }
   if (result.Outcome == ReadOutcome::Stopped) return;  // the event loop ends the program

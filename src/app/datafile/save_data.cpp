@@ -49,7 +49,8 @@ SaveOutcome SaveDataWith(AppContext& context, const FileWriteOps& ops) {
   // A termination signal: nothing was replaced, and the event loop ends the program.
   if (written.Failure == FileFailure::Stopped) return SaveOutcome::Failed;
   // Nothing was replaced: the old file and the stars in memory are as they were.
-  ShowFileError(context.App, kCannotSaveHeadline, name, FailureReason(written.Failure));
+  ShowFileError(context.App, kCannotSaveHeadline, name,
+                FailureReason(written.Failure, written.Errno));
   return SaveOutcome::Failed;
 }
 

@@ -25,19 +25,23 @@ constexpr int kMaxY = TFrameBuffer::kHeight - 1;
 bool ViewsPrepared(AppContext& context) {
   const SkyState& s = context.State;
   // Nothing to prepare without stars, nor while a list is being read.
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
   return !s.DataLoaded || s.StarList.Empty() || s.StarList.Version() == 0 ||
-         context.Skies.Holds(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
+         (context.Skies.Holds(s.StarList, s.View, scale, kMaxY) &&
+          context.Skies.HoldsFinder(s.StarList, s.View, scale, kMaxX, kMaxY));
 }
 
 void PrepareViews(AppContext& context) {
   if (ViewsPrepared(context)) return;
   const SkyState& s = context.State;
+  const double scale = SkyScale(kMaxX, kMaxY, s.View);
   try {
-    const ProjectedSky& sky =
-        context.Skies.Sky(s.StarList, s.View, SkyScale(kMaxX, kMaxY, s.View), kMaxY);
-    context.Skies.KeepHidden(HiddenRedImages(sky));
+    const ProjectedSky& sky = context.Skies.Sky(s.StarList, s.View, scale, kMaxY);
+    if (context.Skies.Hidden() == nullptr) context.Skies.KeepHidden(HiddenRedImages(sky));
+    // And the index of the star under the pointer, so that the first answer does not wait for it.
+    context.Skies.Finder(s.StarList, s.View, scale, kMaxX, kMaxY);
   } catch (const std::bad_alloc&) {
-    // Not even room for the projection's record: the views project when they open, as they did.
+    // Not even room for the records: the views make them when they open, as they did.
     context.Skies.Forget();
   }
 }

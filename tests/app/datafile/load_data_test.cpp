@@ -322,7 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  d.Path("mem.slx"));
                                  return std::string("mem.slx");
                                },
-                               "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"}),
+                               "mem.slx", "Chyba při čtení souboru:", "chyba vstupu/výstupu"},
+                      FailCase{"LinkLoop",
+                               [](WorkDir& d) {
+                                 std::filesystem::create_symlink("b.slx", d.Path("a.slx"));
+                                 std::filesystem::create_symlink("a.slx", d.Path("b.slx"));
+                                 return std::string("a.slx");
+                               },
+                               "a.slx", "Soubor nelze otevřít:", "příliš mnoho odkazů"}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(LoadData, ALongPathIsShownWholeInATallerBox) {
