@@ -103,10 +103,12 @@ class ParallelScan {
       : fd_(file.Fd()),
         path_(file.Path()),
         size_(size),
-        piece_(PieceSize(size, ThreadCount(file.Fd(), size, options.Threads), options.PieceBytes)),
+        cold_(options.Threads == 0 && ColdFile(file.Fd(), size)),
+        piece_(
+            PieceSize(size, ThreadCount(size, options.Threads, cold_), options.PieceBytes, cold_)),
         count_((size + piece_ - 1) / piece_),
         threads_(static_cast<unsigned>(std::min<std::uint64_t>(
-            ThreadCount(file.Fd(), size, options.Threads), std::max<std::uint64_t>(count_, 1)))),
+            ThreadCount(size, options.Threads, cold_), std::max<std::uint64_t>(count_, 1)))),
         fov_(fov),
         limit_(static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))),
         stop_(options.Stop),
@@ -238,11 +240,11 @@ class ParallelScan {
     select.Finish();
   }
 
-  static unsigned ThreadCount(int fd, std::uint64_t size, unsigned wanted) {
+  static unsigned ThreadCount(std::uint64_t size, unsigned wanted, bool cold) {
     if (wanted > 0) return wanted;
     const auto threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(size / kBytesPerThread, 1, UsableCpuCount()));
-    return ColdFile(fd, size) ? std::min(threads, kColdFileThreads) : threads;
+    return cold ? std::min(threads, kColdFileThreads) : threads;
   }
   // A page missing from the cache at the start, the middle or the end: the file is read from
   // the disk, most likely all of it.
@@ -251,15 +253,19 @@ class ParallelScan {
   }
   // Small pieces keep every thread busy to the end on a small file; large ones cost fewer
   // boundary look-ups and merges, and fewer of their stars are copied out of a last, partly
-  // filled chunk (16 MiB measured a few per cent faster than 4 MiB on one and two cores).
-  static std::uint64_t PieceSize(std::uint64_t size, unsigned threads, std::size_t wanted) {
+  // filled chunk (16 MiB measured a few per cent faster than 4 MiB on one and two cores). A cold
+  // file keeps 4 MiB: its few threads then read near one another and the disk streams.
+  static std::uint64_t PieceSize(std::uint64_t size, unsigned threads, std::size_t wanted,
+                                 bool cold) {
     if (wanted > 0) return wanted;
-    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, 16u << 20);
+    const std::uint64_t most = cold ? 4u << 20 : 16u << 20;
+    return std::clamp<std::uint64_t>(size / (4 * std::uint64_t{threads}), 256u << 10, most);
   }
 
   const int fd_;
   const std::string path_;
   const std::uint64_t size_;
+  const bool cold_;
   const std::uint64_t piece_;
   const std::uint64_t count_;  // pieces
   const unsigned threads_;
