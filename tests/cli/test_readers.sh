@@ -58,7 +58,7 @@ all_formats() {
   tpipe_copy "$stem.vot" votable
   tpipe_copy "$stem.csv" csv
   tpipe_copy "$stem.ecsv" ecsv
-  local back=(--columns RA,Dec,Parallax,Magnitude --mag 20)
+  local back=(--columns "RA,Dec,Parallax,Magnitude" --mag 20)
   "$bin" scan "$stem.ecsv" "${back[@]}" -o "$stem.ecsv.slx" || fail "scan $stem.ecsv"
   "$bin" scan "$stem.csv" "${back[@]}" -o "$stem.csv.slx" || fail "scan $stem.csv"
   cmp -s "$stem.ecsv.slx" "$stem.csv.slx" || fail "$stem.ecsv reads back other stars than the CSV"
