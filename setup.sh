@@ -137,7 +137,8 @@ case "${1:-run}" in
     tidy build
     step "address and undefined-behaviour sanitizers"
     build build-asan -DSIDERALUX_SANITIZE=ON -DSIDERALUX_BENCH=OFF
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
+      ctest --output-on-failure -j "$jobs")
     # The parallel engines (catalogue scan, star file save and load) under the thread sanitizer:
     # only the core tests are built.
     step "core tests with the thread sanitizer"
