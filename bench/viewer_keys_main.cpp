@@ -408,20 +408,17 @@ void Run(const Options& o) {
   std::printf("scan_s %.6f %.6f\n", *std::min_element(scans.begin(), scans.end()),
               MedianMax(scans).first);
   std::printf("stars %s\n", stars.c_str());
-  const auto [first_open_median, first_open_max] = MedianMax(firsts);
-  std::printf("first_open_3d_s %.6f %.6f\n", first_open_median, first_open_max);
-  const auto [open_median, open_max] = MedianMax(opens);
-  std::printf("open_3d_s %.6f %.6f\n", open_median, open_max);
-  const auto [key_median, key_max] = MedianMax(keys);
-  std::printf("key_3d_s %.6f %.6f\n", key_median, key_max);
-  const auto [first_median, first_max] = MedianMax(first_points);
-  std::printf("pointer_first_s %.6f %.6f\n", first_median, first_max);
-  const auto [read_point_median, read_point_max] = MedianMax(read_points);
-  std::printf("pointer_after_read_s %.6f %.6f\n", read_point_median, read_point_max);
-  const auto [point_median, point_max] = MedianMax(points);
-  std::printf("pointer_s %.6f %.6f\n", point_median, point_max);
-  const auto [flat_median, flat_max] = MedianMax(flat);
-  std::printf("open_2d_s %.6f %.6f\n", flat_median, flat_max);
+  const auto print = [](const char* name, const std::vector<double>& times) {
+    const auto [median, max] = MedianMax(times);
+    std::printf("%s %.6f %.6f\n", name, median, max);
+  };
+  print("first_open_3d_s", firsts);
+  print("open_3d_s", opens);
+  print("key_3d_s", keys);
+  print("pointer_first_s", first_points);
+  print("pointer_after_read_s", read_points);
+  print("pointer_s", points);
+  print("open_2d_s", flat);
 }
 
 }  // namespace
