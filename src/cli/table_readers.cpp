@@ -39,6 +39,22 @@ std::unique_ptr<ByteSource> OpenStream(const std::string& path) {
   return std::make_unique<GzipSource>(std::move(file), path);
 }
 
+// The file's bytes (inflated when gzip), a block at a time, to `use`, then an empty block at the
+// end; `use` returns false to read no more. A read fault is told as the tools tell it.
+template <class Use>
+void ForEachBlock(const std::string& path, Use&& use) {
+  try {
+    std::unique_ptr<ByteSource> source = OpenStream(path);
+    std::vector<std::uint8_t> buf(kReadBlock);
+    for (;;) {
+      const std::size_t n = source->Read(buf.data(), buf.size());
+      if (!use(std::string_view(reinterpret_cast<const char*>(buf.data()), n)) || n == 0) break;
+    }
+  } catch (const IoError& e) {
+    FailOnIo(e, path);
+  }
+}
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() &&
          (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -161,18 +177,10 @@ class VoTableReader {
   VoTableReader& operator=(const VoTableReader&) = delete;
 
   void Read() {
-    std::unique_ptr<ByteSource> source;
-    std::vector<std::uint8_t> buf(kReadBlock);
-    try {
-      source = OpenStream(path_);
-      for (;;) {
-        const std::size_t n = source->Read(buf.data(), buf.size());
-        Feed(reinterpret_cast<const char*>(buf.data()), n, n == 0);
-        if (n == 0 || done_) break;
-      }
-    } catch (const IoError& e) {
-      FailOnIo(e, path_);
-    }
+    ForEachBlock(path_, [&](std::string_view block) {
+      Feed(block.data(), block.size(), block.empty());
+      return !done_;
+    });
     if (!sink_) FailOn(path_, "a VOTable without a TABLE of rows");
     sink_->Finish();
   }
@@ -622,34 +630,25 @@ StarTable ReadEcsvTable(const std::string& path, const TableColumns& columns,
     sink->Row(v, pick.IdAt && *pick.IdAt < cells.size() ? std::string_view(cells[*pick.IdAt])
                                                         : std::string_view());
   };
-  try {
-    std::unique_ptr<ByteSource> source = OpenStream(path);
-    std::vector<std::uint8_t> buf(kReadBlock);
+  ForEachBlock(path, [&](std::string_view chunk) {
     for (;;) {
-      const std::size_t n = source->Read(buf.data(), buf.size());
-      if (n == 0) break;
-      std::string_view chunk(reinterpret_cast<const char*>(buf.data()), n);
-      for (;;) {
-        const std::size_t nl = chunk.find('\n');
-        if (nl == std::string_view::npos) {
-          pending.append(chunk);
-          if (pending.size() > (1u << 20))
-            FailOn(path, "line " + std::to_string(line_no + 1) + " is longer than 1 MiB");
-          break;
-        }
-        if (pending.empty()) {
-          line_done(chunk.substr(0, nl));
-        } else {
-          pending.append(chunk.substr(0, nl));
-          line_done(pending);
-          pending.clear();
-        }
-        chunk.remove_prefix(nl + 1);
+      const std::size_t nl = chunk.find('\n');
+      if (nl == std::string_view::npos) {
+        pending.append(chunk);
+        if (pending.size() > (1u << 20))
+          FailOn(path, "line " + std::to_string(line_no + 1) + " is longer than 1 MiB");
+        return true;
       }
+      if (pending.empty()) {
+        line_done(chunk.substr(0, nl));
+      } else {
+        pending.append(chunk.substr(0, nl));
+        line_done(pending);
+        pending.clear();
+      }
+      chunk.remove_prefix(nl + 1);
     }
-  } catch (const IoError& e) {
-    FailOnIo(e, path);
-  }
+  });
   if (!pending.empty()) line_done(pending);
   if (!sink) FailOn(path, "an ECSV table without its header line of column names");
   sink->Finish();
@@ -658,20 +657,13 @@ StarTable ReadEcsvTable(const std::string& path, const TableColumns& columns,
 
 std::string ReadWholeInput(const std::string& path, std::uint64_t limit) {
   std::string bytes;
-  try {
-    std::unique_ptr<ByteSource> source = OpenStream(path);
-    std::vector<std::uint8_t> buf(kReadBlock);
-    for (;;) {
-      const std::size_t n = source->Read(buf.data(), buf.size());
-      if (n == 0) break;
-      if (bytes.size() + n > limit)
-        FailOn(path, "the compressed file holds more than the memory allows (over " +
-                         std::to_string(limit) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
-      bytes.append(reinterpret_cast<const char*>(buf.data()), n);
-    }
-  } catch (const IoError& e) {
-    FailOnIo(e, path);
-  }
+  ForEachBlock(path, [&](std::string_view block) {
+    if (bytes.size() + block.size() > limit)
+      FailOn(path, "the compressed file holds more than the memory allows (over " +
+                       std::to_string(limit) + " bytes; see SIDERALUX_MEMORY_LIMIT)");
+    bytes.append(block);
+    return true;
+  });
   return bytes;
 }
 
