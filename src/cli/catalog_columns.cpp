@@ -200,6 +200,13 @@ void CatalogColumn::AppendNulls(std::size_t n) {
   size_ += n;
 }
 
+void CatalogColumn::Clear() {
+  fixed_.clear();
+  aside_.clear();
+  text_.clear();
+  size_ = 0;
+}
+
 void CatalogColumn::MoveFirst(CatalogColumn& from, std::size_t n) {
   n = std::min(n, from.size_);
   const auto rows = static_cast<std::ptrdiff_t>(n);
@@ -212,10 +219,7 @@ void CatalogColumn::MoveFirst(CatalogColumn& from, std::size_t n) {
     text_.insert(text_.end(), from.text_.begin(),
                  from.text_.begin() + rows * static_cast<std::ptrdiff_t>(TextWidth()));
   size_ += n;
-  from.fixed_.clear();
-  from.aside_.clear();
-  from.text_.clear();
-  from.size_ = 0;
+  from.Clear();
 }
 
 void CatalogColumn::KeepRows(const std::vector<bool>& keep) {

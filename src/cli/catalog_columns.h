@@ -69,6 +69,8 @@ class CatalogColumn {
   // Appends the value of this column's field in `line` (a blank or missing field: a null).
   void Read(std::string_view line);
   void AppendNulls(std::size_t n);
+  // No rows: the room stays, for the next.
+  void Clear();
   // Moves the first `n` rows of `from` (a column of the same kind) to the end of this one and
   // empties `from`.
   void MoveFirst(CatalogColumn& from, std::size_t n);
@@ -104,7 +106,9 @@ class CatalogValueLines final : public KeptLines {
  public:
   explicit CatalogValueLines(std::vector<CatalogColumn>& columns) : columns_(&columns) {}
   std::unique_ptr<KeptLines> NewPiece() const override;
-  void Kept(std::string_view line) override { AppendCatalogValues(line, *columns_); }
+  void Kept(std::string_view line, const TStar& /*star*/) override {
+    AppendCatalogValues(line, *columns_);
+  }
   void Append(KeptLines& piece, std::int64_t count) override;
 
  private:

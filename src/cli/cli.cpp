@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cli/cli_error.h"
 #include "cli/message_text.h"
@@ -270,6 +271,17 @@ int Run(const CliOptions& o) {
       o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::Catalog) {
     const std::uint64_t n = ScanCatalogToStarFile(o.Input, fov, budget, o.Output);
     if (::isatty(STDERR_FILENO))
+      std::fprintf(stderr, "%s%llu stars written to %s\n", Prefix(o).c_str(),
+                   static_cast<unsigned long long>(n), PrintableText(o.Output).c_str());
+    return kExitOk;
+  }
+  const std::optional<TableFormat> format = TableFormatFromName(o.Output);
+  if (o.Command == "scan" && o.Inputs.size() == 1 &&
+      (format == TableFormat::Csv || format == TableFormat::Stdout ||
+       format == TableFormat::Ecsv) &&
+      InputKindOf(o.Input) == InputKind::Catalog) {
+    const std::uint64_t n = ScanCatalogToCsv(o.Input, fov, budget, extra, true, o.Output, *format);
+    if (o.Output != "-" && ::isatty(STDERR_FILENO))
       std::fprintf(stderr, "%s%llu stars written to %s\n", Prefix(o).c_str(),
                    static_cast<unsigned long long>(n), PrintableText(o.Output).c_str());
     return kExitOk;

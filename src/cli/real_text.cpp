@@ -1,5 +1,7 @@
 #include "cli/real_text.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +17,41 @@ constexpr int kPlaces = 8;
 constexpr double kScale = 1e8;
 constexpr std::int64_t kBelowSixteenDigits = 1'000'000'000'000'000;
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The two digits of `pair` (below 100) as the bytes they take in memory.
+std::uint64_t DigitPair(std::uint64_t pair) {
+  std::uint16_t bytes = 0;
+  std::memcpy(&bytes, &kDigitPairs[2 * pair], 2);
+  return bytes;
+}
+
+// The eight places of `fraction` (nonzero, below 10^8) at `out`, all of them; returns how many
+// stay once its trailing zeros go. No loop, no branch on the digits, one store: the places are
+// put together in a register (an 8-byte read of four 2-byte stores would wait for them).
+int PutPlaces(char* out, std::uint64_t fraction) {
+  const std::uint64_t p0 = DigitPair(fraction / 1'000'000);
+  const std::uint64_t p1 = DigitPair(fraction / 10'000 % 100);
+  const std::uint64_t p2 = DigitPair(fraction / 100 % 100);
+  const std::uint64_t p3 = DigitPair(fraction % 100);
+  constexpr bool kLittle = std::endian::native == std::endian::little;
+  const std::uint64_t word = kLittle ? p0 | p1 << 16 | p2 << 32 | p3 << 48
+                                     : p0 << 48 | p1 << 32 | p2 << 16 | p3;
+  std::memcpy(out, &word, sizeof word);
+  const std::uint64_t nonzero = word ^ 0x3030303030303030;  // a byte per place, 0 for a '0'
+  if constexpr (kLittle)
+    return (63 - std::countl_zero(nonzero)) / 8 + 1;
+  else
+    return 8 - std::countr_zero(nonzero) / 8;
+}
+
 }  // namespace
 
 char* PutShortestReal(char* out, double x) {
@@ -23,8 +60,19 @@ char* PutShortestReal(char* out, double x) {
   const double product = x * kScale;
   const auto scaled = static_cast<std::int64_t>(product + (product < 0 ? -0.5 : 0.5));
   if (static_cast<double>(scaled) / kScale != x) return std::to_chars(out, out + 32, x).ptr;
-  char text[24] = {};
   const auto magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  const std::uint64_t units = magnitude / 100'000'000;
+  const std::uint64_t fraction = magnitude % 100'000'000;
+  // Places, and at least 0.001: the fixed text is shorter than the scientific, or as short, and
+  // to_chars then takes the fixed one. Most of a catalogue's values; at most 17 bytes.
+  if (fraction != 0 && magnitude >= 100'000) {
+    char* p = out;
+    if (scaled < 0) *p++ = '-';
+    p = std::to_chars(p, p + 8, units).ptr;
+    *p++ = '.';
+    return p + PutPlaces(p, fraction);
+  }
+  char text[24] = {};
   int length = static_cast<int>(std::to_chars(text, text + sizeof text, magnitude).ptr - text);
   // The text is magnitude * 10^-places; its trailing zeros go while there are places.
   int places = kPlaces;

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "cli/cli_error.h"
+#include "cli/csv_row_lines.h"
 #include "cli/csv_table.h"
 #include "cli/fits_header.h"
 #include "cli/message_text.h"
 #include "cli/progress.h"
 #include "cli/safe_output.h"
 #include "cli/table_readers.h"
+#include "cli/table_writers.h"
 #include "core/float48.h"
 #include "core/io_error.h"
 #include "core/star_file_format.h"
@@ -92,13 +94,13 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
         catalog_values ? &values : nullptr);
     if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
     table.StarIds = true;
-    table.IdKind = StarIdKind(table.Stars);
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
   }
   table.Stars.DropListHeader();
   if (WrapsRA(fov)) KeepInsideField(table, fov);
+  table.IdKind = StarIdKind(table.Stars);  // of the rows kept, not of the whole band scanned
   return table;
 }
 
@@ -159,6 +161,35 @@ std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& 
   write(stars.TakeChunks());  // what the line-by-line scan kept
   file.Commit();
   return written;
+}
+
+std::uint64_t ScanCatalogToCsv(const std::string& path, const FieldOfView& fov,
+                               const MemoryBudget& budget,
+                               const std::vector<const CatalogColumnInfo*>& extra,
+                               bool catalog_values, const std::string& out, TableFormat format) {
+  StarTable shape;
+  shape.View = fov;
+  shape.StarIds = true;
+  if (catalog_values) shape.Catalog = CatalogColumnsWith(extra);
+  CsvRowLines rows(shape, fov);
+  TStarList stars;
+  stars.BeginStarList();
+  ScanOptions options;
+  options.Lines = &rows;  // the rows hold what the tables need: the list gets no stars
+  try {
+    const std::unique_ptr<OpenedCatalog> catalogue = OpenedCatalog::Open(path);
+    ProgressBar bar("scan");
+    const ScanResult r = ScanCatalogStars(
+        *catalogue, CoveringField(fov), stars, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
+    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+  } catch (const IoError& e) {
+    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
+    FailOnIo(e, path);
+  }
+  shape.IdKind = rows.IdKind();
+  WriteTextTable(shape, rows.Blocks(), out, format);
+  return rows.Rows();
 }
 
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget) {

@@ -99,6 +99,8 @@ std::string_view IdColumnName(CatalogIdKind kind);
 bool HasIds(const StarTable& table);
 std::size_t MaxIdSize(const StarTable& table);
 std::size_t CopyId(const StarTable& table, const TStar& star, std::size_t index, char* out);
+// The longest text of a star's own identifier: its parts, numbers below 2^32, joined by dashes.
+inline constexpr std::size_t kMaxStarIdText = 3 * 10 + 2;
 // The kind of the stars' own identifiers: Hip or Tyc when all are of it, else None.
 CatalogIdKind StarIdKind(const TStarList& stars);
 

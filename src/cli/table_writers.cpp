@@ -205,7 +205,9 @@ void PutText(PieceText& out, std::string_view s, bool xml) {
     }
     return;
   }
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A loop, not find_first_of: that asks memchr of the four marks once for every character.
+  if (std::none_of(s.begin(), s.end(),
+                   [](char ch) { return ch == ',' || ch == '"' || ch == '\r' || ch == '\n'; })) {
     out.Text(s);
     return;
   }
@@ -214,36 +216,47 @@ void PutText(PieceText& out, std::string_view s, bool xml) {
   out.Text("\"");
 }
 
+// One row at `out` (room for RowRoom's bytes); `id_text` has room for the longest identifier.
+char* PutTextRow(char* out, const std::vector<OutColumn>& columns, const StarTable& table,
+                 const TStar& s, std::size_t index, const RowMarkup& m, char* id_text) {
+  PieceText text(out);
+  text.Text(m.Open);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const OutColumn& col = columns[c];
+    if (c != 0) text.Text(m.Between);
+    if (IsText(col)) {
+      PutText(text, TextCell(col, table, s, index, id_text), m.Xml);
+    } else {
+      const double v = RealCell(col, s, index);
+      if (!(Nullable(col) && std::isnan(v))) text.Real(v);
+    }
+  }
+  text.Text(m.Close);
+  return text.End();
+}
+
+// The most bytes a row of `columns` takes.
+std::size_t RoomOfRow(const std::vector<OutColumn>& columns, const RowMarkup& m) {
+  std::size_t room = m.Open.size() + m.Close.size();
+  for (const OutColumn& c : columns)
+    room += m.Between.size() + (IsText(c) ? 5 * c.TextWidth + 2 : kMaxRealText);
+  return room;
+}
+
+constexpr RowMarkup kCsvMarkup{.Open = "", .Between = ",", .Close = "\n", .Xml = false};
+
 // The rows in order, formatted on several threads.
 void WriteTextRows(const StarTable& table, const RowSource& rows, OutputSink& sink,
                    const RowMarkup& m) {
   const std::vector<OutColumn> columns = ColumnsOf(table);
-  std::size_t row_max = m.Open.size() + m.Close.size();
-  for (const OutColumn& c : columns)
-    row_max += m.Between.size() + (IsText(c) ? 5 * c.TextWidth + 2 : kMaxRealText);
   const std::size_t id_room = MaxIdSize(table) + 1;  // a pass over the stars: once, not per piece
   FormatInOrder(
-      rows, 1, row_max,
+      rows, 1, RoomOfRow(columns, m),
       [&](const RowPiece& r, char* out) {
         std::vector<char> id_text(id_room);
-        PieceText text(out);
-        for (std::size_t k = 0; k < r.Count; ++k) {
-          const TStar& s = r.First[k];
-          const std::size_t index = r.Index + k;
-          text.Text(m.Open);
-          for (std::size_t c = 0; c < columns.size(); ++c) {
-            const OutColumn& col = columns[c];
-            if (c != 0) text.Text(m.Between);
-            if (IsText(col)) {
-              PutText(text, TextCell(col, table, s, index, id_text.data()), m.Xml);
-            } else {
-              const double v = RealCell(col, s, index);
-              if (!(Nullable(col) && std::isnan(v))) text.Real(v);
-            }
-          }
-          text.Text(m.Close);
-        }
-        return text.End();
+        for (std::size_t k = 0; k < r.Count; ++k)
+          out = PutTextRow(out, columns, table, r.First[k], r.Index + k, m, id_text.data());
+        return out;
       },
       [&](std::string_view bytes) { sink.Write(bytes.data(), bytes.size()); });
 }
@@ -257,14 +270,19 @@ void AppendReal(std::string& out, double x) {
 
 namespace {
 
-void CsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
+// The line of column names.
+std::string CsvHead(const StarTable& table) {
   std::string header;
   for (const OutColumn& c : ColumnsOf(table)) {
     if (!header.empty()) header += ',';
     header += c.Name;
   }
-  WriteText(sink, header + "\n");
-  WriteTextRows(table, rows, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
+  return header + "\n";
+}
+
+void CsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
+  WriteText(sink, CsvHead(table));
+  WriteTextRows(table, rows, sink, kCsvMarkup);
 }
 
 // A YAML scalar: plain where no YAML reader could take it for anything but that text, else in
@@ -296,7 +314,8 @@ std::string YamlReal(double x) {
   return t;
 }
 
-void EcsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
+// The YAML header and the line of column names.
+std::string EcsvHead(const StarTable& table) {
   const std::vector<OutColumn> columns = ColumnsOf(table);
   std::string head = "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
   for (const OutColumn& c : columns) {
@@ -312,13 +331,12 @@ void EcsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
     head += "#   frame: " + std::string(kCoordinateSystem) + "\n#   epoch: " + kCatalogEpoch + "\n";
   for (const Param& p : kParams)
     head += "#   " + std::string(p.Name) + ": " + YamlReal(table.View.*p.Value) + "\n";
-  std::string names;
-  for (const OutColumn& c : columns) {
-    if (!names.empty()) names += ',';
-    names += c.Name;
-  }
-  WriteText(sink, head + names + "\n");
-  WriteTextRows(table, rows, sink, {.Open = "", .Between = ",", .Close = "\n", .Xml = false});
+  return head + CsvHead(table);
+}
+
+void EcsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
+  WriteText(sink, EcsvHead(table));
+  WriteTextRows(table, rows, sink, kCsvMarkup);
 }
 
 void VoTableRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
@@ -603,6 +621,52 @@ void WriteTable(const StarTable& table, const RowSource& rows, const std::string
   }
   SafeFile file(path);
   WriteRows(table, rows, file, format);
+  file.Commit();
+}
+
+struct CsvRowFormat::Columns {
+  std::vector<OutColumn> List;
+};
+
+CsvRowFormat::CsvRowFormat(const StarTable& shape, const std::vector<CatalogColumn>& values)
+    : shape_(&shape), columns_(std::make_unique<Columns>()) {
+  if (!shape.StarIds || !shape.Ids.Empty())
+    throw std::logic_error("rows made one at a time carry the stars' own identifiers");
+  columns_->List = ColumnsOf(shape);
+  for (OutColumn& c : columns_->List) {
+    if (c.Values) {
+      const auto at = static_cast<std::size_t>(c.Values - shape.Catalog.data());
+      c.Values = &values.at(at);
+    }
+    // The widest text each column may be given, not the widest among the rows so far.
+    if (c.Kind == CellKind::Text) c.TextWidth = c.Values->Info->Last - c.Values->Info->First + 1;
+    if (c.Kind == CellKind::Id) c.TextWidth = kMaxStarIdText;
+  }
+  room_ = RoomOfRow(columns_->List, kCsvMarkup);
+}
+
+CsvRowFormat::~CsvRowFormat() = default;
+
+char* CsvRowFormat::Put(char* out, const TStar& star, std::size_t index) const {
+  char id_text[kMaxStarIdText + 1];
+  return PutTextRow(out, columns_->List, *shape_, star, index, kCsvMarkup, id_text);
+}
+
+void WriteTextTable(const StarTable& table, const std::vector<std::string_view>& rows,
+                    const std::string& path, TableFormat format) {
+  if (format != TableFormat::Csv && format != TableFormat::Stdout && format != TableFormat::Ecsv)
+    throw std::logic_error("rows made beforehand are CSV rows");
+  auto write = [&](OutputSink& sink) {
+    WriteText(sink, format == TableFormat::Ecsv ? EcsvHead(table) : CsvHead(table));
+    for (std::string_view block : rows) sink.Write(block.data(), block.size());
+  };
+  if (format == TableFormat::Stdout) {
+    StdoutSink out;
+    write(out);
+    return;
+  }
+  SafeFile file(path);
+  write(file);
   file.Commit();
 }
 

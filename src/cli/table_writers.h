@@ -5,8 +5,11 @@
 // converts back exactly (std::to_chars) in CSV, ECSV and VOTable, the double itself in FITS.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/safe_output.h"
@@ -45,5 +48,32 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
 // Slx); the table gives the field of view, the columns and the identifiers.
 void WriteTable(const StarTable& table, const RowSource& rows, const std::string& path,
                 TableFormat format);
+
+// The rows of a CSV or ECSV table made one star at a time, as a catalogue scan keeps them, on
+// any thread: the columns of `shape` (a table of the stars' own identifiers), the catalogue's
+// values taken from `values` (columns of the kinds of shape.Catalog, in its order).
+class CsvRowFormat {
+ public:
+  CsvRowFormat(const StarTable& shape, const std::vector<CatalogColumn>& values);
+  CsvRowFormat(const CsvRowFormat&) = delete;
+  CsvRowFormat& operator=(const CsvRowFormat&) = delete;
+  ~CsvRowFormat();
+
+  // The most bytes a row takes.
+  std::size_t RowRoom() const { return room_; }
+  // Writes the row of `star`, its values row `index` of `values`, at `out`; returns its end.
+  char* Put(char* out, const TStar& star, std::size_t index) const;
+
+ private:
+  struct Columns;
+  const StarTable* shape_;
+  std::unique_ptr<Columns> columns_;
+  std::size_t room_ = 0;
+};
+
+// Writes the head of `table` as CSV (Csv, Stdout) or ECSV, then `rows`, CsvRowFormat's rows in
+// order, with the safe save.
+void WriteTextTable(const StarTable& table, const std::vector<std::string_view>& rows,
+                    const std::string& path, TableFormat format);
 
 }  // namespace slx

@@ -50,7 +50,7 @@ template <typename DoneBytes>
 ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList& list,
                           const MemoryBudget& budget, ProgressSteps& progress,
                           const StopCheck& stop, DoneBytes&& done_bytes,
-                          const std::function<void(std::string_view)>& kept) {
+                          const std::function<void(std::string_view, const TStar&)>& kept) {
   RequireHeader(list);
   std::vector<std::uint8_t> buf(kReadBlock);
   CatalogLineSplitter splitter;
@@ -65,8 +65,13 @@ ScanResult ScanSequential(ByteSource& source, const FieldOfView& fov, TStarList&
       result.Outcome = ScanResult::Outcome::OutOfMemory;
       return;
     }
-    list.AppendStar(std::move(*star));
-    if (kept) kept(line);
+    if (kept) {
+      const TStar copy = *star;  // a scanned star: no reserved bytes to copy
+      list.AppendStar(std::move(*star));
+      kept(line, copy);
+    } else {
+      list.AppendStar(std::move(*star));
+    }
     ++result.Count;
   };
   try {
@@ -324,7 +329,9 @@ ScanResult ScanCatalogStars(OpenedCatalog& file, const FieldOfView& fov, TStarLi
       line_by_line.Progress = progress;
       line_by_line.Stop = options.Stop;
       if (options.Lines)
-        line_by_line.Kept = [&options](std::string_view line) { options.Lines->Kept(line); };
+        line_by_line.Kept = [&options](std::string_view line, const TStar& star) {
+          options.Lines->Kept(line, star);
+        };
       result = ScanCatalogSource(source, fov, list, budget, line_by_line);
     } else {
       const std::uint64_t limit = budget.RecordsThatFit(list.RecordsHeld());

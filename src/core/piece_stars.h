@@ -53,15 +53,21 @@ class PieceSelector {
       : fov_(fov), out_(out), scratch_(scratch) {
     scratch_.clear();
     if (lines) out_.Lines = lines->NewPiece();
+    takes_stars_ = lines && lines->TakesStars();
   }
   void operator()(std::string_view line) {
     if (out_.Kept > stop_after_) return;
     std::optional<TStar> star = SelectStar(ViewerLine(line), fov_);
     if (!star) return;
+    if (takes_stars_) {
+      out_.Lines->Kept(line, *star);
+      ++out_.Kept;
+      return;
+    }
     if (scratch_.capacity() < TStarList::kChunkCapacity)
       scratch_.reserve(TStarList::kChunkCapacity);
     scratch_.push_back(std::move(*star));
-    if (out_.Lines) out_.Lines->Kept(line);
+    if (out_.Lines) out_.Lines->Kept(line, scratch_.back());
     ++out_.Kept;
     if (scratch_.size() == TStarList::kChunkCapacity) {
       out_.Chunks.emplace_back().swap(scratch_);
@@ -78,6 +84,7 @@ class PieceSelector {
   PieceResult& out_;
   TStarList::Chunk& scratch_;
   std::int64_t stop_after_ = INT64_MAX;
+  bool takes_stars_ = false;  // the collector takes them: no chunk holds them
 };
 
 // Appends the piece's stars to `list` as far as the memory allows: `limit` stars fit in all, of

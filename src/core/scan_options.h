@@ -13,6 +13,7 @@
 
 namespace slx {
 
+struct TStar;
 class TStarList;
 
 struct ScanResult {
@@ -37,10 +38,13 @@ class KeptLines {
   virtual ~KeptLines() = default;
   // An empty collector of the same kind, for one piece (called on any thread).
   virtual std::unique_ptr<KeptLines> NewPiece() const = 0;
-  // The line of the next star kept (its line end removed).
-  virtual void Kept(std::string_view line) = 0;
+  // The line of the next star kept (its line end removed) and the star the scan made of it.
+  virtual void Kept(std::string_view line, const TStar& star) = 0;
   // Moves the first `count` lines' values of `piece` (made by NewPiece) to the end of this one.
   virtual void Append(KeptLines& piece, std::int64_t count) = 0;
+  // True: the collector keeps all it needs of each star, and the parallel engines append none
+  // to the list (their memory test counts them all the same).
+  virtual bool TakesStars() const { return false; }
 };
 
 struct ScanOptions {
@@ -72,8 +76,8 @@ struct SourceScanOptions {
   std::uint64_t TotalBytes = 0;
   // Asked before every read; OperationStopped thrown by the source ends the scan the same way.
   StopCheck Stop;
-  // Given the text of each kept line once its star is appended.
-  std::function<void(std::string_view line)> Kept;
+  // Given the text of each kept line and its star once the star is appended.
+  std::function<void(std::string_view line, const TStar& star)> Kept;
   // The caller's own count of the work done, for the progress; empty: the bytes read.
   std::function<std::uint64_t()> Done;
 };

@@ -51,7 +51,7 @@ BothScans ScanBoth(const std::string& path, const FieldOfView& fov, const Memory
   viewer.BeginStarList();
   const std::unique_ptr<ByteSource> text = file->OpenText();
   SourceScanOptions options;
-  options.Kept = [&](std::string_view line) {
+  options.Kept = [&](std::string_view line, const TStar& /*star*/) {
     b.ViewerIds.push_back(CatalogIdentifier(line).Text);
   };
   b.Viewer = ScanCatalogSource(*text, fov, viewer, budget, options);

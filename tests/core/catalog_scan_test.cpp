@@ -309,7 +309,7 @@ TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
 class LineCollector final : public KeptLines {
  public:
   std::unique_ptr<KeptLines> NewPiece() const override { return std::make_unique<LineCollector>(); }
-  void Kept(std::string_view line) override { Lines.emplace_back(line); }
+  void Kept(std::string_view line, const TStar& /*star*/) override { Lines.emplace_back(line); }
   void Append(KeptLines& piece, std::int64_t count) override {
     auto& from = static_cast<LineCollector&>(piece).Lines;
     Lines.insert(Lines.end(), from.begin(), from.begin() + count);
@@ -349,7 +349,7 @@ TEST(CatalogScan, EveryEngineHandsOnTheKeptLinesWholeAndKeepsTheViewersValues) {
     TStarList list;
     list.BeginStarList();
     SourceScanOptions options;
-    options.Kept = [&](std::string_view line) { lines.Kept(line); };
+    options.Kept = [&](std::string_view line, const TStar& star) { lines.Kept(line, star); };
     ScanCatalogSource(source, kDefaultField, list, kPlenty, options);
     EXPECT_EQ(lines.Lines, expected) << "line by line";
     ExpectSameStars(Stars(list), stars);
