@@ -64,8 +64,8 @@ void CsvRowLines::Kept(std::string_view line, const TStar& star) {
 
 void CsvRowLines::Append(KeptLines& piece, std::int64_t count) {
   auto& from = static_cast<CsvRowLines&>(piece);
-  const std::size_t lines = std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)),
-                                     from.ends_.size());
+  const std::size_t lines =
+      std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), from.ends_.size());
   if (lines < from.ends_.size()) {
     // Cut where the memory stop cut the stars: the rows of the first `lines` lines stay. The
     // identifiers' kind still counts every row of the piece: the scan fails on a memory stop.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,7 @@ constexpr std::int64_t kBelowSixteenDigits = 1'000'000'000'000'000;
 
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
+  for (std::size_t i = 0; i < 100; ++i) {
     pairs[2 * i] = static_cast<char>('0' + i / 10);
     pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
@@ -42,8 +43,8 @@ int PutPlaces(char* out, std::uint64_t fraction) {
   const std::uint64_t p2 = DigitPair(fraction / 100 % 100);
   const std::uint64_t p3 = DigitPair(fraction % 100);
   constexpr bool kLittle = std::endian::native == std::endian::little;
-  const std::uint64_t word = kLittle ? p0 | p1 << 16 | p2 << 32 | p3 << 48
-                                     : p0 << 48 | p1 << 32 | p2 << 16 | p3;
+  const std::uint64_t word =
+      kLittle ? p0 | p1 << 16 | p2 << 32 | p3 << 48 : p0 << 48 | p1 << 32 | p2 << 16 | p3;
   std::memcpy(out, &word, sizeof word);
   const std::uint64_t nonzero = word ^ 0x3030303030303030;  // a byte per place, 0 for a '0'
   if constexpr (kLittle)
