@@ -156,7 +156,8 @@ class OrderedPieces {
   static constexpr auto kStopPoll = std::chrono::milliseconds(10);
 
  private:
-  struct Cell {
+  // A cache line or more each: the threads write their own pieces' cells side by side.
+  struct alignas(64) Cell {
     Slot Value{};
     bool Made = false;  // guarded by mutex_
     std::exception_ptr Error;
