@@ -2,9 +2,9 @@
 
 #include <array>
 #include <bit>
-#include <cstddef>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -53,6 +53,27 @@ int PutPlaces(char* out, std::uint64_t fraction) {
     return 8 - std::countr_zero(nonzero) / 8;
 }
 
+// The text of each number below 1000 in four bytes: its digits, then their count in the last.
+constexpr std::array<char, 4000> kSmallNumbers = [] {
+  std::array<char, 4000> texts{};
+  for (std::size_t i = 0; i < 1000; ++i) {
+    const std::size_t digits = i < 10 ? 1 : i < 100 ? 2 : 3;
+    for (std::size_t d = 0, v = i; d < digits; ++d, v /= 10)
+      texts[4 * i + digits - 1 - d] = static_cast<char>('0' + v % 10);
+    texts[4 * i + 3] = static_cast<char>(digits);
+  }
+  return texts;
+}();
+
+// The digits of `units` (below 10^7): the few of a catalogue's values without a branch on
+// their count.
+char* PutUnits(char* p, std::uint64_t units) {
+  if (units >= 1000) return std::to_chars(p, p + 8, units).ptr;
+  const char* const text = &kSmallNumbers[4 * units];
+  std::memcpy(p, text, 4);  // the count byte too: the point overwrites it
+  return p + text[3];
+}
+
 }  // namespace
 
 char* PutShortestReal(char* out, double x) {
@@ -67,9 +88,9 @@ char* PutShortestReal(char* out, double x) {
   // Places, and at least 0.001: the fixed text is shorter than the scientific, or as short, and
   // to_chars then takes the fixed one. Most of a catalogue's values; at most 17 bytes.
   if (fraction != 0 && magnitude >= 100'000) {
-    char* p = out;
-    if (scaled < 0) *p++ = '-';
-    p = std::to_chars(p, p + 8, units).ptr;
+    // The sign without a branch: half of all declinations have one.
+    *out = '-';
+    char* p = PutUnits(out + (scaled < 0 ? 1 : 0), units);
     *p++ = '.';
     return p + PutPlaces(p, fraction);
   }

@@ -172,7 +172,14 @@ class PieceText {
  public:
   explicit PieceText(char* p) : p_(p) {}
   void Real(double x) { p_ = PutReal(p_, p_ + kMaxRealText, x); }
-  void Text(std::string_view s) { p_ = std::copy(s.begin(), s.end(), p_); }
+  void Text(std::string_view s) {
+    if (s.size() == 1) {  // a separator: no call to copy one byte
+      *p_++ = s[0];
+    } else if (!s.empty()) {
+      std::memcpy(p_, s.data(), s.size());
+      p_ += s.size();
+    }
+  }
   char* End() const { return p_; }
 
  private:
