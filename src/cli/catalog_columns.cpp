@@ -162,6 +162,13 @@ std::size_t CatalogColumn::LongestText() const {
   return n;
 }
 
+double CatalogColumn::NumberIn(std::string_view line) const {
+  std::int32_t v = 0;
+  if (FixedPoint(FieldAt(line, Info->First, Info->Last), Info->Decimals, v))
+    return static_cast<double>(v) / kPowersOfTen[Info->Decimals];
+  return CatalogNumber(line, Info->First, Info->Last);
+}
+
 void CatalogColumn::Read(std::string_view line) {
   switch (Info->Kind) {
     case CatalogValueKind::Number: {

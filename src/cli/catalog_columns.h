@@ -68,6 +68,8 @@ class CatalogColumn {
 
   // Appends the value of this column's field in `line` (a blank or missing field: a null).
   void Read(std::string_view line);
+  // Number: the value Read and then Number give for `line`, without keeping it.
+  double NumberIn(std::string_view line) const;
   void AppendNulls(std::size_t n);
   // No rows: the room stays, for the next.
   void Clear();

@@ -7,17 +7,6 @@
 #include "core/star_list.h"
 
 namespace slx {
-namespace {
-
-std::vector<CatalogColumn> OneRowOf(const std::vector<CatalogColumn>& kinds) {
-  std::vector<CatalogColumn> row;
-  row.reserve(kinds.size());
-  for (const CatalogColumn& c : kinds) row.emplace_back(*c.Info);
-  return row;
-}
-
-}  // namespace
-
 CsvRowLines::Block::Block() : Data(static_cast<char*>(AllocateChunkBytes(kBlockBytes))) {}
 CsvRowLines::Block::Block(Block&& other) noexcept
     : Data(std::exchange(other.Data, nullptr)), Used(std::exchange(other.Used, 0)) {}
@@ -34,7 +23,7 @@ CsvRowLines::Block::~Block() {
 }
 
 CsvRowLines::CsvRowLines(const StarTable& shape, const FieldOfView& fov)
-    : shape_(shape), fov_(fov), values_(OneRowOf(shape.Catalog)), format_(shape, values_) {
+    : shape_(shape), fov_(fov), format_(shape) {
   if (format_.RowRoom() > kBlockBytes) throw std::logic_error("a CSV row longer than a block");
 }
 
@@ -51,10 +40,8 @@ void CsvRowLines::Kept(std::string_view line, const TStar& star) {
   if (blocks_.empty() || kBlockBytes - blocks_.back().Used < format_.RowRoom())
     blocks_.emplace_back();
   Block& block = blocks_.back();
-  AppendCatalogValues(line, values_);
   char* const at = block.Data + block.Used;
-  const auto n = static_cast<std::size_t>(format_.Put(at, star, 0) - at);
-  for (CatalogColumn& c : values_) c.Clear();
+  const auto n = static_cast<std::size_t>(format_.Put(at, line, star) - at);
   block.Used += n;
   ends_.push_back(before + n);
   ++rows_;

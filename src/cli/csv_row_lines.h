@@ -55,8 +55,7 @@ class CsvRowLines final : public KeptLines {
 
   const StarTable& shape_;
   const FieldOfView fov_;
-  std::vector<CatalogColumn> values_;  // the catalogue's values of the line at hand: one row
-  const CsvRowFormat format_;          // bound to values_
+  CsvRowFormat format_;
   std::vector<Block> blocks_;
   // The bytes of the rows of each kept line so far (none for a star outside the field).
   std::vector<std::uint64_t> ends_;

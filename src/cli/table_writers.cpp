@@ -632,31 +632,71 @@ void WriteTable(const StarTable& table, const RowSource& rows, const std::string
 }
 
 struct CsvRowFormat::Columns {
-  std::vector<OutColumn> List;
+  std::vector<CatalogColumn> Values;  // the values of the line at hand: one row
+  std::vector<OutColumn> List;        // bound to Values
+  // The columns a catalogue's table has unless more are asked for: the position, the parallax
+  // (the catalogue's, when there is a catalogue column for it), the magnitude, its band (with
+  // the catalogue's parallax) and the identifier, each put without the column loop.
+  bool Plain = false;
+  const CatalogColumn* Parallax = nullptr;
 };
 
-CsvRowFormat::CsvRowFormat(const StarTable& shape, const std::vector<CatalogColumn>& values)
+CsvRowFormat::CsvRowFormat(const StarTable& shape)
     : shape_(&shape), columns_(std::make_unique<Columns>()) {
   if (!shape.StarIds || !shape.Ids.Empty())
     throw std::logic_error("rows made one at a time carry the stars' own identifiers");
+  columns_->Values.reserve(shape.Catalog.size());
+  for (const CatalogColumn& c : shape.Catalog) columns_->Values.emplace_back(*c.Info);
   columns_->List = ColumnsOf(shape);
   for (OutColumn& c : columns_->List) {
     if (c.Values) {
       const auto at = static_cast<std::size_t>(c.Values - shape.Catalog.data());
-      c.Values = &values.at(at);
+      c.Values = &columns_->Values.at(at);
     }
     // The widest text each column may be given, not the widest among the rows so far.
     if (c.Kind == CellKind::Text) c.TextWidth = c.Values->Info->Last - c.Values->Info->First + 1;
     if (c.Kind == CellKind::Id) c.TextWidth = kMaxStarIdText;
   }
   room_ = RoomOfRow(columns_->List, kCsvMarkup);
+  const std::vector<OutColumn>& list = columns_->List;
+  const bool banded = list.size() == 6 && list[2].Values != nullptr &&
+                      list[4].Kind == CellKind::Text &&
+                      list[4].Values->Info->Kind == CatalogValueKind::Band;
+  const bool bare = list.size() == 5 && list[2].Values == nullptr;
+  columns_->Plain = (banded || bare) && list.back().Kind == CellKind::Id;
+  columns_->Parallax = list[2].Values;
 }
 
 CsvRowFormat::~CsvRowFormat() = default;
 
-char* CsvRowFormat::Put(char* out, const TStar& star, std::size_t index) const {
-  char id_text[kMaxStarIdText + 1];
-  return PutTextRow(out, columns_->List, *shape_, star, index, kCsvMarkup, id_text);
+char* CsvRowFormat::Put(char* out, std::string_view line, const TStar& star) {
+  if (!columns_->Plain) {
+    AppendCatalogValues(line, columns_->Values);
+    char id_text[kMaxStarIdText + 1];
+    char* const end = PutTextRow(out, columns_->List, *shape_, star, 0, kCsvMarkup, id_text);
+    for (CatalogColumn& c : columns_->Values) c.Clear();
+    return end;
+  }
+  // The cells the column loop would give: the band and the identifier need no quotes.
+  PieceText text(out);
+  text.Real(star.RA);
+  text.Text(",");
+  text.Real(star.Dec);
+  text.Text(",");
+  const CatalogColumn* const parallax = columns_->Parallax;
+  const double value = parallax ? parallax->NumberIn(line) : star.Parallax;
+  if (!(parallax && std::isnan(value))) text.Real(value);
+  text.Text(",");
+  text.Real(star.Magnitude);
+  text.Text(",");
+  if (parallax) {
+    text.Text(BandText(star.Band));
+    text.Text(",");
+  }
+  char* end = text.End();
+  end += CopyId(*shape_, star, 0, end);
+  *end++ = '\n';
+  return end;
 }
 
 void WriteTextTable(const StarTable& table, const std::vector<std::string_view>& rows,

@@ -49,20 +49,20 @@ void WriteTable(const StarTable& table, const std::string& path, TableFormat for
 void WriteTable(const StarTable& table, const RowSource& rows, const std::string& path,
                 TableFormat format);
 
-// The rows of a CSV or ECSV table made one star at a time, as a catalogue scan keeps them, on
-// any thread: the columns of `shape` (a table of the stars' own identifiers), the catalogue's
-// values taken from `values` (columns of the kinds of shape.Catalog, in its order).
+// The rows of a CSV or ECSV table made one star at a time from the catalogue lines a scan keeps,
+// on the thread that scans them: the columns of `shape` (a table of the stars' own identifiers,
+// its catalogue columns giving the kinds of values read from each line). One per thread.
 class CsvRowFormat {
  public:
-  CsvRowFormat(const StarTable& shape, const std::vector<CatalogColumn>& values);
+  explicit CsvRowFormat(const StarTable& shape);
   CsvRowFormat(const CsvRowFormat&) = delete;
   CsvRowFormat& operator=(const CsvRowFormat&) = delete;
   ~CsvRowFormat();
 
   // The most bytes a row takes.
   std::size_t RowRoom() const { return room_; }
-  // Writes the row of `star`, its values row `index` of `values`, at `out`; returns its end.
-  char* Put(char* out, const TStar& star, std::size_t index) const;
+  // Writes the row of `star`, kept from `line`, at `out` (RowRoom bytes); returns its end.
+  char* Put(char* out, std::string_view line, const TStar& star);
 
  private:
   struct Columns;
