@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
+#include "cli/catalog_columns.h"
+#include "cli/cli.h"
 #include "cli/cli_error.h"
 #include "cli/table_writers.h"
 #include "cli_test_util.h"
@@ -167,6 +170,153 @@ TEST_F(GeneratedCatalogs, ATerminationSignalEndsAStarFileScanWithNothingWritten)
   EXPECT_NE(error.find("interrupted"), std::string::npos) << error;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1)
       << "only the catalogue";
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A HIPPARCOS catalogue of `lines` lines of 450 characters, CRLF ends with some LF among them,
+// large enough for the parallel scan to cut it into several pieces of each thread's. Between 100
+// and 200 degrees every fifth line has no number; the spectral types are a comma, a quote, blanks
+// or a plain type in turn.
+std::string MadeHipCatalog(int lines) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> ra(0, 360), dec(-90, 90), mag(-1.5, 14), plx(-20, 300);
+  const char* const types[] = {"K0,III", "A2\"p", "", "G2V", "B9 ,V", "M3e:"};
+  std::string text;
+  text.reserve(static_cast<std::size_t>(lines) * 452);
+  char buf[32];
+  for (int i = 0; i < lines; ++i) {
+    testing::LineFields f;
+    const double a = ra(rng);
+    std::snprintf(buf, sizeof buf, "%012.8f", a);
+    f.ra = buf;
+    std::snprintf(buf, sizeof buf, "%+012.8f", dec(rng));
+    f.dec = buf;
+    std::snprintf(buf, sizeof buf, "%7.2f", plx(rng));
+    f.parallax = buf;
+    std::snprintf(buf, sizeof buf, "%6.3f", mag(rng));
+    f.vt = i % 11 == 0 ? "      " : buf;  // now and then the magnitude is V's
+    std::snprintf(buf, sizeof buf, "%5.2f", mag(rng));
+    f.v = buf;
+    f.length = 450;
+    std::string line = testing::MakeLine(f);
+    line[0] = 'H';
+    std::snprintf(buf, sizeof buf, "%6d", i + 1);
+    if (!(a >= 100 && a < 200 && i % 5 == 0)) testing::Place(line, 9, buf);
+    testing::Place(line, 436, types[i % std::size(types)]);
+    text += line + (i % 7 == 0 ? "\n" : "\r\n");
+  }
+  return text;
+}
+
+TEST_F(GeneratedCatalogs, CsvWrittenAsTheScanGoesIsTheTablesFileByteForByte) {
+  const std::string made = dir_.Write("made.dat", MadeHipCatalog(40000));
+  const std::string made_gz = dir_.Write("made.dat.gz", testing::Gzip(Text(made), 1));
+  const std::filesystem::path shared(SIDERALUX_SHARED_DATA);
+  const std::string hip_gz = (shared / "hip_main_bright.dat.gz").string();
+  const std::string tyc = (shared / "tyc_main_head.dat").string();
+  const bool real = std::filesystem::exists(hip_gz) && std::filesystem::exists(tyc);
+  const std::string hip = (dir_.Path() / "hip_main.dat").string();
+  if (real) {
+    ASSERT_EQ(std::system(("gzip -dc " + hip_gz + " > " + hip).c_str()), 0);
+  }
+  std::vector<const CatalogColumnInfo*> all_but_sp;  // TYCHO prints no spectral type
+  for (const CatalogColumnInfo* c : OptionalCatalogColumns())
+    if (!c->HipOnly) all_but_sp.push_back(c);
+  const std::vector<const CatalogColumnInfo*> sp_type = {FindCatalogColumn("SpType"),
+                                                         FindCatalogColumn("V")};
+  const FieldOfView across{.RAMin = 350, .RAMax = 10, .DecMin = -90, .DecMax = 90, .LimitMag = 9};
+  const FieldOfView none{.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = -5};
+  const FieldOfView widest{.RAMin = 0, .RAMax = 360, .DecMin = -90, .DecMax = 90, .LimitMag = 20};
+  struct Case {
+    const char* Name;
+    std::string Path;
+    FieldOfView Field;
+    std::vector<const CatalogColumnInfo*> Extra;
+    const char* IdColumn;
+    std::vector<std::string> Shows;  // texts the CSV holds, what the case is there for
+    bool NoneKept = false;
+    bool Real = false;
+  };
+  const Case cases[] = {
+      // Kept lines without a number: an empty cell (the last) and a column of no kind.
+      {"made", made, kWide, {}, "ID", {",\n"}},
+      // Those lines all lie outside the field: the rows kept are all HIP.
+      {"made, across 0 h", made, across, {}, "HIP", {}},
+      {"made, quoted types", made, kOrion, sp_type, "HIP", {",\"K0,III\",", ",\"A2\"\"p\","}},
+      {"made, gzip", made_gz, kWide, sp_type, "ID", {",\"B9 ,V\",", ",\n"}},
+      {"made, nothing kept", made, none, sp_type, "ID", {}, true},
+      // No size to cut into pieces: scanned line by line.
+      {"empty file", dir_.Write("empty.dat", ""), kWide, sp_type, "ID", {}, true},
+      {"hip_main", hip, kWide, {}, "HIP", {}, false, true},
+      {"hip_main, across 0 h", hip, across, sp_type, "HIP", {}, false, true},
+      {"hip_main, gzip, all", hip_gz, kOrion, OptionalCatalogColumns(), "HIP", {}, false, true},
+      {"tyc_main", tyc, widest, all_but_sp, "TYC", {}, false, true},
+  };
+  const MemoryBudget budget(1ull << 32);
+  const std::string csv_out = (dir_.Path() / "streamed.csv").string();
+  const std::string ecsv_out = (dir_.Path() / "streamed.ecsv").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Real && !real) continue;
+    const StarTable table = ScanCatalogTable(c.Path, c.Field, budget, c.Extra);
+    testing::StringSink csv, ecsv;
+    WriteCsv(table, csv);
+    WriteEcsv(table, ecsv);
+    const std::string head = csv.text.substr(0, csv.text.find('\n') + 1);
+    EXPECT_EQ(head.substr(head.rfind(',') + 1), std::string(c.IdColumn) + "\n");
+    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, csv_out, TableFormat::Csv),
+              table.Stars.Size());
+    EXPECT_EQ(Text(csv_out), csv.text);
+    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, ecsv_out, TableFormat::Ecsv),
+              table.Stars.Size());
+    EXPECT_EQ(Text(ecsv_out), ecsv.text);
+    ::testing::internal::CaptureStdout();
+    ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, "-", TableFormat::Stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), csv.text);
+    if (c.NoneKept) {
+      EXPECT_EQ(csv.text, "RA,Dec,Parallax,Magnitude,MagBand,SpType,Vmag,ID\n");
+    } else {
+      EXPECT_GT(table.Stars.Size(), 0u);
+    }
+    for (const std::string& text : c.Shows)
+      EXPECT_NE(csv.text.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(GeneratedCatalogs, ACsvScanStoppedForMemoryWritesNothing) {
+  const std::string made = dir_.Write("made.dat", MadeHipCatalog(40000));
+  // Room for about 3700 of the some 30000 stars of the field: the stop falls inside the scan.
+  ASSERT_EQ(setenv("SIDERALUX_MEMORY_LIMIT", "1M", 1), 0);
+  const std::string fresh = (dir_.Path() / "new.csv").string();
+  const std::string old_csv = dir_.Write("old.csv", "old");
+  const std::string old_ecsv = dir_.Write("old.ecsv", "old");
+  for (const std::string& out : {fresh, old_csv, old_ecsv, std::string("-")}) {
+    SCOPED_TRACE(out);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = RunCli({"scan", made, "--columns", "SpType", "-o", out});
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find(made + ": not enough memory for the stars of the field (the memory test "
+                               "failed after "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(printed, "");
+  }
+  unsetenv("SIDERALUX_MEMORY_LIMIT");
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(Text(old_csv), "old");
+  EXPECT_EQ(Text(old_ecsv), "old");
+  // made.dat, old.csv, old.ecsv
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 3)
+      << "no temporary file left";
 }
 
 TEST_F(GeneratedCatalogs, ACatalogueCutOrGrownDuringTheScanIsAReadError) {

@@ -305,23 +305,41 @@ TEST(CatalogScan, EveryEngineKeepsTheIdentifierOfEachKeptLine) {
   EXPECT_EQ(texts(ScanFile(*gz, kDefaultField, options).Stars), expected) << "gzip, later";
 }
 
-// A collector of the kept lines as they come, a piece's own lines appended in order.
+// A collector of the kept lines and their stars as they come, a piece's own appended in order;
+// one that takes the stars is given them in place of the parallel engines' list.
 class LineCollector final : public KeptLines {
  public:
-  std::unique_ptr<KeptLines> NewPiece() const override { return std::make_unique<LineCollector>(); }
-  void Kept(std::string_view line, const TStar& /*star*/) override { Lines.emplace_back(line); }
-  void Append(KeptLines& piece, std::int64_t count) override {
-    auto& from = static_cast<LineCollector&>(piece).Lines;
-    Lines.insert(Lines.end(), from.begin(), from.begin() + count);
-    from.clear();
+  explicit LineCollector(bool takes_stars = false) : takes_stars_(takes_stars) {}
+  std::unique_ptr<KeptLines> NewPiece() const override {
+    return std::make_unique<LineCollector>(takes_stars_);
   }
+  void Kept(std::string_view line, const TStar& star) override {
+    Lines.emplace_back(line);
+    Stars.push_back(star);
+  }
+  void Append(KeptLines& piece, std::int64_t count) override {
+    auto& from = static_cast<LineCollector&>(piece);
+    ASSERT_EQ(from.Lines.size(), from.Stars.size());
+    ASSERT_LE(count, static_cast<std::int64_t>(from.Lines.size()));
+    Lines.insert(Lines.end(), from.Lines.begin(), from.Lines.begin() + count);
+    Stars.insert(Stars.end(), from.Stars.begin(), from.Stars.begin() + count);
+    from.Lines.clear();
+    from.Stars.clear();
+  }
+  bool TakesStars() const override { return takes_stars_; }
   std::vector<std::string> Lines;
+  std::vector<TStar> Stars;
+
+ private:
+  bool takes_stars_;
 };
 
 TEST(CatalogScan, EveryEngineHandsOnTheKeptLinesWholeAndKeepsTheViewersValues) {
   // HIPPARCOS-long lines with a text of their own past position 255, some far longer than any
   // catalogue prints, which are handed on cut; every third line too faint to keep. The stars
-  // are those of the same scan without a collector.
+  // are those of the same scan without a collector; a collector that takes them gets them in
+  // list order and the parallel engines' list none. The memory stop cuts the lines where it
+  // cuts the stars.
   std::string text;
   std::vector<std::string> expected;
   expected.reserve(2000);
@@ -338,35 +356,59 @@ TEST(CatalogScan, EveryEngineHandsOnTheKeptLinesWholeAndKeepsTheViewersValues) {
   }
   ScratchDir dir;
   auto plain = OpenedCatalog::Open(dir.Write("long.dat", text));
-  auto gz = OpenedCatalog::Open(dir.Write("long.dat.gz", Gzip(text)));
+  const std::string gz_path = dir.Write("long.dat.gz", Gzip(text));
   const ScanOptions gzip_options = GzipOptions({Inflater::Fast, 4, 4093});
   const std::vector<TStar> stars = ScanFile(*plain, kDefaultField).Stars;
   ASSERT_EQ(stars.size(), expected.size());
+  const auto total = static_cast<std::int64_t>(expected.size());
 
-  {
-    LineCollector lines;
-    MemorySource source(std::span<const char>(text.data(), text.size()), 1000);
-    TStarList list;
-    list.BeginStarList();
-    SourceScanOptions options;
-    options.Kept = [&](std::string_view line, const TStar& star) { lines.Kept(line, star); };
-    ScanCatalogSource(source, kDefaultField, list, kPlenty, options);
-    EXPECT_EQ(lines.Lines, expected) << "line by line";
-    ExpectSameStars(Stars(list), stars);
-  }
-  struct Engine {
-    const char* Name;
-    OpenedCatalog& File;
-    ScanOptions Options;
-  };
-  for (Engine e :
-       {Engine{"parallel", *plain, Pieces(6, 4093)}, Engine{"gzip, first", *gz, gzip_options},
-        Engine{"gzip, later", *gz, gzip_options}}) {
-    LineCollector lines;
-    e.Options.Lines = &lines;
-    const Scanned s = ScanFile(e.File, kDefaultField, e.Options);
-    EXPECT_EQ(lines.Lines, expected) << e.Name;
-    ExpectSameStars(s.Stars, stars);
+  for (const std::int64_t fits : {total + 1, std::int64_t{777}}) {
+    const MemoryBudget budget(static_cast<std::uint64_t>(fits + 2) * kRecordCost);
+    const std::int64_t kept = std::min(fits, total);
+    const std::vector<std::string> want_lines(expected.begin(), expected.begin() + kept);
+    const std::vector<TStar> want_stars(stars.begin(), stars.begin() + kept);
+    const auto outcome =
+        kept < total ? ScanResult::Outcome::OutOfMemory : ScanResult::Outcome::Completed;
+    {
+      SCOPED_TRACE("line by line, room for " + std::to_string(fits));
+      LineCollector lines;
+      MemorySource source(std::span<const char>(text.data(), text.size()), 1000);
+      TStarList list;
+      list.BeginStarList();
+      SourceScanOptions options;
+      options.Kept = [&](std::string_view line, const TStar& star) { lines.Kept(line, star); };
+      const ScanResult r = ScanCatalogSource(source, kDefaultField, list, budget, options);
+      EXPECT_EQ(r.Outcome, outcome);
+      EXPECT_EQ(r.Count, kept);
+      EXPECT_EQ(lines.Lines, want_lines);
+      ExpectSameStars(lines.Stars, want_stars);
+      ExpectSameStars(Stars(list), want_stars);
+    }
+    for (const bool takes : {false, true}) {
+      auto gz = OpenedCatalog::Open(gz_path);  // its first scan yet to come
+      auto scan = [&](const char* name, OpenedCatalog& file, ScanOptions options) {
+        SCOPED_TRACE(std::string(name) + (takes ? ", stars taken" : "") + ", room for " +
+                     std::to_string(fits));
+        LineCollector lines(takes);
+        options.Lines = &lines;
+        TStarList list;
+        list.BeginStarList();
+        const ScanResult r = ScanCatalogStars(file, kDefaultField, list, budget, {}, options);
+        EXPECT_EQ(r.Outcome, outcome);
+        EXPECT_EQ(r.Count, kept);
+        EXPECT_EQ(lines.Lines, want_lines);
+        ExpectSameStars(lines.Stars, want_stars);
+        if (takes)
+          EXPECT_EQ(list.Size(), 0u);
+        else
+          ExpectSameStars(Stars(list), want_stars);
+      };
+      scan("parallel", *plain, Pieces(6, 4093));
+      scan("gzip, first", *gz, gzip_options);
+      if (!gz->AccessPoints()) ScanFile(*gz, kDefaultField, gzip_options);  // a whole scan's
+      ASSERT_TRUE(gz->AccessPoints());
+      scan("gzip, later", *gz, gzip_options);
+    }
   }
 }
 
