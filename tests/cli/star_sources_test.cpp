@@ -182,7 +182,7 @@ std::string Text(const std::string& path) {
 // A HIPPARCOS catalogue of `lines` lines of 450 characters, CRLF ends with some LF among them,
 // large enough for the parallel scan to cut it into several pieces of each thread's. Between 100
 // and 200 degrees every fifth line has no number; the spectral types are a comma, a quote, blanks
-// or a plain type in turn.
+// or a plain type in turn; every third parallax is of an odd form.
 std::string MadeHipCatalog(int lines) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> ra(0, 360), dec(-90, 90), mag(-1.5, 14), plx(-20, 300);
@@ -198,7 +198,9 @@ std::string MadeHipCatalog(int lines) {
     std::snprintf(buf, sizeof buf, "%+012.8f", dec(rng));
     f.dec = buf;
     std::snprintf(buf, sizeof buf, "%7.2f", plx(rng));
-    f.parallax = buf;
+    // Now and then a parallax that is blank, or not a plain decimal of two places.
+    const char* const odd_parallaxes[] = {"       ", "  -0.00", "  7.635", "   12.3", "    +5."};
+    f.parallax = i % 3 == 0 ? odd_parallaxes[i / 3 % std::size(odd_parallaxes)] : buf;
     std::snprintf(buf, sizeof buf, "%6.3f", mag(rng));
     f.vt = i % 11 == 0 ? "      " : buf;  // now and then the magnitude is V's
     std::snprintf(buf, sizeof buf, "%5.2f", mag(rng));
@@ -245,7 +247,8 @@ TEST_F(GeneratedCatalogs, CsvWrittenAsTheScanGoesIsTheTablesFileByteForByte) {
   };
   const Case cases[] = {
       // Kept lines without a number: an empty cell (the last) and a column of no kind.
-      {"made", made, kWide, {}, "ID", {",\n"}},
+      // Blank and odd parallaxes read from the line as the table's column reads them.
+      {"made", made, kWide, {}, "ID", {",\n", ",,", ",-0,", ",7.635,", ",12.3,", ",5,"}},
       // Those lines all lie outside the field: the rows kept are all HIP.
       {"made, across 0 h", made, across, {}, "HIP", {}},
       {"made, quoted types", made, kOrion, sp_type, "HIP", {",\"K0,III\",", ",\"A2\"\"p\","}},
