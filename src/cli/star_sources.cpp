@@ -182,7 +182,9 @@ std::uint64_t ScanCatalogToCsv(const std::string& path, const FieldOfView& fov,
     const ScanResult r = ScanCatalogStars(
         *catalogue, CoveringField(fov), stars, budget,
         [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
-    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+    // A mapping refused counts the list, which holds none of these stars: the rows say more.
+    if (r.Outcome == ScanResult::Outcome::OutOfMemory)
+      FailOnMemory(path, std::max<std::uint64_t>(r.Count, rows.Rows()));
   } catch (const IoError& e) {
     if (e.Errno == EINVAL) FailOn(path, "not a regular file");
     FailOnIo(e, path);
