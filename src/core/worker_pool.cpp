@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -178,18 +179,26 @@ unsigned UsableCpuCount() {
 
 unsigned WorkerPool::Start(unsigned count, const std::function<void()>& job) {
   if (count > 0) count = ThreadsThatFit(count);
+  // The threads begin together once all are started: a running one would take a processor from
+  // this thread while it starts the others (milliseconds more on a busy machine).
+  const auto go = std::make_shared<std::atomic<bool>>(false);
   for (unsigned i = 0; i < count; ++i) {
     try {
       if (!TestHookAllowsStart())
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "thread start refused by the test hook");
-      threads_.emplace_back(job);
+      threads_.emplace_back([go, job] {
+        go->wait(false, std::memory_order_acquire);
+        job();
+      });
     } catch (const std::system_error&) {
       break;  // a process limit: go on with the threads there are
     } catch (const std::bad_alloc&) {
       break;
     }
   }
+  go->store(true, std::memory_order_release);
+  go->notify_all();
   return Size();
 }
 
