@@ -5,6 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "core/io_error.h"
 
 namespace slx {
 
@@ -34,6 +37,26 @@ inline constexpr const char* kDamagedText = "the compressed data are damaged";
 }
 [[noreturn]] inline void UsageError(const std::string& message) {
   throw CliError(kExitUsage, message);
+}
+
+// Why a read failed, in words: damaged compressed data, a file changed while it was read (in
+// its size, or a gzip file's time or size against its access points), a FIFO, socket or device
+// refused at the open, else the error number's own words.
+inline std::string IoFailureText(const IoError& e) {
+  const std::string_view what = e.what();
+  if (e.Damaged) return kDamagedText;
+  if (e.Changed)
+    return what.find("changed size") != std::string_view::npos
+               ? "the file changed size while it was read"
+               : "the file changed while it was read";
+  if (e.Errno == EINVAL && what.find("not a regular file") != std::string_view::npos)
+    return "not a regular file";
+  return std::strerror(e.Errno);
+}
+
+// "FILE: REASON" for a read of `path` that failed (FILE: the file the error names, if any).
+[[noreturn]] inline void FailOnIo(const IoError& e, const std::string& path) {
+  FailOn(e.Path.empty() ? path : e.Path, IoFailureText(e));
 }
 
 }  // namespace slx

@@ -559,11 +559,6 @@ CsvLayout CsvLayoutOf(std::string_view header, const std::string& path,
 
 namespace {
 
-[[noreturn]] void FailOnRead(const IoError& e, const std::string& path) {
-  if (e.Damaged) FailOn(e.Path.empty() ? path : e.Path, kDamagedText);
-  FailOn(e.Path.empty() ? path : e.Path, std::strerror(e.Errno));
-}
-
 // A range is read in blocks of this size.
 constexpr std::size_t kRangeBlock = std::size_t{256} << 10;
 
@@ -814,7 +809,7 @@ class Merge {
       try {
         std::rethrow_exception(out.Failure);
       } catch (const IoError& e) {
-        FailOnRead(e, path);
+        FailOnIo(e, path);
       }
     }
     if (out.HeaderMissing) FailOn(path, "no header line of column names");
@@ -925,7 +920,7 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
       if (in.Gzip && in.Size > kInflatedBytes) ++large_gzip;
     } catch (const IoError& e) {
       if (e.Errno == EINVAL) FailOn(in.Path, "not a regular file");
-      FailOnRead(e, in.Path);
+      FailOnIo(e, in.Path);
     }
     total_bytes += in.Size;
   }

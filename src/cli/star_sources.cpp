@@ -34,18 +34,6 @@
 namespace slx {
 namespace {
 
-[[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
-  const std::string& file = e.Path.empty() ? path : e.Path;
-  if (e.Damaged) FailOn(file, kDamagedText);
-  if (e.Errno == EIO && std::string_view(e.what()).find("changed size") != std::string_view::npos)
-    FailOn(file, "the file changed size while it was read");
-  // OpenRegularFile's refusal of a FIFO, socket or device, in words rather than EINVAL's.
-  if (e.Errno == EINVAL &&
-      std::string_view(e.what()).find("not a regular file") != std::string_view::npos)
-    FailOn(file, "not a regular file");
-  FailOn(file, std::strerror(e.Errno));
-}
-
 // An input opened the way the viewer's loads open theirs: a socket, FIFO or device is refused
 // before the open, which could hang or act on it. Throws CliError.
 UniqueFd OpenInput(const std::string& path) {

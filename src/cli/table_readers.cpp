@@ -23,12 +23,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 256u << 10;
 
-[[noreturn]] void FailOnIo(const IoError& e, const std::string& path) {
-  if (e.Damaged) FailOn(e.Path.empty() ? path : e.Path, kDamagedText);
-  FailOn(e.Path.empty() ? path : e.Path,
-         e.Errno == EINVAL ? std::string("not a regular file") : std::strerror(e.Errno));
-}
-
 // The file's bytes as a stream: inflated when they start as gzip.
 std::unique_ptr<ByteSource> OpenStream(const std::string& path) {
   UniqueFd fd = OpenRegularFile(path);
