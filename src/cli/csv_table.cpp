@@ -270,9 +270,16 @@ class RowCollector {
 };
 
 // Stars collected by all pieces of a batch beyond what the merge already holds; past the limit
-// the pieces stop, and the merge fails at the first that did.
+// the pieces stop, and the merge fails at the first that did. A piece adds its stars to the
+// count `Batch` at a time and the rest at its end: one shared add per kept star, a cache line
+// every thread writes, cost more than the parsing. So a piece may stop a batch late; whether
+// the stars pass the limit is told exactly all the same, by the add that passes it.
 struct Collecting {
-  std::int64_t Limit = 0;
+  Collecting(std::int64_t limit, unsigned threads)
+      : Limit(limit),
+        Batch(std::clamp<std::int64_t>(limit / (16 * std::int64_t{threads}), 1, 256)) {}
+  const std::int64_t Limit;
+  const std::int64_t Batch;
   std::atomic<std::int64_t> Count{0};
 };
 
@@ -298,6 +305,9 @@ class RowParser {
     for (std::uint8_t c = 0; c < 4; ++c) give(layout.At[c], c);
     if (layout.IdAt) give(*layout.IdAt, kId);
   }
+  RowParser(const RowParser&) = delete;
+  RowParser& operator=(const RowParser&) = delete;
+  ~RowParser() { Publish(); }  // the piece's last stars count too, however it ended
 
   // The lines of `text`; the last may lack its line end. False once the piece is done with (an
   // error, or the memory stop).
@@ -434,13 +444,20 @@ class RowParser {
 
   // A star the field takes, and its identifier; false at the memory stop.
   bool Collect(const TStar& star, std::string_view id) {
-    if (collecting_.Count.fetch_add(1, std::memory_order_relaxed) >= collecting_.Limit) {
-      out_.Full = true;
-      return false;
-    }
+    if (++unpublished_ >= collecting_.Batch && !Publish()) return false;
     collect_.Add(star);
     if (layout_.IdAt) out_.Ids.PushBack(id);
     return true;
+  }
+  // Adds the stars counted since the last call to the shared count; false, the piece full, when
+  // that passes the limit.
+  bool Publish() {
+    const std::int64_t n = std::exchange(unpublished_, 0);
+    if (n == 0) return true;
+    if (collecting_.Count.fetch_add(n, std::memory_order_relaxed) + n <= collecting_.Limit)
+      return true;
+    out_.Full = true;
+    return false;
   }
   bool Fail(std::string text) {
     out_.ErrorLine = out_.Lines;
@@ -506,6 +523,7 @@ class RowParser {
   PieceOut& out_;
   RowCollector collect_;
   Collecting& collecting_;
+  std::int64_t unpublished_ = 0;     // stars kept or being kept, not yet in the shared count
   std::size_t last_ = 0;             // the last cell a row needs
   std::vector<std::uint8_t> roles_;  // of each cell up to last_: a value's index, kId or kSkip
   bool quick_ = false;
@@ -935,8 +953,7 @@ StarTable ReadCsvTables(const std::vector<std::string>& paths, const TableColumn
   const unsigned threads = UsableCpuCount();
   // Every thread busy to the end, and the pieces made ahead of the merge bounded: the memory is
   // that of the stars kept and of a few pieces.
-  Collecting collecting;
-  collecting.Limit = merge.Room(budget);
+  Collecting collecting(merge.Room(budget), threads);
   struct Local {
     LineBuffer Buf;
   };
@@ -1098,8 +1115,7 @@ StarTable ReadCsvText(std::string_view text, const std::string& path, const Tabl
   Merge merge(fov);
   MemorySource source(std::span<const char>(text.data(), text.size()));
   PieceOut out;
-  Collecting collecting;
-  collecting.Limit = merge.Room(budget);
+  Collecting collecting(merge.Room(budget), 1);
   try {
     TableRead(columns, fov).Stream(source, path, out, collecting);
   } catch (const IoError&) {

@@ -234,6 +234,14 @@ TEST(CsvTables, ManyGaiaPartitionsPlainAndGzipAsOneSelection) {
   }
   // Too many stars for the memory: a failure, not a part of the field.
   EXPECT_THROW(ReadCsvTables(paths, kGaiaColumns, fov, MemoryBudget(1000 * kRecordCost)), CliError);
+  // The limit is kept to the star though the pieces count their stars a batch at a time: the
+  // field fits in room for just its stars (beside the list's header) and fails in one less.
+  const std::uint64_t kept = want.size();
+  EXPECT_EQ(
+      ReadCsvTables(paths, kGaiaColumns, fov, MemoryBudget((kept + 2) * kRecordCost)).Stars.Size(),
+      kept);
+  EXPECT_THROW(ReadCsvTables(paths, kGaiaColumns, fov, MemoryBudget((kept + 1) * kRecordCost)),
+               CliError);
 }
 
 // Rows of many forms, each cell as an archive or a spreadsheet may write it, with the values a
