@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "core/star_file_format.h"
 #include "core/star_file_load.h"
 #include "core/star_selection.h"
+#include "core/worker_pool.h"
 
 namespace slx {
 namespace {
@@ -94,8 +96,9 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
 
 namespace {
 
-// Blocks encoded before each write: 573,440 bytes, the viewer's save's unit.
-constexpr std::size_t kStreamBlocks = 2048;
+// A chunk of the list's stars is encoded on the shared pool, this many to a task, and written
+// at once: the encoding, a fifth of the work, is no longer the calling thread's alone.
+constexpr std::size_t kEncodeTask = 256;
 
 // A termination signal held back by the output's SignalHold and waiting.
 bool TerminationPending() {
@@ -113,22 +116,25 @@ std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& 
   SafeFile file(out);
   const auto header = EncodeHeader(fov);
   file.Write(header.data(), header.size());
-  std::vector<std::uint8_t> blocks(kStreamBlocks * kBlockSize);
+  const auto blocks =
+      std::make_unique_for_overwrite<std::uint8_t[]>(TStarList::kChunkCapacity * kBlockSize);
   std::uint64_t written = 0;
   auto write = [&](const std::vector<TStarList::Chunk>& chunks) {
-    std::size_t n = 0;
     for (const TStarList::Chunk& chunk : chunks) {
-      for (const TStar& star : chunk) {
-        EncodeBlock(star, blocks.data() + n * kBlockSize);
-        if (++n == kStreamBlocks) {
-          file.Write(blocks.data(), n * kBlockSize);
-          n = 0;
-        }
+      // The buffer holds a whole chunk of the list's; a longer one goes in parts.
+      for (std::size_t from = 0; from < chunk.size(); from += TStarList::kChunkCapacity) {
+        const std::size_t n = std::min(chunk.size() - from, TStarList::kChunkCapacity);
+        RunParallel((n + kEncodeTask - 1) / kEncodeTask, SharedThreads(), [&](std::size_t task) {
+          const std::size_t end = std::min(n, (task + 1) * kEncodeTask);
+          for (std::size_t i = task * kEncodeTask; i < end; ++i)
+            EncodeBlock(chunk[from + i], blocks.get() + i * kBlockSize);
+        });
+        file.Write(blocks.get(), n * kBlockSize);
+        written += n;
       }
-      written += chunk.size();
     }
-    if (n > 0) file.Write(blocks.data(), n * kBlockSize);
   };
+
   TStarList stars;
   stars.BeginStarList();
   ScanOptions options;
