@@ -243,9 +243,14 @@ void CheckIsStarFile(const std::string& path) {
 int Run(const CliOptions& o) {
   CheckOutputFormat(o);
   const FieldOfView fov = CheckedField(o);
-  const bool star_file_input =
-      o.Command == "export" || o.Command == "info" ||
-      (o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::StarFile);
+  // The first input's kind, told once: each telling opens the file and reads its start.
+  std::optional<InputKind> first_kind;
+  auto first_input_kind = [&] {
+    if (!first_kind) first_kind = InputKindOf(o.Input);
+    return *first_kind;
+  };
+  const bool star_file_input = o.Command == "export" || o.Command == "info" ||
+                               (o.Inputs.size() == 1 && first_input_kind() == InputKind::StarFile);
   if (star_file_input && o.FieldGiven)
     UsageError(o.Input +
                ": a star data file keeps its own field of view; --ra, --dec and --mag "
@@ -258,7 +263,7 @@ int Run(const CliOptions& o) {
         ": a star data file's field runs from RAMin up to RAMax, and the viewer draws "
         "no field across 0 h; write it as .csv, .ecsv, .fits or .vot, or draw it with render");
   std::vector<const CatalogColumnInfo*> extra;
-  if (!star_file_input && InputKindOf(o.Inputs[0]) == InputKind::Catalog)
+  if (!star_file_input && first_input_kind() == InputKind::Catalog)
     extra = CatalogExtras(o);
   else if (!star_file_input)
     CheckTableColumns(o);
@@ -268,7 +273,7 @@ int Run(const CliOptions& o) {
     std::fprintf(stderr, "%s%s\n", Prefix(o).c_str(), PrintableText(chosen.Warning).c_str());
   const MemoryBudget& budget = chosen.Budget;
   if (o.Command == "scan" && TableFormatFromName(o.Output) == TableFormat::Slx &&
-      o.Inputs.size() == 1 && InputKindOf(o.Input) == InputKind::Catalog) {
+      o.Inputs.size() == 1 && first_input_kind() == InputKind::Catalog) {
     const std::uint64_t n = ScanCatalogToStarFile(o.Input, fov, budget, o.Output);
     if (::isatty(STDERR_FILENO))
       std::fprintf(stderr, "%s%llu stars written to %s\n", Prefix(o).c_str(),
@@ -279,8 +284,8 @@ int Run(const CliOptions& o) {
   if (o.Command == "scan" && o.Inputs.size() == 1 &&
       (format == TableFormat::Csv || format == TableFormat::Stdout ||
        format == TableFormat::Ecsv) &&
-      InputKindOf(o.Input) == InputKind::Catalog) {
-    const std::uint64_t n = ScanCatalogToCsv(o.Input, fov, budget, extra, true, o.Output, *format);
+      first_input_kind() == InputKind::Catalog) {
+    const std::uint64_t n = ScanCatalogToCsv(o.Input, fov, budget, extra, o.Output, *format);
     if (o.Output != "-" && ::isatty(STDERR_FILENO))
       std::fprintf(stderr, "%s%llu stars written to %s\n", Prefix(o).c_str(),
                    static_cast<unsigned long long>(n), PrintableText(o.Output).c_str());

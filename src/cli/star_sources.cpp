@@ -52,6 +52,22 @@ UniqueFd OpenInput(const std::string& path) {
                    std::to_string(kept) + " stars; see SIDERALUX_MEMORY_LIMIT)");
 }
 
+// The catalogue at `path` scanned by the viewer's scan with `options`, its progress on a bar; a
+// read fault is the tool's failure, with the file and the reason.
+ScanResult ScanWithProgress(const std::string& path, const FieldOfView& fov, TStarList& stars,
+                            const MemoryBudget& budget, const ScanOptions& options) {
+  try {
+    const std::unique_ptr<OpenedCatalog> catalogue = OpenedCatalog::Open(path);
+    ProgressBar bar("scan");
+    return ScanCatalogStars(
+        *catalogue, fov, stars, budget,
+        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
+  } catch (const IoError& e) {
+    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
+    FailOnIo(e, path);
+  }
+}
+
 }  // namespace
 
 InputKind InputKindOf(const std::string& path) { return DetectInput(path).Kind; }
@@ -72,22 +88,13 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
   table.View = fov;
   if (catalog_values) table.Catalog = CatalogColumnsWith(extra);
   CatalogValueLines values(table.Catalog);
+  ScanOptions options;
+  options.Lines = catalog_values ? &values : nullptr;
+  table.Stars.BeginStarList();
   // A field across 0 h is scanned whole in right ascension and cut afterwards.
-  const FieldOfView scanned = CoveringField(fov);
-  try {
-    const std::unique_ptr<OpenedCatalog> file = OpenedCatalog::Open(path);
-    ProgressBar bar("scan");
-    table.Stars.BeginStarList();
-    const ScanResult r = ScanCatalogWithIds(
-        *file, scanned, table.Stars, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); },
-        catalog_values ? &values : nullptr);
-    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
-    table.StarIds = true;
-  } catch (const IoError& e) {
-    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
-    FailOnIo(e, path);
-  }
+  const ScanResult r = ScanWithProgress(path, CoveringField(fov), table.Stars, budget, options);
+  if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+  table.StarIds = true;
   table.Stars.DropListHeader();
   if (WrapsRA(fov)) KeepInsideField(table, fov);
   table.IdKind = StarIdKind(table.Stars);  // of the rows kept, not of the whole band scanned
@@ -140,18 +147,9 @@ std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& 
   ScanOptions options;
   options.Appended = [&](TStarList& list) { write(list.TakeChunks()); };
   options.Stop = TerminationPending;
-  try {
-    const std::unique_ptr<OpenedCatalog> catalogue = OpenedCatalog::Open(path);
-    ProgressBar bar("scan");
-    const ScanResult r = ScanCatalogStars(
-        *catalogue, fov, stars, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
-    if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
-    if (r.Outcome == ScanResult::Outcome::Stopped) FailOn(path, "the scan was interrupted");
-  } catch (const IoError& e) {
-    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
-    FailOnIo(e, path);
-  }
+  const ScanResult r = ScanWithProgress(path, fov, stars, budget, options);
+  if (r.Outcome == ScanResult::Outcome::OutOfMemory) FailOnMemory(path, r.Count);
+  if (r.Outcome == ScanResult::Outcome::Stopped) FailOn(path, "the scan was interrupted");
   write(stars.TakeChunks());  // what the line-by-line scan kept
   file.Commit();
   return written;
@@ -160,29 +158,20 @@ std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& 
 std::uint64_t ScanCatalogToCsv(const std::string& path, const FieldOfView& fov,
                                const MemoryBudget& budget,
                                const std::vector<const CatalogColumnInfo*>& extra,
-                               bool catalog_values, const std::string& out, TableFormat format) {
+                               const std::string& out, TableFormat format) {
   StarTable shape;
   shape.View = fov;
   shape.StarIds = true;
-  if (catalog_values) shape.Catalog = CatalogColumnsWith(extra);
+  shape.Catalog = CatalogColumnsWith(extra);
   CsvRowLines rows(shape, fov);
   TStarList stars;
   stars.BeginStarList();
   ScanOptions options;
   options.Lines = &rows;  // the rows hold what the tables need: the list gets no stars
-  try {
-    const std::unique_ptr<OpenedCatalog> catalogue = OpenedCatalog::Open(path);
-    ProgressBar bar("scan");
-    const ScanResult r = ScanCatalogStars(
-        *catalogue, CoveringField(fov), stars, budget,
-        [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, options);
-    // A mapping refused counts the list, which holds none of these stars: the rows say more.
-    if (r.Outcome == ScanResult::Outcome::OutOfMemory)
-      FailOnMemory(path, std::max<std::uint64_t>(r.Count, rows.Rows()));
-  } catch (const IoError& e) {
-    if (e.Errno == EINVAL) FailOn(path, "not a regular file");
-    FailOnIo(e, path);
-  }
+  const ScanResult r = ScanWithProgress(path, CoveringField(fov), stars, budget, options);
+  // A mapping refused counts the list, which holds none of these stars: the rows say more.
+  if (r.Outcome == ScanResult::Outcome::OutOfMemory)
+    FailOnMemory(path, std::max<std::uint64_t>(r.Count, rows.Rows()));
   shape.IdKind = rows.IdKind();
   WriteTextTable(shape, rows.Blocks(), out, format);
   return rows.Rows();

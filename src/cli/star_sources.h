@@ -51,13 +51,14 @@ StarTable ScanCatalogTable(const std::string& path, const FieldOfView& fov,
 std::uint64_t ScanCatalogToStarFile(const std::string& path, const FieldOfView& fov,
                                     const MemoryBudget& budget, const std::string& out);
 
-// The catalogue scanned as ScanCatalogTable scans it and written to `out` as CSV (Csv, Stdout) or
-// ECSV, byte for byte that table's file: each kept star's row is made on the thread that scans
-// its line, and the stars themselves are not kept. Returns the rows written.
+// The catalogue scanned as ScanCatalogTable scans it (with the catalogue's values) and written to
+// `out` as CSV (Csv, Stdout) or ECSV, byte for byte that table's file: each kept star's row is made
+// on the thread that scans its line, and the stars themselves are not kept. Returns the rows
+// written.
 std::uint64_t ScanCatalogToCsv(const std::string& path, const FieldOfView& fov,
                                const MemoryBudget& budget,
                                const std::vector<const CatalogColumnInfo*>& extra,
-                               bool catalog_values, const std::string& out, TableFormat format);
+                               const std::string& out, TableFormat format);
 
 // The star data file as the viewer loads it: its field of view and its stars.
 StarTable LoadStarFileTable(const std::string& path, const MemoryBudget& budget);

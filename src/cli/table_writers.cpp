@@ -278,14 +278,16 @@ void AppendReal(std::string& out, double x) {
 namespace {
 
 // The line of column names.
-std::string CsvHead(const StarTable& table) {
+std::string NamesLine(const std::vector<OutColumn>& columns) {
   std::string header;
-  for (const OutColumn& c : ColumnsOf(table)) {
+  for (const OutColumn& c : columns) {
     if (!header.empty()) header += ',';
     header += c.Name;
   }
   return header + "\n";
 }
+
+std::string CsvHead(const StarTable& table) { return NamesLine(ColumnsOf(table)); }
 
 void CsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
   WriteText(sink, CsvHead(table));
@@ -338,7 +340,7 @@ std::string EcsvHead(const StarTable& table) {
     head += "#   frame: " + std::string(kCoordinateSystem) + "\n#   epoch: " + kCatalogEpoch + "\n";
   for (const Param& p : kParams)
     head += "#   " + std::string(p.Name) + ": " + YamlReal(table.View.*p.Value) + "\n";
-  return head + CsvHead(table);
+  return head + NamesLine(columns);
 }
 
 void EcsvRows(const StarTable& table, const RowSource& rows, OutputSink& sink) {
@@ -634,11 +636,10 @@ void WriteTable(const StarTable& table, const RowSource& rows, const std::string
 struct CsvRowFormat::Columns {
   std::vector<CatalogColumn> Values;  // the values of the line at hand: one row
   std::vector<OutColumn> List;        // bound to Values
-  // The columns a catalogue's table has unless more are asked for: the position, the parallax
-  // (the catalogue's, when there is a catalogue column for it), the magnitude, its band (with
-  // the catalogue's parallax) and the identifier, each put without the column loop.
+  // The columns a catalogue's table has unless more are asked for: the position, the
+  // catalogue's parallax, the magnitude, its band and the identifier, put without the loop.
   bool Plain = false;
-  const CatalogColumn* Parallax = nullptr;
+  const CatalogColumn* Parallax = nullptr;  // Plain: the catalogue's parallax column
 };
 
 CsvRowFormat::CsvRowFormat(const StarTable& shape)
@@ -659,11 +660,9 @@ CsvRowFormat::CsvRowFormat(const StarTable& shape)
   }
   room_ = RoomOfRow(columns_->List, kCsvMarkup);
   const std::vector<OutColumn>& list = columns_->List;
-  const bool banded = list.size() == 6 && list[2].Values != nullptr &&
-                      list[4].Kind == CellKind::Text &&
-                      list[4].Values->Info->Kind == CatalogValueKind::Band;
-  const bool bare = list.size() == 5 && list[2].Values == nullptr;
-  columns_->Plain = (banded || bare) && list.back().Kind == CellKind::Id;
+  columns_->Plain =
+      list.size() == 6 && list[2].Values != nullptr && list[4].Kind == CellKind::Text &&
+      list[4].Values->Info->Kind == CatalogValueKind::Band && list[5].Kind == CellKind::Id;
   columns_->Parallax = list[2].Values;
 }
 
@@ -683,16 +682,13 @@ char* CsvRowFormat::Put(char* out, std::string_view line, const TStar& star) {
   text.Text(",");
   text.Real(star.Dec);
   text.Text(",");
-  const CatalogColumn* const parallax = columns_->Parallax;
-  const double value = parallax ? parallax->NumberIn(line) : star.Parallax;
-  if (!(parallax && std::isnan(value))) text.Real(value);
+  const double parallax = columns_->Parallax->NumberIn(line);
+  if (!std::isnan(parallax)) text.Real(parallax);
   text.Text(",");
   text.Real(star.Magnitude);
   text.Text(",");
-  if (parallax) {
-    text.Text(BandText(star.Band));
-    text.Text(",");
-  }
+  text.Text(BandText(star.Band));
+  text.Text(",");
   char* end = text.End();
   end += CopyId(*shape_, star, 0, end);
   *end++ = '\n';

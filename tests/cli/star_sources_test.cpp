@@ -273,14 +273,14 @@ TEST_F(GeneratedCatalogs, CsvWrittenAsTheScanGoesIsTheTablesFileByteForByte) {
     WriteEcsv(table, ecsv);
     const std::string head = csv.text.substr(0, csv.text.find('\n') + 1);
     EXPECT_EQ(head.substr(head.rfind(',') + 1), std::string(c.IdColumn) + "\n");
-    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, csv_out, TableFormat::Csv),
+    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, csv_out, TableFormat::Csv),
               table.Stars.Size());
     EXPECT_EQ(Text(csv_out), csv.text);
-    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, ecsv_out, TableFormat::Ecsv),
+    EXPECT_EQ(ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, ecsv_out, TableFormat::Ecsv),
               table.Stars.Size());
     EXPECT_EQ(Text(ecsv_out), ecsv.text);
     ::testing::internal::CaptureStdout();
-    ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, true, "-", TableFormat::Stdout);
+    ScanCatalogToCsv(c.Path, c.Field, budget, c.Extra, "-", TableFormat::Stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), csv.text);
     if (c.NoneKept) {
       EXPECT_EQ(csv.text, "RA,Dec,Parallax,Magnitude,MagBand,SpType,Vmag,ID\n");
